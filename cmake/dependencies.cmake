@@ -1,0 +1,10 @@
+# dependencies.cmake - the Debian libraries tilegrab links against
+find_package(ICU REQUIRED COMPONENTS uc)
+
+# ISA-L ships neither a CMake package nor (on Debian 12) a pkg-config file we can rely on.
+find_path(ISAL_INCLUDE_DIR NAMES isa-l/igzip_lib.h REQUIRED)
+find_library(ISAL_LIBRARY NAMES isal REQUIRED)
+add_library(isal::isal UNKNOWN IMPORTED)
+set_target_properties(isal::isal PROPERTIES
+  IMPORTED_LOCATION "${ISAL_LIBRARY}"
+  INTERFACE_INCLUDE_DIRECTORIES "${ISAL_INCLUDE_DIR}")

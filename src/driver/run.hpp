@@ -1,0 +1,14 @@
+// run.hpp - the whole program: arguments in, exit status out
+#pragma once
+
+#include <span>
+
+namespace tilegrab {
+
+inline constexpr int kSuccessExitStatus = 0;
+
+// Runs one operation for the arguments after the program path and returns the exit status.
+// Failures do not return: they end the process with their report.
+int run(std::span<const char* const> arguments);
+
+}  // namespace tilegrab

@@ -1,0 +1,26 @@
+// analyze_holds.hpp - one pass that divides the packs into holds and writes the long ones
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "decoder/decode_mode.hpp"
+#include "holds/histogram.hpp"
+
+namespace tilegrab {
+
+// The settings of held-frame extraction.
+struct HeldFrameOutput {
+  std::string out_base;  // a path as raw bytes, exactly as given on the command line
+  std::uint64_t min_held_packs = 0;
+};
+
+// Decodes every pack once, counts every hold by its length and, with `held_frames`, writes each
+// screen held for at least min_held_packs packs (unless it repeats the last written frame), with
+// one line per such hold on standard error. `packs` holds a whole number of packs.
+Histogram analyze_holds(const std::optional<HeldFrameOutput>& held_frames,
+                        std::span<const std::uint8_t> packs, DecodeMode mode);
+
+}  // namespace tilegrab

@@ -1,0 +1,19 @@
+// render_frame.hpp - turns a display state into the picture the player shows
+#pragma once
+
+#include "decoder/decode_mode.hpp"
+#include "decoder/display_state.hpp"
+#include "render/frame_image.hpp"
+
+namespace tilegrab {
+
+// Mode cdg renders plane 0 alone; mode cdeg composes the planes by the state's display mode.
+FrameImage render_frame(const DisplayState& state, DecodeMode mode);
+
+// One plane with its own palette and border colour.
+FrameImage render_plane(const PlaneState& plane, const PixelMemory& pixels);
+
+// The planes composed according to `state.display_mode`.
+FrameImage render_extended(const DisplayState& state);
+
+}  // namespace tilegrab

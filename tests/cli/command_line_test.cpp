@@ -1,0 +1,1 @@
+// command_line_test.cpp - the command line on the built binary

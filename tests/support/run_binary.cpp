@@ -1,0 +1,81 @@
+// run_binary.cpp - runs the built tilegrab binary and captures what a user sees
+#include "support/run_binary.hpp"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "support/temp_dir.hpp"
+
+namespace tilegrab::testing {
+namespace {
+
+std::string slurp(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
+}  // namespace
+
+RunResult run_tilegrab(const std::vector<std::string>& arguments,
+                       const std::string& working_directory) {
+  const TempDir capture;
+  const std::string out_path = capture.path() + "/stdout";
+  const std::string err_path = capture.path() + "/stderr";
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!working_directory.empty()) {
+    posix_spawn_file_actions_addchdir_np(&actions, working_directory.c_str());
+  }
+
+  std::vector<char*> argv;
+  std::string program = TILEGRAB_BINARY;
+  argv.push_back(program.data());
+  std::vector<std::string> copies = arguments;
+  for (std::string& argument : copies) {
+    argv.push_back(argument.data());
+  }
+  argv.push_back(nullptr);
+
+  pid_t child = 0;
+  const int spawn_error =
+      posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawn_error != 0) {
+    throw std::runtime_error("cannot start " + program);
+  }
+  int wait_status = 0;
+  while (waitpid(child, &wait_status, 0) < 0) {
+  }
+
+  RunResult result;
+  result.exit_status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+  result.stdout_text = slurp(out_path);
+  result.stderr_text = slurp(err_path);
+  return result;
+}
+
+std::string message_line(const std::string& stderr_text) {
+  std::string text = stderr_text;
+  while (!text.empty() && text.back() == '\n') {
+    text.pop_back();
+  }
+  const std::size_t line_start = text.rfind('\n');
+  return line_start == std::string::npos ? text : text.substr(line_start + 1);
+}
+
+}  // namespace tilegrab::testing
