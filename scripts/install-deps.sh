@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# install-deps.sh - installs the Debian packages tilegrab builds with that a fresh machine may lack
+set -euo pipefail
+
+packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev libicu-dev libpng-dev zlib1g-dev
+          libisal-dev)
+if [[ "${1:-}" == "--ci" ]]; then
+  # Fuzzing, the man-page lint and the memcheck run need these too.
+  packages+=(clang-14 libclang-rt-14-dev valgrind mandoc)
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$package")
+  fi
+done
+if ((${#missing[@]} > 0)); then
+  echo "installing: ${missing[*]}" >&2
+  sudo_prefix=()
+  [[ $(id -u) -ne 0 ]] && sudo_prefix=(sudo)
+  "${sudo_prefix[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_prefix[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
