@@ -44,8 +44,8 @@ void fatal_inequality(std::string_view what, std::uint64_t actual, std::uint64_t
   std::string report = location_line(where);
   report += "check failed: ";
   report.append(what);
-  report += "\n  actual: " + std::to_string(actual) + "\n  expected: " + std::to_string(expected) +
-            "\n";
+  report +=
+      "\n  actual: " + std::to_string(actual) + "\n  expected: " + std::to_string(expected) + "\n";
   write_to_stderr(report);
   std::_Exit(kFailureExitStatus);
 }

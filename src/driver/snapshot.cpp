@@ -10,8 +10,7 @@
 
 namespace tilegrab {
 
-void snapshot_frame(std::span<const std::uint8_t> packs, const char* output_path,
-                    DecodeMode mode) {
+void snapshot_frame(std::span<const std::uint8_t> packs, const char* output_path, DecodeMode mode) {
   const auto state = std::make_unique<DisplayState>();
   OutputFile file = OutputFile::create(output_path);
   const std::size_t count = pack_count(packs);

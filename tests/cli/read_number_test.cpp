@@ -13,32 +13,33 @@ struct NumberCase {
   std::variant<std::uint64_t, NumberError> expected;
 };
 
+void PrintTo(const NumberCase& test, std::ostream* out) {
+  *out << '"' << test.text << '"';
+}
+
 class ReadNumberTest : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(ReadNumberTest, ReadsOrNamesTheErrorKind) {
-  EXPECT_EQ(read_number(GetParam().text), GetParam().expected) << "text: '" << GetParam().text << "'";
+  EXPECT_EQ(read_number(GetParam().text), GetParam().expected)
+      << "text: '" << GetParam().text << "'";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadNumberTest,
-    ::testing::Values(NumberCase{"0", 0U}, NumberCase{"7", 7U}, NumberCase{"+7", 7U},
-                      NumberCase{"007", 7U}, NumberCase{"+007", 7U},
-                      NumberCase{"18446744073709551615", 18446744073709551615U},
-                      NumberCase{"000018446744073709551615", 18446744073709551615U},
-                      NumberCase{"", NumberError::Empty}, NumberCase{"+", NumberError::InvalidDigit},
-                      NumberCase{"-", NumberError::InvalidDigit},
-                      NumberCase{"-0", NumberError::InvalidDigit},
-                      NumberCase{"++7", NumberError::InvalidDigit},
-                      NumberCase{"1e3", NumberError::InvalidDigit},
-                      NumberCase{"0x10", NumberError::InvalidDigit},
-                      NumberCase{" 7", NumberError::InvalidDigit},
-                      NumberCase{"7 ", NumberError::InvalidDigit},
-                      NumberCase{"7.0", NumberError::InvalidDigit},
-                      NumberCase{"18446744073709551616", NumberError::TooLarge},
-                      NumberCase{"99999999999999999999", NumberError::TooLarge},
-                      // Left to right: the first fault met decides.
-                      NumberCase{"184467440737095516160x", NumberError::TooLarge},
-                      NumberCase{"1x8446744073709551616", NumberError::InvalidDigit}));
+    ::testing::Values(
+        NumberCase{"0", 0U}, NumberCase{"7", 7U}, NumberCase{"+7", 7U}, NumberCase{"007", 7U},
+        NumberCase{"+007", 7U}, NumberCase{"18446744073709551615", 18446744073709551615U},
+        NumberCase{"000018446744073709551615", 18446744073709551615U},
+        NumberCase{"", NumberError::Empty}, NumberCase{"+", NumberError::InvalidDigit},
+        NumberCase{"-", NumberError::InvalidDigit}, NumberCase{"-0", NumberError::InvalidDigit},
+        NumberCase{"++7", NumberError::InvalidDigit}, NumberCase{"1e3", NumberError::InvalidDigit},
+        NumberCase{"0x10", NumberError::InvalidDigit}, NumberCase{" 7", NumberError::InvalidDigit},
+        NumberCase{"7 ", NumberError::InvalidDigit}, NumberCase{"7.0", NumberError::InvalidDigit},
+        NumberCase{"18446744073709551616", NumberError::TooLarge},
+        NumberCase{"99999999999999999999", NumberError::TooLarge},
+        // Left to right: the first fault met decides.
+        NumberCase{"184467440737095516160x", NumberError::TooLarge},
+        NumberCase{"1x8446744073709551616", NumberError::InvalidDigit}));
 
 }  // namespace
 }  // namespace tilegrab

@@ -6,7 +6,9 @@
 
 namespace tilegrab::testing {
 
-std::string corpus_dir() { return TILEGRAB_CORPUS_DIR; }
+std::string corpus_dir() {
+  return TILEGRAB_CORPUS_DIR;
+}
 
 std::vector<std::string> corpus_files() {
   std::vector<std::string> files;
@@ -20,6 +22,8 @@ std::vector<std::string> corpus_files() {
   return files;
 }
 
-std::string demo_sample_path() { return TILEGRAB_SAMPLES_DIR "/demo.cdg"; }
+std::string demo_sample_path() {
+  return TILEGRAB_SAMPLES_DIR "/demo.cdg";
+}
 
 }  // namespace tilegrab::testing

@@ -18,9 +18,9 @@ std::string demo_sample_path();
 }  // namespace tilegrab::testing
 
 // Skips the current test, with a message, when the corpus is not there.
-#define TILEGRAB_SKIP_WITHOUT_CORPUS()                                                  \
-  do {                                                                                  \
-    if (::tilegrab::testing::corpus_files().empty()) {                                  \
-      GTEST_SKIP() << "corpus not found at " << ::tilegrab::testing::corpus_dir();      \
-    }                                                                                   \
+#define TILEGRAB_SKIP_WITHOUT_CORPUS()                                             \
+  do {                                                                             \
+    if (::tilegrab::testing::corpus_files().empty()) {                             \
+      GTEST_SKIP() << "corpus not found at " << ::tilegrab::testing::corpus_dir(); \
+    }                                                                              \
   } while (false)

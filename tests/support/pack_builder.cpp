@@ -41,8 +41,12 @@ PackBytes raw_pack(std::uint8_t command, std::uint8_t instruction, const PackDat
   return pack;
 }
 
-PackBytes memory_preset(std::uint8_t color) { return graphics_pack(kMemoryPresetCode, {color}); }
-PackBytes border_preset(std::uint8_t color) { return graphics_pack(kBorderPresetCode, {color}); }
+PackBytes memory_preset(std::uint8_t color) {
+  return graphics_pack(kMemoryPresetCode, {color});
+}
+PackBytes border_preset(std::uint8_t color) {
+  return graphics_pack(kBorderPresetCode, {color});
+}
 
 PackBytes tile_block(const TileBlockFields& fields, bool xor_mode) {
   return graphics_pack(xor_mode ? kTileBlockXorCode : kTileBlockCode, tile_block_data(fields));

@@ -42,7 +42,9 @@ inline PackBytes extended_pack(std::uint8_t instruction, const PackData& data = 
   return raw_pack(kExtendedGraphicsCommand, instruction, data);
 }
 // A pack that no mode decodes.
-inline PackBytes empty_pack() { return PackBytes{}; }
+inline PackBytes empty_pack() {
+  return PackBytes{};
+}
 
 PackBytes memory_preset(std::uint8_t color);
 PackBytes border_preset(std::uint8_t color);
@@ -63,7 +65,7 @@ inline constexpr TilePattern kFullPattern{0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F,
                                           0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F};
 
 struct ScrollFields {
-  std::uint8_t color = 0;  // ScrollPreset only
+  std::uint8_t color = 0;               // ScrollPreset only
   std::uint8_t horizontal_command = 0;  // 0-3
   std::uint8_t horizontal_offset = 0;   // 0-7
   std::uint8_t vertical_command = 0;    // 0-3

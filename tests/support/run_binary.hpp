@@ -7,7 +7,7 @@
 namespace tilegrab::testing {
 
 struct RunResult {
-  int exit_status = -1;    // -1 when the process did not exit normally (a signal)
+  int exit_status = -1;  // -1 when the process did not exit normally (a signal)
   std::string stderr_text;
   std::string stdout_text;
 };
