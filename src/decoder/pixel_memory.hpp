@@ -15,9 +15,9 @@ inline constexpr std::size_t kTileWidth = 6;    // pixel columns per tile
 inline constexpr std::size_t kBitPlanes = 4;    // bits per colour index
 
 // A tile is four bit-planes of kTileHeight bytes; bit 5 - x of a byte is pixel column x.
-inline constexpr std::size_t kTileBytes = kBitPlanes * kTileHeight;             // 48
-inline constexpr std::size_t kTileRowBytes = kTileColumns * kTileBytes;          // 2400
-inline constexpr std::size_t kPixelMemoryBytes = kTileRows * kTileRowBytes;      // 43200
+inline constexpr std::size_t kTileBytes = kBitPlanes * kTileHeight;          // 48
+inline constexpr std::size_t kTileRowBytes = kTileColumns * kTileBytes;      // 2400
+inline constexpr std::size_t kPixelMemoryBytes = kTileRows * kTileRowBytes;  // 43200
 inline constexpr std::uint8_t kTileRowBitsMask = 0x3F;  // the six pixel bits of a row byte
 
 struct PixelMemory {

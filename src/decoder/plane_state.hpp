@@ -21,11 +21,11 @@ inline constexpr std::uint64_t kMaxPixelOffsetY = kTileHeight - 1;  // 11
 struct PlaneState {
   // Channels 0 and 1 are on from the start; nothing ever changes these flags.
   std::array<std::uint8_t, kChannelCount> channel_enabled{1, 1};
-  std::uint64_t border_color = 0;    // 0-15, index into `palette`
-  std::uint64_t pixel_offset_x = 0;  // 0-5
-  std::uint64_t pixel_offset_y = 0;  // 0-11
-  std::uint64_t origin_column = 0;   // 0-49, memory column shown as screen column 0
-  std::uint64_t origin_row = 0;      // 0-17, memory row shown as screen row 0
+  std::uint64_t border_color = 0;                // 0-15, index into `palette`
+  std::uint64_t pixel_offset_x = 0;              // 0-5
+  std::uint64_t pixel_offset_y = 0;              // 0-11
+  std::uint64_t origin_column = 0;               // 0-49, memory column shown as screen column 0
+  std::uint64_t origin_row = 0;                  // 0-17, memory row shown as screen row 0
   std::array<Rgb, kPlanePaletteSize> palette{};  // 4-bit components
   // Set while a pack is applied whenever pixels were written; cleared by the pack handlers.
   std::uint8_t pixels_changed = 0;
