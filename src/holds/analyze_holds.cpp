@@ -1,11 +1,79 @@
-// analyze_holds.cpp - placeholder until the hold analysis lands
+// analyze_holds.cpp - one pass that divides the packs into holds and writes the long ones
 #include "holds/analyze_holds.hpp"
 
-namespace tilegrab {
+#include <memory>
 
-Histogram analyze_holds(const std::optional<HeldFrameOutput>&, std::span<const std::uint8_t>,
-                        DecodeMode) {
-  return Histogram{};
+#include "decoder/apply_pack.hpp"
+#include "holds/held_frame_writer.hpp"
+
+namespace tilegrab {
+namespace {
+
+// Counts the holds only: nothing is copied, rendered or written.
+Histogram count_holds(std::span<const std::uint8_t> packs, DecodeMode mode) {
+  Histogram histogram;
+  const auto live = std::make_unique<DisplayState>();
+  const std::size_t count = pack_count(packs);
+  std::uint64_t hold_length = 0;
+  for (std::size_t index = 0; index < count; ++index) {
+    if (apply_pack(*live, pack_at(packs, index), mode)) {
+      ++histogram.buckets[hold_length];
+      hold_length = 0;
+    } else {
+      ++hold_length;
+    }
+  }
+  ++histogram.buckets[hold_length];  // the final hold, which runs to the end of the file
+  return histogram;
+}
+
+// Counts the holds and writes the frame of every hold that reaches min_held_packs and is ended
+// by a pack that changes the screen.
+//
+// A hold's frame is the screen as it stood when the hold began. No pack inside a hold changes
+// anything the renderer reads, so the live state still shows that screen for as long as the
+// hold lasts. The state is therefore copied only when a hold reaches min_held_packs packs (at
+// its start for a threshold of 0), not at every hold start: most holds are far shorter than the
+// threshold and never need a copy.
+Histogram count_and_write_holds(const HeldFrameOutput& output, std::span<const std::uint8_t> packs,
+                                DecodeMode mode) {
+  Histogram histogram;
+  HeldFrameWriter writer(output.out_base, mode);
+  const auto live = std::make_unique<DisplayState>();
+  const auto held = std::make_unique<DisplayState>();
+  bool holding_copy = false;
+  const std::size_t count = pack_count(packs);
+  std::uint64_t hold_start = 0;
+  std::uint64_t hold_length = 0;
+  for (std::size_t index = 0; index < count; ++index) {
+    if (hold_length == output.min_held_packs && !holding_copy) {
+      *held = *live;
+      holding_copy = true;
+    }
+    if (!apply_pack(*live, pack_at(packs, index), mode)) {
+      ++hold_length;
+      continue;
+    }
+    ++histogram.buckets[hold_length];
+    if (holding_copy) {
+      writer.emit(*held, hold_start, hold_length);
+      holding_copy = false;
+    }
+    hold_start = index + 1;
+    hold_length = 0;
+  }
+  ++histogram.buckets[hold_length];  // the final hold: counted, never written
+  return histogram;
+}
+
+}  // namespace
+
+Histogram analyze_holds(const std::optional<HeldFrameOutput>& held_frames,
+                        std::span<const std::uint8_t> packs, DecodeMode mode) {
+  if (held_frames) {
+    return count_and_write_holds(*held_frames, packs, mode);
+  }
+  return count_holds(packs, mode);
 }
 
 }  // namespace tilegrab

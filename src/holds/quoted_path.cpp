@@ -1,0 +1,100 @@
+// quoted_path.cpp - a path between double quotes, readable whatever bytes it holds
+#include "holds/quoted_path.hpp"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <cstdint>
+#include <cstdio>
+
+namespace tilegrab {
+namespace {
+
+constexpr UChar32 kSpace = 0x20;
+
+// Which characters are shown as they are. Not printable: controls (Cc), format characters (Cf,
+// such as the zero-width joiner and the bidirectional marks, which would reorder or hide text),
+// surrogates (Cs), private use (Co), unassigned code points (Cn), the line and paragraph
+// separators (Zl, Zp), and every space separator (Zs) except U+0020 itself, so that a no-break or
+// ideographic space cannot pass for an ordinary one. Letters, marks that do not extend a
+// grapheme, numbers, punctuation and symbols of every script are printable.
+bool is_printable(UChar32 code_point) {
+  switch (u_charType(code_point)) {
+    case U_CONTROL_CHAR:
+    case U_FORMAT_CHAR:
+    case U_SURROGATE:
+    case U_PRIVATE_USE_CHAR:
+    case U_UNASSIGNED:
+    case U_LINE_SEPARATOR:
+    case U_PARAGRAPH_SEPARATOR:
+      return false;
+    case U_SPACE_SEPARATOR:
+      return code_point == kSpace;
+    default:
+      return true;
+  }
+}
+
+void append_code_point_escape(std::string& quoted, UChar32 code_point) {
+  char escape[16];
+  std::snprintf(escape, sizeof escape, "\\u{%x}", static_cast<unsigned>(code_point));
+  quoted += escape;
+}
+
+void append_byte_escape(std::string& quoted, std::uint8_t byte) {
+  char escape[8];
+  std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned>(byte));
+  quoted += escape;
+}
+
+}  // namespace
+
+std::string quoted_path(std::string_view path) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(path.data());
+  // Paths come from the command line and are far below 2 GiB; the cast cannot wrap.
+  const auto length = static_cast<std::int32_t>(path.size());
+  std::string quoted = "\"";
+  std::int32_t offset = 0;
+  while (offset < length) {
+    const std::int32_t start = offset;
+    UChar32 code_point;
+    U8_NEXT(bytes, offset, length, code_point);
+    if (code_point < 0) {
+      for (std::int32_t index = start; index < offset; ++index) {
+        append_byte_escape(quoted, bytes[index]);
+      }
+      continue;
+    }
+    switch (code_point) {
+      case '\\':
+      case '"':
+      case '\'':
+        quoted += '\\';
+        quoted += static_cast<char>(code_point);
+        break;
+      case '\0':
+        quoted += "\\0";
+        break;
+      case '\t':
+        quoted += "\\t";
+        break;
+      case '\n':
+        quoted += "\\n";
+        break;
+      case '\r':
+        quoted += "\\r";
+        break;
+      default:
+        if (!is_printable(code_point) || u_hasBinaryProperty(code_point, UCHAR_GRAPHEME_EXTEND)) {
+          append_code_point_escape(quoted, code_point);
+        } else {
+          quoted.append(path.substr(static_cast<std::size_t>(start),
+                                    static_cast<std::size_t>(offset - start)));
+        }
+    }
+  }
+  quoted += '"';
+  return quoted;
+}
+
+}  // namespace tilegrab
