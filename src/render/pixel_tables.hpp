@@ -1,0 +1,32 @@
+// pixel_tables.hpp - colour tables laid out for whole-word stores into a frame row
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "decoder/rgb.hpp"
+#include "render/color_tables.hpp"
+#include "render/plane_scan.hpp"
+
+namespace tilegrab {
+
+// For one plane: entry i0 | i1 << 4 holds the 6 bytes of two neighbouring pixels, so a row of
+// 16-colour indexes costs one lookup and one store per two pixels.
+using PairTable = std::array<std::uint64_t, kCombinedIndexCount>;
+
+// For two planes: entry combined_index(p, s) holds the 3 bytes of one pixel.
+using PixelTable = std::array<std::uint32_t, kCombinedIndexCount>;
+
+PairTable make_pair_table(const ExpandedPalette& palette);
+PixelTable make_pixel_table(const std::array<Rgb, kCombinedIndexCount>& colors);
+
+// Writes the kFrameRowBytes bytes of frame row `indexes` to `out`, two pixels per lookup.
+void write_pair_row(const PairTable& table, const IndexRow& indexes, std::uint8_t* out);
+
+// Writes the kFrameRowBytes bytes of the frame row whose primary indexes are `primary` and
+// secondary indexes `secondary`.
+void write_combined_row(const PixelTable& table, const IndexRow& primary, const IndexRow& secondary,
+                        std::uint8_t* out);
+
+}  // namespace tilegrab
