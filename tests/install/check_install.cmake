@@ -1,0 +1,25 @@
+# check_install.cmake - installs the build into a fresh prefix and runs what was installed
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
+  RESULT_VARIABLE status OUTPUT_QUIET)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${status}")
+endif()
+
+set(man_page "${PREFIX}/${MANDIR}/man1/tilegrab.1")
+if(NOT EXISTS "${man_page}")
+  message(FATAL_ERROR "manual page not installed at ${man_page}")
+endif()
+
+# A snapshot of the sample's last pack, in the extended mode.
+file(SIZE "${SAMPLE}" sample_bytes)
+math(EXPR pack_count "${sample_bytes} / 24")
+set(image "${PREFIX}/demo.png")
+execute_process(COMMAND "${PREFIX}/${BINDIR}/tilegrab" "${SAMPLE}" "${image}" ${pack_count} cdeg
+  RESULT_VARIABLE status ERROR_VARIABLE errors)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "installed tilegrab ended with ${status}: ${errors}")
+endif()
+if(NOT EXISTS "${image}")
+  message(FATAL_ERROR "installed tilegrab wrote no ${image}")
+endif()
