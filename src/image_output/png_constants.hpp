@@ -1,0 +1,35 @@
+// png_constants.hpp - the fixed settings and format numbers of every PNG file tilegrab writes
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "render/frame_image.hpp"
+
+namespace tilegrab {
+
+using ChunkType = std::array<std::uint8_t, 4>;
+
+inline constexpr std::array<std::uint8_t, 8> kPngSignature{137, 80, 78, 71, 13, 10, 26, 10};
+
+inline constexpr ChunkType kHeaderChunk{'I', 'H', 'D', 'R'};
+inline constexpr ChunkType kImageDataChunk{'I', 'D', 'A', 'T'};
+inline constexpr ChunkType kEndChunk{'I', 'E', 'N', 'D'};
+
+// IHDR fields after width and height.
+inline constexpr std::uint8_t kBitDepth = 8;
+inline constexpr std::uint8_t kColorTypeTruecolor = 2;  // red, green, blue; no alpha
+inline constexpr std::uint8_t kCompressionMethodDeflate = 0;
+inline constexpr std::uint8_t kFilterMethodStandard = 0;
+inline constexpr std::uint8_t kInterlaceNone = 0;
+
+// Every scanline is one filter-type byte followed by the filtered row.
+inline constexpr std::uint8_t kFilterTypePaeth = 4;
+inline constexpr std::size_t kScanlineBytes = 1 + kFrameRowBytes;              // 937
+inline constexpr std::size_t kImageDataBytes = kScanlineBytes * kFrameHeight;  // 202392
+
+// Speed over size: the frames are mostly flat colour, which even the fastest level packs well.
+inline constexpr int kDeflateLevel = 1;
+
+}  // namespace tilegrab
