@@ -600,6 +600,14 @@ void scene_extended(PackWriter& out) {
   out.pause(kFinalHold);
 }
 
+// Discs end on a cleared screen, which also closes the last hold before the end of the file.
+constexpr std::size_t kLeadOut = 30;
+
+void scene_end(PackWriter& out) {
+  clear_screen(out, kNavy);
+  out.pause(kLeadOut);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -615,6 +623,7 @@ int main(int argc, char** argv) {
   scene_verse(out);
   scene_roll_and_slide(out);
   scene_extended(out);
+  scene_end(out);
   out.pad_to_packet();
 
   std::ofstream file(argv[1], std::ios::binary | std::ios::trunc);
