@@ -85,6 +85,15 @@ std::string first_difference(const DisplayState& a, const DisplayState& b) {
   return out.str();
 }
 
+void check_instruction_case(const InstructionCase& row) {
+  DisplayState state;
+  row.prepare(state);
+  DisplayState expected = state;
+  row.expect(expected);
+  EXPECT_EQ(run_pack(state, row.pack, row.mode), row.changed);
+  EXPECT_EQ(first_difference(state, expected), "") << "(actual vs expected)";
+}
+
 void set_color_index(PixelMemory& pixels, std::size_t tile_row, std::size_t tile_column,
                      std::size_t pixel_row, std::size_t pixel_column, std::uint8_t color) {
   const auto bit = static_cast<std::uint8_t>(1U << (kTileWidth - 1 - pixel_column));

@@ -2,8 +2,12 @@
 // pixels independently of the decoder's own tile code
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <ostream>
 #include <string>
 
 #include "decoder/apply_pack.hpp"
@@ -13,7 +17,8 @@
 namespace tilegrab::testing {
 
 // Runs `pack` through the dispatch rule, as the driver and the hold analysis do.
-inline bool apply(DisplayState& state, const PackBytes& pack, DecodeMode mode = DecodeMode::cdeg) {
+inline bool run_pack(DisplayState& state, const PackBytes& pack,
+                     DecodeMode mode = DecodeMode::cdeg) {
   return apply_pack(state, Pack(std::span<const std::uint8_t, kPackBytes>(pack)), mode);
 }
 
@@ -36,5 +41,40 @@ inline EightColors eight_of(Rgb color) {
   colors.fill(color);
   return colors;
 }
+
+// The same six-pixel pattern in all twelve rows of a tile.
+inline TilePattern pattern_of(std::uint8_t row_bits) {
+  TilePattern pattern;
+  pattern.fill(row_bits);
+  return pattern;
+}
+
+// One row of a table of single-pack cases: the state before (as an edit of the initial state),
+// the pack, the expected `changed`, and the expected state after (as an edit of the state before;
+// every field not edited must stay as it was).
+using StateEdit = std::function<void(DisplayState&)>;
+inline const StateEdit kNoEdit = [](DisplayState&) {};
+
+struct InstructionCase {
+  const char* name;  // letters, digits and underscores: it names the test
+  StateEdit prepare;
+  PackBytes pack;
+  bool changed;
+  StateEdit expect;
+  DecodeMode mode = DecodeMode::cdg;
+};
+
+inline void PrintTo(const InstructionCase& row, std::ostream* out) {
+  *out << row.name;
+}
+inline std::string case_name(const ::testing::TestParamInfo<InstructionCase>& param_info) {
+  return param_info.param.name;
+}
+
+// Runs one table row and reports a wrong `changed` or the first wrong field.
+void check_instruction_case(const InstructionCase& row);
+
+// A fixture for one table of cases; each instruction family instantiates its own.
+class InstructionCaseTest : public ::testing::TestWithParam<InstructionCase> {};
 
 }  // namespace tilegrab::testing

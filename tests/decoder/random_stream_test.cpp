@@ -163,7 +163,7 @@ TEST_P(RandomStreamTest, KeepsRangesAndReportsEveryPictureChange) {
   for (std::size_t index = 0; index < kPacksPerMode; ++index) {
     const PackBytes pack = packs.next();
     const bool hidden_palette = may_load_hidden_palette(pack, state);
-    const bool changed = apply(state, pack, mode);
+    const bool changed = run_pack(state, pack, mode);
     auto where = [&] {
       return "pack " + std::to_string(index) + ", command " + std::to_string(pack[0]) + ", code " +
              std::to_string(pack[1]);

@@ -1,0 +1,110 @@
+// display_state_test.cpp - the tile memory layout, the initial state, the dispatch rule and
+// independent copies
+#include "decoder/display_state.hpp"
+
+#include <gtest/gtest.h>
+
+#include "decoder_test_support.hpp"
+
+namespace tilegrab::testing {
+namespace {
+
+TEST(PixelMemoryTest, ColumnZeroIsBitFiveAndBitPlaneKIsIndexBitK) {
+  PixelMemory pixels;
+  const std::size_t tile_row = 7;
+  const std::size_t tile_column = 31;
+  const std::size_t pixel_row = 4;
+  const std::size_t tile_start = tile_row * kTileRowBytes + tile_column * kTileBytes;
+  // Bit-plane 0 holds pixel column 0 (bit 5), bit-plane 3 pixel column 5 (bit 0).
+  pixels.bytes[tile_start + 0 * kTileHeight + pixel_row] = 0x20;
+  pixels.bytes[tile_start + 3 * kTileHeight + pixel_row] = 0x01;
+  // Bit-planes 1 and 2 give pixel column 2 (bit 3) the index 6.
+  pixels.bytes[tile_start + 1 * kTileHeight + pixel_row] = 0x08;
+  pixels.bytes[tile_start + 2 * kTileHeight + pixel_row] = 0x08;
+
+  EXPECT_EQ(pixels.color_index(tile_row, tile_column, pixel_row, 0), 1);
+  EXPECT_EQ(pixels.color_index(tile_row, tile_column, pixel_row, 5), 8);
+  EXPECT_EQ(pixels.color_index(tile_row, tile_column, pixel_row, 2), 6);
+  EXPECT_EQ(pixels.color_index(tile_row, tile_column, pixel_row, 1), 0);
+  EXPECT_EQ(pixels.color_index(tile_row, tile_column, pixel_row + 1, 0), 0);
+  EXPECT_EQ(pixels.color_index(tile_row, tile_column + 1, pixel_row, 0), 0);
+}
+
+TEST(DisplayStateTest, StartsBlackOnPlaneZeroWithChannelsZeroAndOne) {
+  const DisplayState state;
+  EXPECT_EQ(state.write_mode, WriteMode::Primary);
+  EXPECT_EQ(state.display_mode, DisplayMode::PrimaryOnly);
+  for (const PlaneState& plane : state.planes) {
+    for (std::size_t channel = 0; channel < kChannelCount; ++channel) {
+      EXPECT_EQ(plane.channel_enabled[channel], channel < 2 ? 1 : 0) << "channel " << channel;
+    }
+    EXPECT_EQ(plane.border_color, 0U);
+    EXPECT_EQ(plane.pixel_offset_x + plane.pixel_offset_y, 0U);
+    EXPECT_EQ(plane.origin_column + plane.origin_row, 0U);
+    for (const Rgb& entry : plane.palette) {
+      EXPECT_EQ(entry, Rgb{});
+    }
+    EXPECT_EQ(plane.pixels_changed, 0);
+  }
+  for (const PixelMemory& pixels : state.pixels) {
+    EXPECT_EQ(pixels, PixelMemory{});
+  }
+  for (std::size_t i = 0; i < kPalette256Size; ++i) {
+    EXPECT_EQ(state.palette_256[i], Rgb{});
+    EXPECT_EQ(state.palette_256_rgb[i], Rgb{});
+  }
+}
+
+// The command byte is compared whole, and extended packs count only in mode cdeg.
+TEST(DispatchTest, TakesCommandsNineAndTenWholeAndTenOnlyInCdeg) {
+  struct DispatchCase {
+    std::uint8_t command;
+    DecodeMode mode;
+    bool decoded;
+  };
+  const DispatchCase cases[] = {
+      {0x09, DecodeMode::cdg, true},   {0x09, DecodeMode::cdeg, true},
+      {0x0A, DecodeMode::cdg, false},  {0x0A, DecodeMode::cdeg, true},
+      {0x49, DecodeMode::cdg, false},  {0x89, DecodeMode::cdeg, false},
+      {0xC9, DecodeMode::cdeg, false}, {0x4A, DecodeMode::cdeg, false},
+      {0x00, DecodeMode::cdeg, false}, {0x08, DecodeMode::cdeg, false},
+  };
+  for (const DispatchCase& row : cases) {
+    // MemoryPreset (code 1) always counts as changed; extended code 1 is ignored, so the
+    // extended pack is a MemoryControl (code 3) switching to Mixed.
+    const bool extended = (row.command & 0x0F) == kExtendedGraphicsCommand;
+    const PackBytes pack = extended ? raw_pack(row.command, kMemoryControlCode, {0x0F})
+                                    : raw_pack(row.command, kMemoryPresetCode, {0x05});
+    DisplayState state;
+    EXPECT_EQ(run_pack(state, pack, row.mode), row.decoded)
+        << "command " << int{row.command} << " in mode " << int(row.mode);
+    EXPECT_EQ(state == DisplayState{}, !row.decoded) << "command " << int{row.command};
+  }
+}
+
+TEST(DisplayStateTest, CopyIsIndependent) {
+  DisplayState original;
+  run_pack(original, memory_preset(3));
+  const DisplayState kept = original;
+  DisplayState copy = original;
+  run_pack(copy,
+           tile_block({.color0 = 0, .color1 = 9, .row = 1, .column = 1, .pattern = kFullPattern}));
+  run_pack(copy, border_preset(4));
+  run_pack(copy, memory_control(3, 3), DecodeMode::cdeg);
+  EXPECT_EQ(first_difference(original, kept), "");
+  EXPECT_NE(first_difference(copy, kept), "");
+}
+
+// Screen tiles are shown from the memory tiles at the origins, wrapping at 18 rows and 50 columns.
+TEST(DisplayStateTest, ScreenTilesWrapAroundTheOrigins) {
+  DisplayState state;
+  state.planes[kPrimaryPlane].origin_row = 17;
+  state.planes[kPrimaryPlane].origin_column = 49;
+  run_pack(state, tile_block({.color1 = 7, .row = 0, .column = 0, .pattern = kFullPattern}));
+  run_pack(state, tile_block({.color1 = 9, .row = 1, .column = 1, .pattern = kFullPattern}));
+  EXPECT_TRUE(tile_is(state.pixels[kPrimaryPlane], 17, 49, 7));
+  EXPECT_TRUE(tile_is(state.pixels[kPrimaryPlane], 0, 0, 9));
+}
+
+}  // namespace
+}  // namespace tilegrab::testing
