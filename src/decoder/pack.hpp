@@ -23,6 +23,10 @@ class Pack {
   std::uint8_t instruction() const { return bytes_[kInstructionOffset]; }
   // Operand byte `index` (0-15), pack byte 4 + index.
   std::uint8_t data(std::size_t index) const { return bytes_[kDataOffset + index]; }
+  // All sixteen operand bytes, for instructions that read them as a block.
+  std::span<const std::uint8_t, kPackDataBytes> data_bytes() const {
+    return std::span<const std::uint8_t, kPackDataBytes>(bytes_ + kDataOffset, kPackDataBytes);
+  }
 
  private:
   static constexpr std::size_t kCommandOffset = 0;

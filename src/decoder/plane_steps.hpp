@@ -3,6 +3,7 @@
 #pragma once
 
 #include "decoder/display_state.hpp"
+#include "decoder/instruction_codes.hpp"
 
 namespace tilegrab {
 
@@ -18,9 +19,17 @@ inline bool writes_secondary(WriteMode mode) {
 // included, differs afterwards.
 inline bool apply_instruction_and_compare(PlaneState& plane, PixelMemory& pixels,
                                           const Pack& pack) {
+  const std::uint8_t code = pack.instruction();
+  if (code == graphics_code::kTileBlock || code == graphics_code::kTileBlockXor) {
+    // The most frequent instruction writes only pixel memory and pixels_changed, so the plane
+    // compares unequal exactly when the tile was drawn; no copy is needed.
+    plane.draw_tile_block(pack, pixels, code == graphics_code::kTileBlockXor);
+    return plane.pixels_changed != 0;
+  }
   const PlaneState before = plane;
   plane.apply_instruction(pack, pixels);
-  return plane != before;
+  // A drawn tile differs in pixels_changed already; the whole comparison is for the rest.
+  return plane.pixels_changed != 0 || plane != before;
 }
 
 // The graphics pack handler while the display mode is Color256 (both planes form one 8-bit
