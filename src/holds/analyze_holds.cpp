@@ -5,26 +5,27 @@
 
 #include "decoder/apply_pack.hpp"
 #include "holds/held_frame_writer.hpp"
+#include "holds/hold_counter.hpp"
 
 namespace tilegrab {
 namespace {
 
 // Counts the holds only: nothing is copied, rendered or written.
 Histogram count_holds(std::span<const std::uint8_t> packs, DecodeMode mode) {
-  Histogram histogram;
+  HoldCounter holds;
   const auto live = std::make_unique<DisplayState>();
   const std::size_t count = pack_count(packs);
   std::uint64_t hold_length = 0;
   for (std::size_t index = 0; index < count; ++index) {
     if (apply_pack(*live, pack_at(packs, index), mode)) {
-      ++histogram.buckets[hold_length];
+      holds.count(hold_length);
       hold_length = 0;
     } else {
       ++hold_length;
     }
   }
-  ++histogram.buckets[hold_length];  // the final hold, which runs to the end of the file
-  return histogram;
+  holds.count(hold_length);  // the final hold, which runs to the end of the file
+  return holds.histogram();
 }
 
 // Counts the holds and writes the frame of every hold that reaches min_held_packs and is ended
@@ -37,7 +38,7 @@ Histogram count_holds(std::span<const std::uint8_t> packs, DecodeMode mode) {
 // threshold and never need a copy.
 Histogram count_and_write_holds(const HeldFrameOutput& output, std::span<const std::uint8_t> packs,
                                 DecodeMode mode) {
-  Histogram histogram;
+  HoldCounter holds;
   HeldFrameWriter writer(output.out_base, mode);
   const auto live = std::make_unique<DisplayState>();
   const auto held = std::make_unique<DisplayState>();
@@ -54,7 +55,7 @@ Histogram count_and_write_holds(const HeldFrameOutput& output, std::span<const s
       ++hold_length;
       continue;
     }
-    ++histogram.buckets[hold_length];
+    holds.count(hold_length);
     if (holding_copy) {
       writer.emit(*held, hold_start, hold_length);
       holding_copy = false;
@@ -62,8 +63,8 @@ Histogram count_and_write_holds(const HeldFrameOutput& output, std::span<const s
     hold_start = index + 1;
     hold_length = 0;
   }
-  ++histogram.buckets[hold_length];  // the final hold: counted, never written
-  return histogram;
+  holds.count(hold_length);  // the final hold: counted, never written
+  return holds.histogram();
 }
 
 }  // namespace
