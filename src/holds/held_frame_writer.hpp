@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "decoder/decode_mode.hpp"
 #include "decoder/display_state.hpp"
