@@ -61,14 +61,16 @@ void write_pair_row(const PairTable& table, const IndexRow& indexes, std::uint8_
 
 void write_combined_row(const PixelTable& table, const IndexRow& primary, const IndexRow& secondary,
                         std::uint8_t* out) {
-  const auto pixel_entry = [&](std::size_t x) {
-    return table[static_cast<std::uint8_t>(combined_index(primary[x], secondary[x]))];
-  };
+  // Combining the whole row first lets the compiler do it 16 bytes at a time.
+  std::array<std::uint8_t, kFrameWidth> combined;
+  for (std::size_t x = 0; x < kFrameWidth; ++x) {
+    combined[x] = static_cast<std::uint8_t>(combined_index(primary[x], secondary[x]));
+  }
   for (std::size_t x = 0; x + 1 < kFrameWidth; ++x) {
-    const std::uint32_t entry = pixel_entry(x);
+    const std::uint32_t entry = table[combined[x]];
     std::memcpy(out + x * kBytesPerPixel, &entry, sizeof entry);
   }
-  const std::uint32_t last = pixel_entry(kFrameWidth - 1);
+  const std::uint32_t last = table[combined[kFrameWidth - 1]];
   std::memcpy(out + (kFrameWidth - 1) * kBytesPerPixel, &last, kBytesPerPixel);
 }
 

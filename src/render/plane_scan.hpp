@@ -31,7 +31,32 @@ class PlaneScan {
   // the 288 picture indexes, 12 border indexes.
   void next_picture_row(IndexRow& row);
 
+  // Walks the next picture row tile by tile without an index row: calls
+  // `visit(row_bytes, first_column)` for each of the kVisibleTileColumns tiles in view, left to
+  // right, where `row_bytes` points at the tile's bit-plane 0 byte of the current pixel row (the
+  // others follow kTileHeight bytes apart) and `first_column` is the image column of the tile's
+  // pixel column 0, from 7 to 12. The first tile starts left of the picture and the last one
+  // ends right of it: the caller overwrites those pixels with the border bands.
+  template <typename Visit>
+  void visit_next_picture_row(Visit&& visit) {
+    const std::uint8_t* const tile_row_bytes = current_row_bytes();
+    std::size_t tile_column = start_tile_column_;
+    std::size_t first_column = kBorderWidth - start_pixel_column_;
+    for (std::size_t tile = 0; tile < kVisibleTileColumns; ++tile) {
+      visit(tile_row_bytes + tile_column * kTileBytes, first_column);
+      first_column += kTileWidth;
+      tile_column = tile_column + 1 == kTileColumns ? 0 : tile_column + 1;
+    }
+    advance_row();
+  }
+
  private:
+  // Checks the current tile row and pixel row, and returns where that pixel row starts in
+  // memory tile column 0. The start column is below 50 by construction and wraps below 50
+  // again, so the check covers every byte a row reads.
+  const std::uint8_t* current_row_bytes() const;
+  void advance_row();
+
   const PixelMemory& pixels_;
   std::uint8_t border_index_;
   std::size_t start_tile_column_;

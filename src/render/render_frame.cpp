@@ -59,15 +59,23 @@ FrameImage render_two_planes(const DisplayState& state,
 FrameImage render_plane(const PlaneState& plane, const PixelMemory& pixels) {
   const PairTable table = make_pair_table(expand_palette(plane.palette));
   PlaneScan scan(plane, pixels);
-  IndexRow row;
+  std::uint8_t* border_row = nullptr;
   return render_bands(
       [&](std::uint8_t* out) {
+        IndexRow row;
         row.fill(scan.border_index());
         write_pair_row(table, row, out);
+        border_row = out;
       },
       [&](std::uint8_t* out) {
-        scan.next_picture_row(row);
-        write_pair_row(table, row, out);
+        // Straight from the bit-planes to the pixels, two pixels per lookup; the bands are
+        // copied over whatever the outer tiles wrote into them.
+        scan.visit_next_picture_row([&](const std::uint8_t* row_bytes, std::size_t first_column) {
+          write_tile_pairs(table, row_bytes, out + first_column * kBytesPerPixel);
+        });
+        std::memcpy(out, border_row, kBorderWidth * kBytesPerPixel);
+        std::memcpy(out + kPictureEndColumn * kBytesPerPixel, border_row,
+                    kBorderWidth * kBytesPerPixel);
       });
 }
 
