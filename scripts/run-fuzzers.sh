@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# run-fuzzers.sh - builds the libFuzzer targets and runs each one for a bounded time
+#
+# usage: scripts/run-fuzzers.sh [seconds_per_target]     (default 60)
+#
+# Environment:
+#   FUZZ_BUILD_DIR  build folder of the fuzz preset            (default build/fuzz)
+#   FUZZ_OUT        seeds, grown corpora, logs and reproducers (default build/fuzz-out)
+#   FUZZ_TARGETS    the targets to run, separated by blanks    (default all four)
+#   FUZZ_CDG_DIR    .cdg files to seed the pack targets from   (default ../shared/corpus beside
+#                   the repository when present, otherwise the repository's samples/)
+#
+# A crash, a broken property, a leak or a timeout in any target makes the script exit 1 after all
+# targets have run; the log's end and every reproducer (path and base64) are printed, and both stay
+# under FUZZ_OUT. The grown corpora stay there too, so a later run goes on where this one stopped.
+set -euo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+seconds=${1:-60}
+build=${FUZZ_BUILD_DIR:-$repo/build/fuzz}
+out=${FUZZ_OUT:-$repo/build/fuzz-out}
+targets=(${FUZZ_TARGETS:-decode_render_fuzzer hold_histogram_fuzzer read_number_fuzzer write_png_fuzzer})
+
+shared_corpus="$repo/../shared/corpus"
+if [[ -n "${FUZZ_CDG_DIR:-}" ]]; then
+  cdg_dir=$FUZZ_CDG_DIR
+elif [[ -d "$shared_corpus" ]]; then
+  cdg_dir=$shared_corpus
+else
+  cdg_dir=$repo/samples
+fi
+
+pack_bytes=24
+window_packs=400                              # a seed is one window of a .cdg file
+window_bytes=$((window_packs * pack_bytes))
+windows_per_file=4
+pack_max_len=$((window_bytes + 1))            # the mode byte, then the packs
+number_max_len=128
+png_max_len=4096
+timeout_seconds=30                            # one input taking longer counts as a hang
+rss_limit_mb=4096
+log_tail_lines=80
+
+echo "== building the fuzz targets in $build"
+cmake --preset fuzz -B "$build" >/dev/null
+cmake --build "$build"
+
+mkdir -p "$out"/{seeds,corpus,artifacts,logs}
+
+# Pack targets: windows of every .cdg file, each once per decode mode (the first byte picks it).
+make_pack_seeds() {
+  local dir=$1 file name packs step window mode
+  mkdir -p "$dir"
+  shopt -s nullglob
+  for file in "$cdg_dir"/*.cdg; do
+    name=$(basename "$file" .cdg)
+    packs=$(($(stat -c %s "$file") / pack_bytes))
+    step=$((packs / windows_per_file))
+    for ((window = 0; window < windows_per_file; window++)); do
+      for mode in 0 1; do
+        { printf "\\x0$mode"; dd if="$file" bs="$pack_bytes" skip=$((window * step)) \
+            count="$window_packs" status=none; } >"$dir/$name-$window-$mode"
+      done
+    done
+  done
+  shopt -u nullglob
+}
+
+make_number_seeds() {
+  local dir=$1 index=0 text
+  mkdir -p "$dir"
+  for text in 0 7 +7 007 -0 + - ++7 1e3 0x10 " 7" "7 " 18446744073709551615 \
+    18446744073709551616 99999999999999999999 +18446744073709551615 00000000000000000000001; do
+    printf '%s' "$text" >"$dir/number-$index"
+    index=$((index + 1))
+  done
+  : >"$dir/number-empty"
+}
+
+make_png_seeds() {
+  local dir=$1 value
+  mkdir -p "$dir"
+  printf '\x00' >"$dir/flat-black"
+  printf '\xf8\x08\x08' >"$dir/flat-red"
+  for ((value = 0; value < 256; value++)); do printf "\\x$(printf %02x $value)"; done >"$dir/ramp"
+  shopt -s nullglob
+  local files=("$cdg_dir"/*.cdg)
+  shopt -u nullglob
+  if ((${#files[@]} > 0)); then
+    head -c "$png_max_len" "${files[0]}" >"$dir/cdg-bytes"
+  fi
+}
+
+max_len_of() {
+  case $1 in
+    read_number_fuzzer) echo "$number_max_len" ;;
+    write_png_fuzzer) echo "$png_max_len" ;;
+    *) echo "$pack_max_len" ;;
+  esac
+}
+
+echo "== seeding from $cdg_dir"
+rm -rf "$out/seeds"
+make_pack_seeds "$out/seeds/packs"
+make_number_seeds "$out/seeds/number"
+make_png_seeds "$out/seeds/png"
+
+seeds_of() {
+  case $1 in
+    read_number_fuzzer) echo "$out/seeds/number" ;;
+    write_png_fuzzer) echo "$out/seeds/png" ;;
+    *) echo "$out/seeds/packs" ;;
+  esac
+}
+
+stat_of() {  # stat_of NAME LOG: one of libFuzzer's final statistics
+  sed -n "s/^stat::$1: *//p" "$2" | tail -n 1
+}
+
+failed=()
+summary="$out/summary.txt"
+printf '%-24s %10s %14s %12s\n' target seconds executions "exec/s" >"$summary"
+for target in "${targets[@]}"; do
+  log="$out/logs/$target.log"
+  artifacts="$out/artifacts/$target"
+  rm -rf "$artifacts"
+  mkdir -p "$out/corpus/$target" "$artifacts"
+  echo "== $target for ${seconds} s (log: $log)"
+  status=0
+  "$build/fuzz/$target" -max_total_time="$seconds" -max_len="$(max_len_of "$target")" \
+    -timeout="$timeout_seconds" -rss_limit_mb="$rss_limit_mb" -print_final_stats=1 \
+    -artifact_prefix="$artifacts/" "$out/corpus/$target" "$(seeds_of "$target")" \
+    >"$log" 2>&1 || status=$?
+  executions=$(stat_of number_of_executed_units "$log")
+  rate=$(stat_of average_exec_per_sec "$log")
+  printf '%-24s %10s %14s %12s\n' "$target" "$seconds" "${executions:-?}" "${rate:-?}" \
+    | tee -a "$summary"
+  if ((status != 0)); then
+    failed+=("$target")
+    echo "!! $target failed with status $status; the end of its log:"
+    tail -n "$log_tail_lines" "$log"
+    for reproducer in "$artifacts"/*; do
+      [[ -f "$reproducer" ]] || continue
+      echo "!! reproducer $reproducer (base64; rerun with: $build/fuzz/$target $reproducer)"
+      base64 "$reproducer"
+    done
+  fi
+done
+
+echo "== summary (also in $summary)"
+cat "$summary"
+if ((${#failed[@]} > 0)); then
+  echo "!! failing fuzz targets: ${failed[*]}"
+  exit 1
+fi
