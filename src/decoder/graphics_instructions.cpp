@@ -70,10 +70,14 @@ void fill_tile_row(PixelMemory& pixels, std::size_t tile_row, const Tile& tile) 
 }
 
 void fill_with(PixelMemory& pixels, const Tile& tile) {
-  // One tile row is built, then copied whole into the others.
-  fill_tile_row(pixels, 0, tile);
-  for (std::size_t tile_row = 1; tile_row < kTileRows; ++tile_row) {
-    std::memcpy(&pixels.bytes[tile_row * kTileRowBytes], pixels.bytes.data(), kTileRowBytes);
+  // The filled part is copied onto the rest, doubling each time: a few long copies run much
+  // faster than 900 short ones.
+  std::uint8_t* bytes = pixels.bytes.data();
+  std::memcpy(bytes, tile.data(), kTileBytes);
+  for (std::size_t filled = kTileBytes; filled < kPixelMemoryBytes;) {
+    const std::size_t count = std::min(filled, kPixelMemoryBytes - filled);
+    std::memcpy(bytes + filled, bytes, count);
+    filled += count;
   }
 }
 
