@@ -85,14 +85,14 @@ std::uint8_t scroll_command(std::uint8_t field) {
   return (field >> kScrollCommandShift) & kScrollCommandMask;
 }
 
-// Moves `origin` one step for `command` (1: back by one, 2: on by one, wrapping at `count`);
+// Moves `origin` one step for `command` (back for 1, on for 2, wrapping at `count`);
 // true when it moved, which is when a tile column or row comes in.
 bool move_origin(std::uint64_t& origin, std::uint8_t command, std::uint64_t count) {
   switch (command) {
-    case kScrollTowardsOrigin:
+    case kScrollRightOrDown:
       origin = (origin + count - 1) % count;
       return true;
-    case kScrollAwayFromOrigin:
+    case kScrollLeftOrUp:
       origin = (origin + 1) % count;
       return true;
     default:
@@ -130,7 +130,7 @@ void PlaneState::apply_instruction(const Pack& pack, PixelMemory& pixels) {
       const std::uint8_t h = scroll_command(horizontal);
       if (move_origin(origin_column, h, kTileColumns) && fills) {
         // The column that comes in: screen column 0 after moving right, 49 after moving left.
-        const std::uint64_t incoming = h == kScrollTowardsOrigin
+        const std::uint64_t incoming = h == kScrollRightOrDown
                                            ? origin_column
                                            : (origin_column + kTileColumns - 1) % kTileColumns;
         fill_tile_column(pixels, incoming, tile);
@@ -142,7 +142,7 @@ void PlaneState::apply_instruction(const Pack& pack, PixelMemory& pixels) {
       const std::uint8_t v = scroll_command(vertical);
       if (move_origin(origin_row, v, kTileRows) && fills) {
         const std::uint64_t incoming =
-            v == kScrollTowardsOrigin ? origin_row : (origin_row + kTileRows - 1) % kTileRows;
+            v == kScrollRightOrDown ? origin_row : (origin_row + kTileRows - 1) % kTileRows;
         fill_tile_row(pixels, incoming, tile);
         pixels_changed = 1;
       }

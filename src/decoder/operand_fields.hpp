@@ -35,9 +35,10 @@ inline constexpr unsigned kScrollCommandShift = 4;
 inline constexpr std::uint8_t kScrollCommandMask = 0x03;
 inline constexpr std::uint8_t kHorizontalOffsetMask = 0x07;
 inline constexpr std::uint8_t kVerticalOffsetMask = 0x0F;
-// Scroll commands: 1 moves the picture right (or down), 2 left (or up); 0 and 3 keep it.
-inline constexpr std::uint8_t kScrollTowardsOrigin = 1;
-inline constexpr std::uint8_t kScrollAwayFromOrigin = 2;
+// Scroll commands: 1 moves the picture one tile right (or down) by moving the origin back, 2
+// left (or up) by moving it on; 0 and 3 keep it.
+inline constexpr std::uint8_t kScrollRightOrDown = 1;
+inline constexpr std::uint8_t kScrollLeftOrUp = 2;
 
 // MemoryControl: data[0] bits 0-1 are the write mode, bits 2-3 the display mode.
 inline constexpr std::uint8_t kWriteModeMask = 0x03;
