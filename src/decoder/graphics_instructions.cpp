@@ -13,38 +13,6 @@
 namespace tilegrab {
 namespace {
 
-// The twelve row bytes of one bit-plane of a tile, as two machine words, so that a bit-plane
-// is combined with a few word operations instead of twelve byte operations.
-struct TileRowWords {
-  std::uint64_t rows_0_7;
-  std::uint32_t rows_8_11;
-
-  static constexpr std::size_t kLowRows = sizeof(std::uint64_t);
-
-  static TileRowWords load(const std::uint8_t* rows) {
-    TileRowWords words{};
-    std::memcpy(&words.rows_0_7, rows, sizeof words.rows_0_7);
-    std::memcpy(&words.rows_8_11, rows + kLowRows, sizeof words.rows_8_11);
-    return words;
-  }
-  // Every row byte equal to `row_bits`.
-  static TileRowWords all_rows(std::uint8_t row_bits) {
-    constexpr std::uint64_t kEveryByte = 0x0101010101010101;
-    return TileRowWords{kEveryByte * row_bits, static_cast<std::uint32_t>(kEveryByte * row_bits)};
-  }
-  void store(std::uint8_t* rows) const {
-    std::memcpy(rows, &rows_0_7, sizeof rows_0_7);
-    std::memcpy(rows + kLowRows, &rows_8_11, sizeof rows_8_11);
-  }
-  TileRowWords operator&(const TileRowWords& other) const {
-    return {rows_0_7 & other.rows_0_7, rows_8_11 & other.rows_8_11};
-  }
-  TileRowWords operator^(const TileRowWords& other) const {
-    return {rows_0_7 ^ other.rows_0_7, rows_8_11 ^ other.rows_8_11};
-  }
-};
-static_assert(TileRowWords::kLowRows + sizeof(std::uint32_t) == kTileHeight);
-
 constexpr std::size_t kPaletteHighHalf = kPlanePaletteSize - kPaletteLoadEntries;  // 8
 
 void store_tile(PixelMemory& pixels, std::size_t tile_row, std::size_t tile_column,
@@ -158,42 +126,6 @@ void PlaneState::apply_instruction(const Pack& pack, PixelMemory& pixels) {
     default:
       return;  // not an instruction of this set
   }
-}
-
-void PlaneState::draw_tile_block(const Pack& pack, PixelMemory& pixels, bool xor_mode) {
-  const std::uint8_t color0_byte = pack.data(kTileColor0Byte);
-  const std::uint8_t color1_byte = pack.data(kTileColor1Byte);
-  const std::size_t channel =
-      ((color0_byte >> kChannelBitsShift) & kChannelBitsMask) * kChannelHighBitsWeight +
-      ((color1_byte >> kChannelBitsShift) & kChannelBitsMask);
-  if (channel_enabled[channel] != 1) {
-    return;
-  }
-  const std::size_t row = pack.data(kTileRowByte) & kTileRowMask;
-  if (row >= kTileRows) {
-    return;
-  }
-  const std::size_t column = pack.data(kTileColumnByte) & kTileColumnMask;
-  if (column >= kTileColumns) {
-    return;
-  }
-  const TileRowWords pattern =
-      TileRowWords::load(pack.data_bytes().subspan<kTilePatternFirstByte, kTileHeight>().data()) &
-      TileRowWords::all_rows(kTileRowBitsMask);
-  const TileRowWords inverse = pattern ^ TileRowWords::all_rows(kTileRowBitsMask);
-  const auto& color0_masks = kColorBitPlaneMasks[color0_byte & kColorIndexMask];
-  const auto& color1_masks = kColorBitPlaneMasks[color1_byte & kColorIndexMask];
-  std::uint8_t* tile = &pixels.bytes[PixelMemory::byte_offset(
-      (origin_row + row) % kTileRows, (origin_column + column) % kTileColumns, 0, 0)];
-  for (std::size_t bit_plane = 0; bit_plane < kBitPlanes; ++bit_plane) {
-    // Pattern bits 1 take colour1's bit, pattern bits 0 colour0's bit.
-    const TileRowWords mask = (pattern & TileRowWords::all_rows(color1_masks[bit_plane])) ^
-                              (inverse & TileRowWords::all_rows(color0_masks[bit_plane]));
-    std::uint8_t* plane_rows = tile + bit_plane * kTileHeight;
-    (xor_mode ? TileRowWords::load(plane_rows) ^ mask : mask).store(plane_rows);
-  }
-  // Counts as drawn even when no byte ends up different (an exclusive or with colour 0).
-  pixels_changed = 1;
 }
 
 bool PlaneState::load_palette(const Pack& pack, std::size_t load_start_index) {

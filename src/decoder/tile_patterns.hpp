@@ -26,7 +26,7 @@ inline constexpr auto kColorBitPlaneMasks = [] {
 }();
 
 // kSolidTiles[c] is a whole tile of colour c, the pattern MemoryPreset and the scroll fills store.
-inline constexpr auto kSolidTiles = [] {
+alignas(16) inline constexpr auto kSolidTiles = [] {
   std::array<Tile, kColorCount> tiles{};
   for (std::size_t color = 0; color < kColorCount; ++color) {
     for (std::size_t bit_plane = 0; bit_plane < kBitPlanes; ++bit_plane) {
