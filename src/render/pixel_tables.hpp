@@ -11,6 +11,7 @@
 #include "render/bit_plane_spread.hpp"
 #include "render/color_tables.hpp"
 #include "render/plane_scan.hpp"
+#include "render/tile_pair_columns.hpp"
 
 namespace tilegrab {
 
@@ -36,6 +37,17 @@ inline void write_tile_pairs(const PairTable& table, const std::uint8_t* row_byt
       assemble_bit_planes(kPairSpread, row_bytes));
   for (std::size_t pair = 0; pair < kPairsPerTile; ++pair) {
     const std::uint64_t entry = table[pairs[pair]];
+    std::memcpy(out + pair * kPairBytes, &entry, sizeof entry);
+  }
+}
+
+// Writes the six pixels of pixel row `row` of a tile whose pair columns are `pairs` to `out`,
+// and two bytes of spare after them that later stores overwrite.
+inline void write_tile_row_pairs(const PairTable& table, const TilePairColumns& pairs,
+                                 std::size_t row, std::uint8_t* out) {
+  constexpr std::size_t kPairBytes = 2 * kBytesPerPixel;
+  for (std::size_t pair = 0; pair < kPairsPerTile; ++pair) {
+    const std::uint64_t entry = table[pairs[pair][row]];
     std::memcpy(out + pair * kPairBytes, &entry, sizeof entry);
   }
 }

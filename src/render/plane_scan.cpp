@@ -27,6 +27,25 @@ const std::uint8_t* PlaneScan::current_row_bytes() const {
   return pixels_.bytes.data() + PixelMemory::byte_offset(tile_row_, 0, 0, pixel_row_);
 }
 
+const std::uint8_t* PlaneScan::current_tile_row_bytes() const {
+  check_invariant(tile_row_ < kTileRows, "tile row outside pixel memory");
+  return pixels_.bytes.data() + PixelMemory::byte_offset(tile_row_, 0, 0, 0);
+}
+
+TileBand PlaneScan::next_band(std::size_t max_rows) const {
+  check_invariant(pixel_row_ < kTileHeight, "pixel row outside a tile");
+  return TileBand{pixel_row_, std::min(kTileHeight - pixel_row_, max_rows)};
+}
+
+void PlaneScan::advance_rows(std::size_t rows) {
+  pixel_row_ += rows;
+  check_invariant(pixel_row_ <= kTileHeight, "band past the end of its tile row");
+  if (pixel_row_ == kTileHeight) {
+    pixel_row_ = 0;
+    tile_row_ = tile_row_ + 1 == kTileRows ? 0 : tile_row_ + 1;
+  }
+}
+
 void PlaneScan::advance_row() {
   if (++pixel_row_ == kTileHeight) {
     pixel_row_ = 0;

@@ -17,6 +17,13 @@ inline constexpr std::size_t kIndexRowSlack = 8;
 // One frame row of colour indexes (kFrameWidth are used).
 using IndexRow = std::array<std::uint8_t, kFrameWidth + kIndexRowSlack>;
 
+// Consecutive picture rows that lie in one memory tile row: its pixel rows first_pixel_row to
+// first_pixel_row + row_count - 1.
+struct TileBand {
+  std::size_t first_pixel_row;
+  std::size_t row_count;
+};
+
 // The colour indexes of one plane as the frame shows them: its border colour in the bands and
 // the picture read straight from pixel memory from the plane's scroll position. The picture rows
 // come one call at a time, top to bottom; no screen-sized buffer is built.
@@ -50,12 +57,38 @@ class PlaneScan {
     advance_row();
   }
 
+  // The band that starts at the next picture row: up to the end of its memory tile row, and at
+  // most `max_rows` rows.
+  TileBand next_band(std::size_t max_rows) const;
+
+  // Walks the band `band` (from next_band) tile by tile: calls `visit(tile, first_column)` for
+  // each of the kVisibleTileColumns tiles in view, left to right, where `tile` points at the
+  // tile's first byte and `first_column` is as for visit_next_picture_row. The scan then stands
+  // at the first row after the band.
+  template <typename Visit>
+  void visit_band(const TileBand& band, Visit&& visit) {
+    const std::uint8_t* const tile_row_bytes = current_tile_row_bytes();
+    std::size_t tile_column = start_tile_column_;
+    std::size_t first_column = kBorderWidth - start_pixel_column_;
+    for (std::size_t tile = 0; tile < kVisibleTileColumns; ++tile) {
+      visit(tile_row_bytes + tile_column * kTileBytes, first_column);
+      first_column += kTileWidth;
+      tile_column = tile_column + 1 == kTileColumns ? 0 : tile_column + 1;
+    }
+    advance_rows(band.row_count);
+  }
+
  private:
   // Checks the current tile row and pixel row, and returns where that pixel row starts in
   // memory tile column 0. The start column is below 50 by construction and wraps below 50
   // again, so the check covers every byte a row reads.
   const std::uint8_t* current_row_bytes() const;
+  // Checks the current tile row and returns where memory tile (tile row, column 0) starts.
+  const std::uint8_t* current_tile_row_bytes() const;
   void advance_row();
+  // Moves on by `rows` picture rows, which stay within the current memory tile row or end
+  // exactly at its end.
+  void advance_rows(std::size_t rows);
 
   const PixelMemory& pixels_;
   std::uint8_t border_index_;

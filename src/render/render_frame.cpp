@@ -12,24 +12,32 @@
 namespace tilegrab {
 namespace {
 
+std::uint8_t* row_start(FrameImage& frame, std::size_t row) {
+  return frame.bytes().data() + row * kFrameRowBytes;
+}
+
 // Fills a new frame band by band: the border row is rendered once into row 0 and copied to the
-// other border rows; each picture row comes from `write_picture_row`.
-template <typename BorderRow, typename PictureRow>
-FrameImage render_bands(BorderRow write_border_row, PictureRow write_picture_row) {
+// other border rows; `write_picture(first_row)` writes the picture rows from image row 12 on.
+template <typename BorderRow, typename PictureRows>
+FrameImage render_bands(BorderRow write_border_row, PictureRows write_picture) {
   FrameImage frame;
-  std::uint8_t* const bytes = frame.bytes().data();
-  const auto row_start = [bytes](std::size_t row) { return bytes + row * kFrameRowBytes; };
-  write_border_row(row_start(0));
+  const std::uint8_t* const border_row = row_start(frame, 0);
+  write_border_row(row_start(frame, 0));
   for (std::size_t row = 1; row < kBorderWidth; ++row) {
-    std::memcpy(row_start(row), row_start(0), kFrameRowBytes);
+    std::memcpy(row_start(frame, row), border_row, kFrameRowBytes);
   }
-  for (std::size_t row = kBorderWidth; row < kPictureEndRow; ++row) {
-    write_picture_row(row_start(row));
-  }
+  write_picture(row_start(frame, kBorderWidth));
   for (std::size_t row = kPictureEndRow; row < kFrameHeight; ++row) {
-    std::memcpy(row_start(row), row_start(0), kFrameRowBytes);
+    std::memcpy(row_start(frame, row), border_row, kFrameRowBytes);
   }
   return frame;
+}
+
+// Copies the left and right border bands of the border row `border_row` over picture row `out`.
+void copy_side_bands(const std::uint8_t* border_row, std::uint8_t* out) {
+  constexpr std::size_t kBandBytes = kBorderWidth * kBytesPerPixel;
+  std::memcpy(out, border_row, kBandBytes);
+  std::memcpy(out + kPictureEndColumn * kBytesPerPixel, border_row, kBandBytes);
 }
 
 // Both planes scanned in step, each pair of indexes looked up in `colors` (entry
@@ -48,9 +56,11 @@ FrameImage render_two_planes(const DisplayState& state,
         write_combined_row(table, primary_row, secondary_row, out);
       },
       [&](std::uint8_t* out) {
-        primary.next_picture_row(primary_row);
-        secondary.next_picture_row(secondary_row);
-        write_combined_row(table, primary_row, secondary_row, out);
+        for (std::size_t row = 0; row < kPictureHeight; ++row, out += kFrameRowBytes) {
+          primary.next_picture_row(primary_row);
+          secondary.next_picture_row(secondary_row);
+          write_combined_row(table, primary_row, secondary_row, out);
+        }
       });
 }
 
@@ -67,15 +77,26 @@ FrameImage render_plane(const PlaneState& plane, const PixelMemory& pixels) {
         write_pair_row(table, row, out);
         border_row = out;
       },
-      [&](std::uint8_t* out) {
-        // Straight from the bit-planes to the pixels, two pixels per lookup; the bands are
-        // copied over whatever the outer tiles wrote into them.
-        scan.visit_next_picture_row([&](const std::uint8_t* row_bytes, std::size_t first_column) {
-          write_tile_pairs(table, row_bytes, out + first_column * kBytesPerPixel);
-        });
-        std::memcpy(out, border_row, kBorderWidth * kBytesPerPixel);
-        std::memcpy(out + kPictureEndColumn * kBytesPerPixel, border_row,
-                    kBorderWidth * kBytesPerPixel);
+      [&](std::uint8_t* picture) {
+        // Tile by tile, all the rows a tile shows at once, straight from the bit-planes to the
+        // pixels, two pixels per lookup; the side bands are then copied over whatever the outer
+        // tiles wrote into them.
+        std::size_t rows_done = 0;
+        while (rows_done < kPictureHeight) {
+          const TileBand band = scan.next_band(kPictureHeight - rows_done);
+          std::uint8_t* const band_start = picture + rows_done * kFrameRowBytes;
+          scan.visit_band(band, [&](const std::uint8_t* tile, std::size_t first_column) {
+            const TilePairColumns pairs = tile_pair_columns(tile);
+            std::uint8_t* out = band_start + first_column * kBytesPerPixel;
+            for (std::size_t row = 0; row < band.row_count; ++row, out += kFrameRowBytes) {
+              write_tile_row_pairs(table, pairs, band.first_pixel_row + row, out);
+            }
+          });
+          for (std::size_t row = 0; row < band.row_count; ++row) {
+            copy_side_bands(border_row, band_start + row * kFrameRowBytes);
+          }
+          rows_done += band.row_count;
+        }
       });
 }
 
