@@ -47,10 +47,12 @@ cmake --build "$build"
 
 mkdir -p "$out"/{seeds,corpus,artifacts,logs}
 
-# Pack targets: windows of every .cdg file, each once per decode mode (the first byte picks it).
+# Pack targets: windows of every .cdg file, each once per decode mode (the first byte picks it),
+# and the synthetic seeds that reach every instruction in every mode pair.
 make_pack_seeds() {
   local dir=$1 file name packs step window mode
   mkdir -p "$dir"
+  "$build/fuzz/make_pack_seeds" "$dir"
   shopt -s nullglob
   for file in "$cdg_dir"/*.cdg; do
     name=$(basename "$file" .cdg)
@@ -91,11 +93,11 @@ make_png_seeds() {
   fi
 }
 
-max_len_of() {
+options_of() {
   case $1 in
-    read_number_fuzzer) echo "$number_max_len" ;;
-    write_png_fuzzer) echo "$png_max_len" ;;
-    *) echo "$pack_max_len" ;;
+    read_number_fuzzer) echo "-max_len=$number_max_len" ;;
+    write_png_fuzzer) echo "-max_len=$png_max_len" ;;
+    *) echo "-max_len=$pack_max_len -dict=$repo/fuzz/packs.dict" ;;
   esac
 }
 
@@ -127,7 +129,8 @@ for target in "${targets[@]}"; do
   mkdir -p "$out/corpus/$target" "$artifacts"
   echo "== $target for ${seconds} s (log: $log)"
   status=0
-  "$build/fuzz/$target" -max_total_time="$seconds" -max_len="$(max_len_of "$target")" \
+  # shellcheck disable=SC2046  # the options are words on purpose
+  "$build/fuzz/$target" -max_total_time="$seconds" $(options_of "$target") \
     -timeout="$timeout_seconds" -rss_limit_mb="$rss_limit_mb" -print_final_stats=1 \
     -artifact_prefix="$artifacts/" "$out/corpus/$target" "$(seeds_of "$target")" \
     >"$log" 2>&1 || status=$?
