@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "decoder/apply_pack.hpp"
+#include "decoder/decode_pass.hpp"
 #include "decoder/display_state.hpp"
 
 namespace tilegrab {
@@ -80,8 +81,8 @@ void BM_ReadCommandAndInstruction(benchmark::State& state) {
   report_per_pack(state, packs);
 }
 
-// A whole pass as the hold analysis makes it: a fresh state, every pack through the dispatch rule.
-void BM_DecodePass(benchmark::State& state, DecodeMode mode) {
+// A whole pass of packs through the dispatch rule alone, on a fresh state.
+void BM_ApplyPackLoop(benchmark::State& state, DecodeMode mode) {
   const Song& song = largest_song();
   if (!prepare(state, song)) {
     return;
@@ -103,7 +104,33 @@ void BM_DecodePass(benchmark::State& state, DecodeMode mode) {
   state.counters["changed_packs"] = static_cast<double>(changed);
 }
 
+// A whole pass through a DecodePass, the way the hold analysis and snapshots decode a file.
+void BM_DecodePass(benchmark::State& state, DecodeMode mode) {
+  const Song& song = largest_song();
+  if (!prepare(state, song)) {
+    return;
+  }
+  const std::span<const std::uint8_t> bytes(song.bytes);
+  const std::size_t packs = pack_count(bytes);
+  std::size_t changed = 0;
+  for (auto _ : state) {
+    // The pass allocates its state once, before the first pack; that is timed here too.
+    DecodePass pass(mode);
+    changed = 0;
+    for (std::size_t index = 0; index < packs; ++index) {
+      changed += pass.apply(pack_at(bytes, index)) ? 1 : 0;
+    }
+    benchmark::DoNotOptimize(changed);
+    benchmark::DoNotOptimize(&pass.state());
+    benchmark::ClobberMemory();
+  }
+  report_per_pack(state, packs);
+  state.counters["changed_packs"] = static_cast<double>(changed);
+}
+
 BENCHMARK(BM_ReadCommandAndInstruction)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ApplyPackLoop, cdg, DecodeMode::cdg)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ApplyPackLoop, cdeg, DecodeMode::cdeg)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_DecodePass, cdg, DecodeMode::cdg)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_DecodePass, cdeg, DecodeMode::cdeg)->Unit(benchmark::kMicrosecond);
 
