@@ -34,6 +34,9 @@ class PlaneScan {
 
   std::uint8_t border_index() const { return border_index_; }
 
+  // The image column of pixel column 0 of the first tile in view, from 7 to 12.
+  std::size_t first_tile_image_column() const { return kBorderWidth - start_pixel_column_; }
+
   // Fills `row` with the next picture row (image rows 12 to 203 in turn): 12 border indexes,
   // the 288 picture indexes, 12 border indexes.
   void next_picture_row(IndexRow& row);
@@ -69,7 +72,7 @@ class PlaneScan {
   void visit_band(const TileBand& band, Visit&& visit) {
     const std::uint8_t* const tile_row_bytes = current_tile_row_bytes();
     std::size_t tile_column = start_tile_column_;
-    std::size_t first_column = kBorderWidth - start_pixel_column_;
+    std::size_t first_column = first_tile_image_column();
     for (std::size_t tile = 0; tile < kVisibleTileColumns; ++tile) {
       visit(tile_row_bytes + tile_column * kTileBytes, first_column);
       first_column += kTileWidth;

@@ -64,6 +64,34 @@ FrameImage render_two_planes(const DisplayState& state,
       });
 }
 
+// Band by band: the pair columns of every tile in view first, all the band's rows of them at
+// once, then the rows left to right, two pixels per lookup; the side bands are then copied over
+// whatever the outer tiles wrote into them.
+void write_plane_picture(const PairTable& table, PlaneScan& scan, const std::uint8_t* border_row,
+                         std::uint8_t* picture) {
+  constexpr std::size_t kTileOutputBytes = kTileWidth * kBytesPerPixel;  // 18
+  const std::size_t first_byte = scan.first_tile_image_column() * kBytesPerPixel;
+  std::array<TilePairColumns, kVisibleTileColumns> band_pairs;
+  std::size_t rows_done = 0;
+  while (rows_done < kPictureHeight) {
+    const TileBand band = scan.next_band(kPictureHeight - rows_done);
+    std::size_t tile = 0;
+    scan.visit_band(band, [&](const std::uint8_t* tile_bytes, std::size_t) {
+      band_pairs[tile++] = tile_pair_columns(tile_bytes);
+    });
+    std::uint8_t* const band_start = picture + rows_done * kFrameRowBytes;
+    for (std::size_t row = 0; row < band.row_count; ++row) {
+      std::uint8_t* const row_start = band_start + row * kFrameRowBytes;
+      for (std::size_t t = 0; t < kVisibleTileColumns; ++t) {
+        write_tile_row_pairs(table, band_pairs[t], band.first_pixel_row + row,
+                             row_start + first_byte + t * kTileOutputBytes);
+      }
+      copy_side_bands(border_row, row_start);
+    }
+    rows_done += band.row_count;
+  }
+}
+
 }  // namespace
 
 FrameImage render_plane(const PlaneState& plane, const PixelMemory& pixels) {
@@ -77,27 +105,7 @@ FrameImage render_plane(const PlaneState& plane, const PixelMemory& pixels) {
         write_pair_row(table, row, out);
         border_row = out;
       },
-      [&](std::uint8_t* picture) {
-        // Tile by tile, all the rows a tile shows at once, straight from the bit-planes to the
-        // pixels, two pixels per lookup; the side bands are then copied over whatever the outer
-        // tiles wrote into them.
-        std::size_t rows_done = 0;
-        while (rows_done < kPictureHeight) {
-          const TileBand band = scan.next_band(kPictureHeight - rows_done);
-          std::uint8_t* const band_start = picture + rows_done * kFrameRowBytes;
-          scan.visit_band(band, [&](const std::uint8_t* tile, std::size_t first_column) {
-            const TilePairColumns pairs = tile_pair_columns(tile);
-            std::uint8_t* out = band_start + first_column * kBytesPerPixel;
-            for (std::size_t row = 0; row < band.row_count; ++row, out += kFrameRowBytes) {
-              write_tile_row_pairs(table, pairs, band.first_pixel_row + row, out);
-            }
-          });
-          for (std::size_t row = 0; row < band.row_count; ++row) {
-            copy_side_bands(border_row, band_start + row * kFrameRowBytes);
-          }
-          rows_done += band.row_count;
-        }
-      });
+      [&](std::uint8_t* picture) { write_plane_picture(table, scan, border_row, picture); });
 }
 
 FrameImage render_extended(const DisplayState& state) {
