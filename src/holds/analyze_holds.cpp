@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "decoder/apply_pack.hpp"
+#include "decoder/decode_pass.hpp"
 #include "holds/held_frame_writer.hpp"
 #include "holds/hold_counter.hpp"
 
@@ -13,11 +13,11 @@ namespace {
 // Counts the holds only: nothing is copied, rendered or written.
 Histogram count_holds(std::span<const std::uint8_t> packs, DecodeMode mode) {
   HoldCounter holds;
-  const auto live = std::make_unique<DisplayState>();
+  DecodePass live(mode);
   const std::size_t count = pack_count(packs);
   std::uint64_t hold_length = 0;
   for (std::size_t index = 0; index < count; ++index) {
-    if (apply_pack(*live, pack_at(packs, index), mode)) {
+    if (live.apply(pack_at(packs, index))) {
       holds.count(hold_length);
       hold_length = 0;
     } else {
@@ -40,7 +40,7 @@ Histogram count_and_write_holds(const HeldFrameOutput& output, std::span<const s
                                 DecodeMode mode) {
   HoldCounter holds;
   HeldFrameWriter writer(output.out_base, mode);
-  const auto live = std::make_unique<DisplayState>();
+  DecodePass live(mode);
   const auto held = std::make_unique<DisplayState>();
   bool holding_copy = false;
   const std::size_t count = pack_count(packs);
@@ -48,10 +48,10 @@ Histogram count_and_write_holds(const HeldFrameOutput& output, std::span<const s
   std::uint64_t hold_length = 0;
   for (std::size_t index = 0; index < count; ++index) {
     if (hold_length == output.min_held_packs && !holding_copy) {
-      *held = *live;
+      *held = live.state();
       holding_copy = true;
     }
-    if (!apply_pack(*live, pack_at(packs, index), mode)) {
+    if (!live.apply(pack_at(packs, index))) {
       ++hold_length;
       continue;
     }
