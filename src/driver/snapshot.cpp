@@ -1,7 +1,6 @@
 // snapshot.cpp - the single-frame operation: the screen after the first packs, as one PNG
 #include "driver/snapshot.hpp"
 
-
 #include "decoder/decode_pass.hpp"
 #include "image_output/output_file.hpp"
 #include "image_output/write_frame_file.hpp"

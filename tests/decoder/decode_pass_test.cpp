@@ -36,8 +36,8 @@ void expect_same_as_apply_pack(const std::vector<std::uint8_t>& bytes, DecodeMod
 }
 
 TEST(DecodePass, RepeatedPresetsAroundEveryKindOfWrite) {
-  const TileBlockFields tile{.color0 = 2, .color1 = 5, .row = 3, .column = 7,
-                             .pattern = pattern_of(0x2A)};
+  const TileBlockFields tile{
+      .color0 = 2, .color1 = 5, .row = 3, .column = 7, .pattern = pattern_of(0x2A)};
   // Each group repeats a preset after something that the preset must undo or that changes where
   // the preset goes; empty packs between presets must not end a repeat.
   PackStream stream;
