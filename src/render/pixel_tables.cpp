@@ -66,9 +66,21 @@ void write_combined_row(const PixelTable& table, const IndexRow& primary, const 
   for (std::size_t x = 0; x < kFrameWidth; ++x) {
     combined[x] = static_cast<std::uint8_t>(combined_index(primary[x], secondary[x]));
   }
-  for (std::size_t x = 0; x + 1 < kFrameWidth; ++x) {
+  // One lookup and one store per pixel, in groups of kGroup pixels so that the loop's own
+  // counting costs less than the pixels.
+  constexpr std::size_t kGroup = 8;
+  const auto put = [&](std::size_t x) {
     const std::uint32_t entry = table[combined[x]];
     std::memcpy(out + x * kBytesPerPixel, &entry, sizeof entry);
+  };
+  std::size_t x = 0;
+  for (; x + kGroup < kFrameWidth; x += kGroup) {
+    for (std::size_t pixel = x; pixel < x + kGroup; ++pixel) {
+      put(pixel);
+    }
+  }
+  for (; x + 1 < kFrameWidth; ++x) {
+    put(x);
   }
   const std::uint32_t last = table[combined[kFrameWidth - 1]];
   std::memcpy(out + (kFrameWidth - 1) * kBytesPerPixel, &last, kBytesPerPixel);

@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "decoder/rgb.hpp"
-#include "render/bit_plane_spread.hpp"
 #include "render/color_tables.hpp"
 #include "render/plane_scan.hpp"
 #include "render/tile_pair_columns.hpp"
@@ -27,19 +26,6 @@ PixelTable make_pixel_table(const std::array<Rgb, kCombinedIndexCount>& colors);
 
 // Writes the kFrameRowBytes bytes of frame row `indexes` to `out`, two pixels per lookup.
 void write_pair_row(const PairTable& table, const IndexRow& indexes, std::uint8_t* out);
-
-// Writes the six pixels of one tile row, whose bit-plane 0 byte is at `row_bytes`, to `out`,
-// and two bytes of spare after them that later stores overwrite.
-inline void write_tile_pairs(const PairTable& table, const std::uint8_t* row_bytes,
-                             std::uint8_t* out) {
-  constexpr std::size_t kPairBytes = 2 * kBytesPerPixel;
-  const auto pairs = std::bit_cast<std::array<std::uint8_t, sizeof(TilePairs)>>(
-      assemble_bit_planes(kPairSpread, row_bytes));
-  for (std::size_t pair = 0; pair < kPairsPerTile; ++pair) {
-    const std::uint64_t entry = table[pairs[pair]];
-    std::memcpy(out + pair * kPairBytes, &entry, sizeof entry);
-  }
-}
 
 // Writes the six pixels of pixel row `row` of a tile whose pair columns are `pairs` to `out`,
 // and two bytes of spare after them that later stores overwrite.

@@ -1,11 +1,9 @@
-// plane_scan.cpp - walks one plane's pixel memory row by row in frame order
+// plane_scan.cpp - walks one plane's pixel memory band by band in frame order
 #include "render/plane_scan.hpp"
 
 #include <algorithm>
-#include <cstring>
 
 #include "common/fatal_failure.hpp"
-#include "render/bit_plane_spread.hpp"
 
 namespace tilegrab {
 
@@ -19,12 +17,6 @@ PlaneScan::PlaneScan(const PlaneState& plane, const PixelMemory& pixels)
   check_invariant(plane.border_color < kPlanePaletteSize, "border colour outside the palette");
   check_invariant(plane.pixel_offset_x <= kMaxPixelOffsetX, "horizontal offset past a tile");
   check_invariant(plane.pixel_offset_y <= kMaxPixelOffsetY, "vertical offset past a tile");
-}
-
-const std::uint8_t* PlaneScan::current_row_bytes() const {
-  check_invariant(tile_row_ < kTileRows, "tile row outside pixel memory");
-  check_invariant(pixel_row_ < kTileHeight, "pixel row outside a tile");
-  return pixels_.bytes.data() + PixelMemory::byte_offset(tile_row_, 0, 0, pixel_row_);
 }
 
 const std::uint8_t* PlaneScan::current_tile_row_bytes() const {
@@ -44,24 +36,6 @@ void PlaneScan::advance_rows(std::size_t rows) {
     pixel_row_ = 0;
     tile_row_ = tile_row_ + 1 == kTileRows ? 0 : tile_row_ + 1;
   }
-}
-
-void PlaneScan::advance_row() {
-  if (++pixel_row_ == kTileHeight) {
-    pixel_row_ = 0;
-    tile_row_ = tile_row_ + 1 == kTileRows ? 0 : tile_row_ + 1;
-  }
-}
-
-void PlaneScan::next_picture_row(IndexRow& row) {
-  // Each tile is stored as a whole 8-byte word; the two bytes past its six indexes are
-  // overwritten by the next tile or, after the last one, by the right border band.
-  visit_next_picture_row([&row](const std::uint8_t* row_bytes, std::size_t first_column) {
-    const TileIndexes indexes = assemble_bit_planes(kIndexSpread, row_bytes);
-    std::memcpy(row.data() + first_column, &indexes, sizeof indexes);
-  });
-  std::fill_n(row.begin(), kBorderWidth, border_index_);
-  std::fill_n(row.begin() + kPictureEndColumn, kBorderWidth, border_index_);
 }
 
 }  // namespace tilegrab

@@ -1,4 +1,4 @@
-// plane_scan.hpp - walks one plane's pixel memory row by row in frame order
+// plane_scan.hpp - walks one plane's pixel memory band by band in frame order
 #pragma once
 
 #include <array>
@@ -11,11 +11,8 @@
 
 namespace tilegrab {
 
-// Room past the end of a frame row, so a tile's indexes go out as one 8-byte store.
-inline constexpr std::size_t kIndexRowSlack = 8;
-
-// One frame row of colour indexes (kFrameWidth are used).
-using IndexRow = std::array<std::uint8_t, kFrameWidth + kIndexRowSlack>;
+// One frame row of colour indexes.
+using IndexRow = std::array<std::uint8_t, kFrameWidth>;
 
 // Consecutive picture rows that lie in one memory tile row: its pixel rows first_pixel_row to
 // first_pixel_row + row_count - 1.
@@ -25,8 +22,8 @@ struct TileBand {
 };
 
 // The colour indexes of one plane as the frame shows them: its border colour in the bands and
-// the picture read straight from pixel memory from the plane's scroll position. The picture rows
-// come one call at a time, top to bottom; no screen-sized buffer is built.
+// the picture read straight from pixel memory from the plane's scroll position. The picture comes
+// one band of rows at a time, top to bottom; no screen-sized buffer is built.
 class PlaneScan {
  public:
   // Checks the plane's border colour and fine offsets; a violation stops the program.
@@ -37,37 +34,16 @@ class PlaneScan {
   // The image column of pixel column 0 of the first tile in view, from 7 to 12.
   std::size_t first_tile_image_column() const { return kBorderWidth - start_pixel_column_; }
 
-  // Fills `row` with the next picture row (image rows 12 to 203 in turn): 12 border indexes,
-  // the 288 picture indexes, 12 border indexes.
-  void next_picture_row(IndexRow& row);
-
-  // Walks the next picture row tile by tile without an index row: calls
-  // `visit(row_bytes, first_column)` for each of the kVisibleTileColumns tiles in view, left to
-  // right, where `row_bytes` points at the tile's bit-plane 0 byte of the current pixel row (the
-  // others follow kTileHeight bytes apart) and `first_column` is the image column of the tile's
-  // pixel column 0, from 7 to 12. The first tile starts left of the picture and the last one
-  // ends right of it: the caller overwrites those pixels with the border bands.
-  template <typename Visit>
-  void visit_next_picture_row(Visit&& visit) {
-    const std::uint8_t* const tile_row_bytes = current_row_bytes();
-    std::size_t tile_column = start_tile_column_;
-    std::size_t first_column = kBorderWidth - start_pixel_column_;
-    for (std::size_t tile = 0; tile < kVisibleTileColumns; ++tile) {
-      visit(tile_row_bytes + tile_column * kTileBytes, first_column);
-      first_column += kTileWidth;
-      tile_column = tile_column + 1 == kTileColumns ? 0 : tile_column + 1;
-    }
-    advance_row();
-  }
-
   // The band that starts at the next picture row: up to the end of its memory tile row, and at
   // most `max_rows` rows.
   TileBand next_band(std::size_t max_rows) const;
 
   // Walks the band `band` (from next_band) tile by tile: calls `visit(tile, first_column)` for
   // each of the kVisibleTileColumns tiles in view, left to right, where `tile` points at the
-  // tile's first byte and `first_column` is as for visit_next_picture_row. The scan then stands
-  // at the first row after the band.
+  // tile's first byte and `first_column` is the image column of the tile's pixel column 0, from
+  // 7 to 12. The first tile starts left of the picture and the last one ends right of it: the
+  // caller overwrites those pixels with the border bands. The scan then stands at the first row
+  // after the band.
   template <typename Visit>
   void visit_band(const TileBand& band, Visit&& visit) {
     const std::uint8_t* const tile_row_bytes = current_tile_row_bytes();
@@ -82,13 +58,10 @@ class PlaneScan {
   }
 
  private:
-  // Checks the current tile row and pixel row, and returns where that pixel row starts in
-  // memory tile column 0. The start column is below 50 by construction and wraps below 50
-  // again, so the check covers every byte a row reads.
-  const std::uint8_t* current_row_bytes() const;
-  // Checks the current tile row and returns where memory tile (tile row, column 0) starts.
+  // Checks the current tile row and returns where memory tile (tile row, column 0) starts. The
+  // start column is below 50 by construction and wraps below 50 again, so the check covers
+  // every byte a band reads.
   const std::uint8_t* current_tile_row_bytes() const;
-  void advance_row();
   // Moves on by `rows` picture rows, which stay within the current memory tile row or end
   // exactly at its end.
   void advance_rows(std::size_t rows);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/fatal_failure.hpp"
+#include "render/band_index_rows.hpp"
 #include "render/color_tables.hpp"
 #include "render/frame_layout.hpp"
 #include "render/pixel_tables.hpp"
@@ -45,14 +46,16 @@ void copy_side_bands(const std::uint8_t* border_row, std::uint8_t* out) {
 FrameImage render_two_planes(const DisplayState& state,
                              const std::array<Rgb, kCombinedIndexCount>& colors) {
   const PixelTable table = make_pixel_table(colors);
-  PlaneScan primary(state.planes[kPrimaryPlane], state.pixels[kPrimaryPlane]);
-  PlaneScan secondary(state.planes[kSecondaryPlane], state.pixels[kSecondaryPlane]);
+  PlaneScan primary_scan(state.planes[kPrimaryPlane], state.pixels[kPrimaryPlane]);
+  PlaneScan secondary_scan(state.planes[kSecondaryPlane], state.pixels[kSecondaryPlane]);
+  BandIndexRows primary(primary_scan);
+  BandIndexRows secondary(secondary_scan);
   IndexRow primary_row;
   IndexRow secondary_row;
   return render_bands(
       [&](std::uint8_t* out) {
-        primary_row.fill(primary.border_index());
-        secondary_row.fill(secondary.border_index());
+        primary_row.fill(primary_scan.border_index());
+        secondary_row.fill(secondary_scan.border_index());
         write_combined_row(table, primary_row, secondary_row, out);
       },
       [&](std::uint8_t* out) {

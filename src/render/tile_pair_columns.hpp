@@ -8,10 +8,14 @@
 #include <cstring>
 
 #include "decoder/pixel_memory.hpp"
-#include "render/bit_plane_spread.hpp"
 #include "render/color_tables.hpp"
 
 namespace tilegrab {
+
+// A tile row's six pixels make three pairs; a pair index is combined_index(first, second), so one
+// byte, one of kBytePatterns values.
+inline constexpr std::size_t kPairsPerTile = kTileWidth / 2;
+inline constexpr std::size_t kBytePatterns = 256;
 
 // Sixteen bytes handled as one value; the compiler maps the operations onto the target's vector
 // instructions (SSE2 on every x86-64, NEON on ARM) or onto plain words where there are none.
