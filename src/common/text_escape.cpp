@@ -1,20 +1,69 @@
-// text_escape.cpp - UTF-8 validation and the quoted form of text in messages
+// text_escape.cpp - UTF-8 validation and the quoted forms of text in messages
 #include "common/text_escape.hpp"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 
 namespace tilegrab {
+namespace {
+
+constexpr UChar32 kSpace = 0x20;
+
+// Which characters are shown as they are. Not printable: controls (Cc), format characters (Cf,
+// such as the zero-width joiner and the bidirectional marks, which would reorder or hide text),
+// surrogates (Cs), private use (Co), unassigned code points (Cn), the line and paragraph
+// separators (Zl, Zp), and every space separator (Zs) except U+0020 itself, so that a no-break or
+// ideographic space cannot pass for an ordinary one. Letters, marks that do not extend a
+// grapheme, numbers, punctuation and symbols of every script are printable.
+bool is_printable(UChar32 code_point) {
+  switch (u_charType(code_point)) {
+    case U_CONTROL_CHAR:
+    case U_FORMAT_CHAR:
+    case U_SURROGATE:
+    case U_PRIVATE_USE_CHAR:
+    case U_UNASSIGNED:
+    case U_LINE_SEPARATOR:
+    case U_PARAGRAPH_SEPARATOR:
+      return false;
+    case U_SPACE_SEPARATOR:
+      return code_point == kSpace;
+    default:
+      return true;
+  }
+}
+
+bool needs_code_point_escape(UChar32 code_point, const QuoteRules& rules) {
+  if (u_charType(code_point) == U_CONTROL_CHAR) {
+    return true;
+  }
+  return rules.escape_unprintable &&
+         (!is_printable(code_point) || u_hasBinaryProperty(code_point, UCHAR_GRAPHEME_EXTEND));
+}
+
+void append_code_point_escape(std::string& quoted, UChar32 code_point) {
+  char escape[16];
+  std::snprintf(escape, sizeof escape, "\\u{%x}", static_cast<unsigned>(code_point));
+  quoted += escape;
+}
+
+void append_byte_escape(std::string& quoted, std::uint8_t byte) {
+  char escape[8];
+  std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned>(byte));
+  quoted += escape;
+}
+
+}  // namespace
 
 bool is_valid_utf8(std::string_view bytes) {
-  const auto* text = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  const auto length = static_cast<std::int32_t>(bytes.size());
   if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) {
     return false;  // No argument or file name is anywhere near this long.
   }
+  const auto* text = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const auto length = static_cast<std::int32_t>(bytes.size());
   std::int32_t offset = 0;
   while (offset < length) {
     UChar32 code_point;
@@ -26,8 +75,9 @@ bool is_valid_utf8(std::string_view bytes) {
   return true;
 }
 
-std::string quote_for_message(std::string_view text) {
+std::string quote_text(std::string_view text, QuoteRules rules) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  // Arguments and paths are far below 2 GiB; the cast cannot wrap.
   const auto length = static_cast<std::int32_t>(text.size());
   std::string quoted = "\"";
   std::int32_t offset = 0;
@@ -35,12 +85,23 @@ std::string quote_for_message(std::string_view text) {
     const std::int32_t start = offset;
     UChar32 code_point;
     U8_NEXT(bytes, offset, length, code_point);
+    if (code_point < 0) {
+      for (std::int32_t index = start; index < offset; ++index) {
+        append_byte_escape(quoted, bytes[index]);
+      }
+      continue;
+    }
     switch (code_point) {
-      case '"':
-        quoted += "\\\"";
-        break;
+      case '\'':
+        if (!rules.escape_single_quote) {
+          quoted += '\'';
+          break;
+        }
+        [[fallthrough]];
       case '\\':
-        quoted += "\\\\";
+      case '"':
+        quoted += '\\';
+        quoted += static_cast<char>(code_point);
         break;
       case '\0':
         quoted += "\\0";
@@ -55,10 +116,8 @@ std::string quote_for_message(std::string_view text) {
         quoted += "\\r";
         break;
       default:
-        if (code_point >= 0 && u_charType(code_point) == U_CONTROL_CHAR) {
-          char escape[16];
-          std::snprintf(escape, sizeof escape, "\\u{%x}", static_cast<unsigned>(code_point));
-          quoted += escape;
+        if (needs_code_point_escape(code_point, rules)) {
+          append_code_point_escape(quoted, code_point);
         } else {
           quoted.append(text.substr(static_cast<std::size_t>(start),
                                     static_cast<std::size_t>(offset - start)));

@@ -1,4 +1,4 @@
-// text_escape.hpp - UTF-8 validation and the quoted form of text in messages
+// text_escape.hpp - UTF-8 validation and the quoted forms of text in messages
 #pragma once
 
 #include <string>
@@ -9,9 +9,22 @@ namespace tilegrab {
 // True when `bytes` is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 bool is_valid_utf8(std::string_view bytes);
 
-// `text` (valid UTF-8) between double quotes, for a message line: a backslash goes before '"' and
-// '\', NUL, tab, line feed and carriage return become \0 \t \n \r, and every other control
-// character becomes \u{hex}. Everything else stands as it is.
-std::string quote_for_message(std::string_view text);
+// Which characters a quoted form escapes beyond the common set: a backslash before '"' and '\',
+// \0 \t \n \r for those four, \u{hex} (lowercase, no leading zeros) for the other control
+// characters, and \xNN for each byte that is not part of valid UTF-8.
+struct QuoteRules {
+  bool escape_single_quote = false;
+  // Also \u{hex} for every other character that is not printable, and for every character that
+  // extends a grapheme (combining marks and the like), so that nothing hides or reorders text.
+  bool escape_unprintable = false;
+};
+
+// `text` between double quotes, escaped by `rules`. Everything else stands as it is.
+std::string quote_text(std::string_view text, QuoteRules rules);
+
+// The quoted form of an argument in a failure message: the common set only.
+inline std::string quote_for_message(std::string_view text) {
+  return quote_text(text, {});
+}
 
 }  // namespace tilegrab

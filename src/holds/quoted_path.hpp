@@ -4,13 +4,17 @@
 #include <string>
 #include <string_view>
 
+#include "common/text_escape.hpp"
+
 namespace tilegrab {
 
-// `path` between double quotes. A backslash goes before '\', '"' and '\''; NUL, tab, line feed
-// and carriage return become \0 \t \n \r; every other character that is not printable, and every
-// character that extends a grapheme (combining marks and the like), becomes \u{hex} with
-// lowercase digits and no leading zeros. Bytes that are not part of valid UTF-8 become \xNN. All
-// other characters stand as they are.
-std::string quoted_path(std::string_view path);
+// `path` between double quotes, as the line before each held frame shows it. A backslash goes
+// before '\', '"' and '\''; NUL, tab, line feed and carriage return become \0 \t \n \r; every
+// other character that is not printable, and every character that extends a grapheme, becomes
+// \u{hex}; bytes that are not part of valid UTF-8 become \xNN. All other characters stand as
+// they are.
+inline std::string quoted_path(std::string_view path) {
+  return quote_text(path, {.escape_single_quote = true, .escape_unprintable = true});
+}
 
 }  // namespace tilegrab
