@@ -10,8 +10,30 @@ namespace tilegrab {
 
 DecodePass::DecodePass(DecodeMode mode) : state_(std::make_unique<DisplayState>()), mode_(mode) {}
 
+namespace {
+
+bool is_tile_block(std::uint8_t code) {
+  return code == graphics_code::kTileBlock || code == graphics_code::kTileBlockXor;
+}
+
+}  // namespace
+
 bool DecodePass::apply_to_handler(const Pack& pack) {
-  if (pack.command() != kGraphicsCommand || pack.instruction() != graphics_code::kMemoryPreset) {
+  const bool graphics = pack.command() == kGraphicsCommand;
+  // Most packs that reach a handler are tile blocks on the primary plane alone. They write the
+  // plane's memory and nothing else, so the result is whether the tile was drawn; the general
+  // handler would find the same after comparing both planes.
+  if (graphics && is_tile_block(pack.instruction()) && state_->write_mode == WriteMode::Primary &&
+      state_->display_mode != DisplayMode::Color256) {
+    last_preset_.valid = false;
+    PlaneState& plane = state_->planes[kPrimaryPlane];
+    plane.draw_tile_block(pack, state_->pixels[kPrimaryPlane],
+                          pack.instruction() == graphics_code::kTileBlockXor);
+    const bool drawn = plane.pixels_changed != 0;
+    plane.pixels_changed = 0;
+    return drawn;
+  }
+  if (!graphics || pack.instruction() != graphics_code::kMemoryPreset) {
     last_preset_.valid = false;
     return apply_pack(*state_, pack, mode_);
   }
