@@ -77,7 +77,7 @@ inline TilePairColumns tile_pair_columns(const std::uint8_t* tile) {
   }
   QuadVector last;
   std::memcpy(&last, tile + kLastLoad, kVectorBytes);
-  const QuadVector moved = __builtin_shuffle(last, QuadVector{1, 2, 3, 3});
+  const QuadVector moved{last[1], last[2], last[3], last[3]};  // compiles to one shuffle
   planes[kBitPlanes - 1] = std::bit_cast<ByteVector>(moved);
 
   using namespace tile_pair_detail;
