@@ -16,6 +16,11 @@ struct NamingCase {
   bool fails = false;
 };
 
+// Names each case by its base, so that no padding bytes are printed.
+void PrintTo(const NamingCase& naming, std::ostream* out) {
+  *out << '"' << naming.out_base << "\" at " << naming.hold_start;
+}
+
 class HeldFrameNameTest : public ::testing::TestWithParam<NamingCase> {};
 
 TEST_P(HeldFrameNameTest, GivesThePathOrTheFailure) {
