@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "decoder/apply_pack.hpp"
+#include "decoder/decode_pass.hpp"
 #include "holds/analyze_holds.hpp"
 #include "image_output/output_file.hpp"
 #include "image_output/write_frame_file.hpp"
@@ -182,10 +183,11 @@ void hold_histogram(benchmark::State& state, const std::string& path) {
     run_seconds += seconds;
 
     start = Clock::now();
-    const auto live = std::make_unique<DisplayState>();
+    // The bare decode pass, through the same DecodePass the hold analysis uses.
+    DecodePass live(DecodeMode::cdg);
     bool any_change = false;
     for (std::size_t index = 0; index < pack_count(packs); ++index) {
-      any_change |= apply_pack(*live, pack_at(packs, index), DecodeMode::cdg);
+      any_change |= live.apply(pack_at(packs, index));
     }
     benchmark::DoNotOptimize(any_change);
     floor_seconds += seconds_since(start);

@@ -15,16 +15,16 @@ Histogram count_holds(std::span<const std::uint8_t> packs, DecodeMode mode) {
   HoldCounter holds;
   DecodePass live(mode);
   const std::size_t count = pack_count(packs);
-  std::uint64_t hold_length = 0;
+  // Every pack between two changes belongs to the hold, so a hold's length is the distance
+  // between the packs that bound it.
+  std::size_t hold_start = 0;
   for (std::size_t index = 0; index < count; ++index) {
     if (live.apply(pack_at(packs, index))) {
-      holds.count(hold_length);
-      hold_length = 0;
-    } else {
-      ++hold_length;
+      holds.count(index - hold_start);
+      hold_start = index + 1;
     }
   }
-  holds.count(hold_length);  // the final hold, which runs to the end of the file
+  holds.count(count - hold_start);  // the final hold, which runs to the end of the file
   return holds.histogram();
 }
 
