@@ -3,71 +3,62 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "render/plane_scan.hpp"
+#include "render/tile_index_rows.hpp"
 #include "render/tile_pair_columns.hpp"
 
 namespace tilegrab {
 
-// Entry v holds the two colour indexes of pair index v, first pixel first, as laid out in a row.
-using IndexPair = std::uint16_t;
-inline constexpr std::array<IndexPair, kBytePatterns> kPairIndexes = [] {
-  std::array<IndexPair, kBytePatterns> table{};
-  for (std::size_t pair = 0; pair < kBytePatterns; ++pair) {
-    const std::array<std::uint8_t, sizeof(IndexPair)> indexes{
-        static_cast<std::uint8_t>(pair % kPlanePaletteSize),
-        static_cast<std::uint8_t>(pair >> kSecondaryIndexShift)};
-    table[pair] = std::bit_cast<IndexPair>(indexes);
-  }
-  return table;
-}();
-
 // Hands out the picture rows of one plane as index rows, like PlaneScan::next_picture_row, but
-// works out the pair columns of all the tiles in view once per band of rows that share a memory
-// tile row.
+// builds all the rows of a band of rows that share a memory tile row at once, tile by tile.
 class BandIndexRows {
  public:
   explicit BandIndexRows(PlaneScan& scan)
       : scan_(scan), first_column_(scan.first_tile_image_column()) {}
 
-  // Fills `row` with the next picture row: 12 border indexes, the 288 picture indexes, 12 border
-  // indexes.
-  void next_picture_row(IndexRow& row) {
+  // The next picture row: 12 border indexes, the 288 picture indexes, 12 border indexes, then
+  // spare bytes. Stays valid until the next call.
+  PaddedIndexRow next_picture_row() {
     if (row_in_band_ == band_.row_count) {
       start_band();
     }
-    const std::size_t pixel_row = band_.first_pixel_row + row_in_band_;
-    std::uint8_t* out = row.data() + first_column_;
-    for (const TilePairColumns& pairs : band_pairs_) {
-      for (std::size_t pair = 0; pair < kPairsPerTile; ++pair) {
-        std::memcpy(out + pair * sizeof(IndexPair), &kPairIndexes[pairs[pair][pixel_row]],
-                    sizeof(IndexPair));
-      }
-      out += kTileWidth;
-    }
-    std::fill_n(row.begin(), kBorderWidth, scan_.border_index());
-    std::fill_n(row.begin() + kPictureEndColumn, kBorderWidth, scan_.border_index());
-    ++row_in_band_;
     ++rows_done_;
+    return PaddedIndexRow(row_start(band_.first_pixel_row + row_in_band_++), kPaddedRowLength);
   }
 
  private:
+  // All twelve pixel rows of the band's tiles are built, whichever of them the band shows. The
+  // last tile's spare bytes end at most at column 308, inside the row. The border bands go on
+  // last, over what the outer tiles wrote into them.
   void start_band() {
+    static_assert(kPictureEndColumn + kTileRowStoreBytes <= kFrameWidth);
     band_ = scan_.next_band(kPictureHeight - rows_done_);
+    std::uint8_t* const first_tile = row_start(0) + first_column_;
     std::size_t tile = 0;
     scan_.visit_band(band_, [&](const std::uint8_t* tile_bytes, std::size_t) {
-      band_pairs_[tile++] = tile_pair_columns(tile_bytes);
+      store_tile_index_rows(tile_pair_columns(tile_bytes), first_tile + tile * kTileWidth,
+                            kPaddedRowLength);
+      ++tile;
     });
+    for (std::size_t row = band_.first_pixel_row; row < band_.first_pixel_row + band_.row_count;
+         ++row) {
+      std::fill_n(row_start(row), kBorderWidth, scan_.border_index());
+      std::fill_n(row_start(row) + kPictureEndColumn, kBorderWidth, scan_.border_index());
+    }
     row_in_band_ = 0;
+  }
+
+  std::uint8_t* row_start(std::size_t pixel_row) {
+    return band_rows_.data() + pixel_row * kPaddedRowLength;
   }
 
   PlaneScan& scan_;
   std::size_t first_column_;
-  std::array<TilePairColumns, kVisibleTileColumns> band_pairs_;
+  // The band's rows, one per pixel row of a tile, kPaddedRowLength bytes apart.
+  std::array<std::uint8_t, kTileHeight * kPaddedRowLength> band_rows_{};
   TileBand band_{0, 0};
   std::size_t row_in_band_ = 0;
   std::size_t rows_done_ = 0;

@@ -59,31 +59,27 @@ void write_pair_row(const PairTable& table, const IndexRow& indexes, std::uint8_
   std::memcpy(out + (kPairsPerRow - 1) * kPairBytes, &last, kPairBytes);
 }
 
-void write_combined_row(const PixelTable& table, const IndexRow& primary, const IndexRow& secondary,
+void write_combined_row(const PixelTable& table, PaddedIndexRow primary, PaddedIndexRow secondary,
                         std::uint8_t* out) {
   // Combining the whole row first lets the compiler do it 16 bytes at a time.
-  std::array<std::uint8_t, kFrameWidth> combined;
-  for (std::size_t x = 0; x < kFrameWidth; ++x) {
+  std::array<std::uint8_t, kPaddedRowLength> combined;
+  for (std::size_t x = 0; x < kPaddedRowLength; ++x) {
     combined[x] = static_cast<std::uint8_t>(combined_index(primary[x], secondary[x]));
   }
-  // One lookup and one store per pixel, in groups of kGroup pixels so that the loop's own
-  // counting costs less than the pixels.
-  constexpr std::size_t kGroup = 8;
-  const auto put = [&](std::size_t x) {
-    const std::uint32_t entry = table[combined[x]];
-    std::memcpy(out + x * kBytesPerPixel, &entry, sizeof entry);
+  // Two pixels per store: the second entry moves up next to the first, and the word's two spare
+  // bytes are overwritten by the next store.
+  constexpr unsigned kSecondPixelShift = kBytesPerPixel * 8;
+  const auto pair_word = [&](std::size_t x) {
+    return std::uint64_t{table[combined[x]]} |
+           (std::uint64_t{table[combined[x + 1]]} << kSecondPixelShift);
   };
   std::size_t x = 0;
-  for (; x + kGroup < kFrameWidth; x += kGroup) {
-    for (std::size_t pixel = x; pixel < x + kGroup; ++pixel) {
-      put(pixel);
-    }
+  for (; x + kPixelsPerPair < kFrameWidth; x += kPixelsPerPair) {
+    const std::uint64_t word = pair_word(x);
+    std::memcpy(out + x * kBytesPerPixel, &word, sizeof word);
   }
-  for (; x + 1 < kFrameWidth; ++x) {
-    put(x);
-  }
-  const std::uint32_t last = table[combined[kFrameWidth - 1]];
-  std::memcpy(out + (kFrameWidth - 1) * kBytesPerPixel, &last, kBytesPerPixel);
+  const std::uint64_t last = pair_word(x);
+  std::memcpy(out + x * kBytesPerPixel, &last, kPairBytes);
 }
 
 }  // namespace tilegrab

@@ -40,7 +40,7 @@ inline void write_tile_row_pairs(const PairTable& table, const TilePairColumns& 
 
 // Writes the kFrameRowBytes bytes of the frame row whose primary indexes are `primary` and
 // secondary indexes `secondary`.
-void write_combined_row(const PixelTable& table, const IndexRow& primary, const IndexRow& secondary,
+void write_combined_row(const PixelTable& table, PaddedIndexRow primary, PaddedIndexRow secondary,
                         std::uint8_t* out);
 
 }  // namespace tilegrab

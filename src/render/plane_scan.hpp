@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "decoder/pixel_memory.hpp"
 #include "decoder/plane_state.hpp"
@@ -13,6 +14,13 @@ namespace tilegrab {
 
 // One frame row of colour indexes.
 using IndexRow = std::array<std::uint8_t, kFrameWidth>;
+
+// A frame row of colour indexes followed by readable spare bytes, so that the row can be read
+// kIndexBlock indexes at a time.
+inline constexpr std::size_t kIndexBlock = 16;
+inline constexpr std::size_t kPaddedRowLength =
+    (kFrameWidth + kIndexBlock - 1) / kIndexBlock * kIndexBlock;  // 320
+using PaddedIndexRow = std::span<const std::uint8_t, kPaddedRowLength>;
 
 // Consecutive picture rows that lie in one memory tile row: its pixel rows first_pixel_row to
 // first_pixel_row + row_count - 1.

@@ -7,8 +7,10 @@
 #include "render/band_index_rows.hpp"
 #include "render/color_tables.hpp"
 #include "render/frame_layout.hpp"
+#include "render/mixed_rows.hpp"
 #include "render/pixel_tables.hpp"
 #include "render/plane_scan.hpp"
+#include "render/render_mixed.hpp"
 
 namespace tilegrab {
 namespace {
@@ -41,29 +43,37 @@ void copy_side_bands(const std::uint8_t* border_row, std::uint8_t* out) {
   std::memcpy(out + kPictureEndColumn * kBytesPerPixel, border_row, kBandBytes);
 }
 
-// Both planes scanned in step, each pair of indexes looked up in `colors` (entry
-// combined_index(primary, secondary)).
-FrameImage render_two_planes(const DisplayState& state,
-                             const std::array<Rgb, kCombinedIndexCount>& colors) {
-  const PixelTable table = make_pixel_table(colors);
+// Both planes scanned in step, each row's pair of index rows handed to
+// `write_row(primary, secondary, out)`.
+template <typename WriteRow>
+FrameImage render_two_planes(const DisplayState& state, WriteRow write_row) {
   PlaneScan primary_scan(state.planes[kPrimaryPlane], state.pixels[kPrimaryPlane]);
   PlaneScan secondary_scan(state.planes[kSecondaryPlane], state.pixels[kSecondaryPlane]);
   BandIndexRows primary(primary_scan);
   BandIndexRows secondary(secondary_scan);
-  IndexRow primary_row;
-  IndexRow secondary_row;
   return render_bands(
       [&](std::uint8_t* out) {
-        primary_row.fill(primary_scan.border_index());
-        secondary_row.fill(secondary_scan.border_index());
-        write_combined_row(table, primary_row, secondary_row, out);
+        std::array<std::uint8_t, kPaddedRowLength> primary_border;
+        std::array<std::uint8_t, kPaddedRowLength> secondary_border;
+        primary_border.fill(primary_scan.border_index());
+        secondary_border.fill(secondary_scan.border_index());
+        write_row(PaddedIndexRow(primary_border), PaddedIndexRow(secondary_border), out);
       },
       [&](std::uint8_t* out) {
         for (std::size_t row = 0; row < kPictureHeight; ++row, out += kFrameRowBytes) {
-          primary.next_picture_row(primary_row);
-          secondary.next_picture_row(secondary_row);
-          write_combined_row(table, primary_row, secondary_row, out);
+          const PaddedIndexRow primary_row = primary.next_picture_row();
+          write_row(primary_row, secondary.next_picture_row(), out);
         }
+      });
+}
+
+// Each pair of indexes looked up in `colors` (entry combined_index(primary, secondary)).
+FrameImage render_combined(const DisplayState& state,
+                           const std::array<Rgb, kCombinedIndexCount>& colors) {
+  const PixelTable table = make_pixel_table(colors);
+  return render_two_planes(
+      state, [&](PaddedIndexRow primary, PaddedIndexRow secondary, std::uint8_t* out) {
+        write_combined_row(table, primary, secondary, out);
       });
 }
 
@@ -111,17 +121,30 @@ FrameImage render_plane(const PlaneState& plane, const PixelMemory& pixels) {
       [&](std::uint8_t* picture) { write_plane_picture(table, scan, border_row, picture); });
 }
 
+FrameImage render_mixed(const DisplayState& state, MixedRowPath path) {
+  const PlanePalette& primary = state.planes[kPrimaryPlane].palette;
+  const PlanePalette& secondary = state.planes[kSecondaryPlane].palette;
+  if (path == MixedRowPath::portable) {
+    return render_combined(state, build_mix_table(primary, secondary));
+  }
+  const MixComponents components = split_mix_components(primary, secondary);
+  return render_two_planes(
+      state, [&](PaddedIndexRow primary_row, PaddedIndexRow secondary_row, std::uint8_t* out) {
+        write_mixed_row_vector(components, primary_row, secondary_row, out);
+      });
+}
+
 FrameImage render_extended(const DisplayState& state) {
   switch (state.display_mode) {
     case DisplayMode::Color256:
-      return render_two_planes(state, state.palette_256_rgb);
+      return render_combined(state, state.palette_256_rgb);
     case DisplayMode::PrimaryOnly:
       return render_plane(state.planes[kPrimaryPlane], state.pixels[kPrimaryPlane]);
     case DisplayMode::SecondaryOnly:
       return render_plane(state.planes[kSecondaryPlane], state.pixels[kSecondaryPlane]);
     case DisplayMode::Mixed:
-      return render_two_planes(state, build_mix_table(state.planes[kPrimaryPlane].palette,
-                                                      state.planes[kSecondaryPlane].palette));
+      return render_mixed(
+          state, mixed_row_vector_supported() ? MixedRowPath::vector : MixedRowPath::portable);
   }
   fatal_failure("display mode outside its four values");
 }

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "render/mixed_rows.hpp"
 #include "render/reference_renderer.hpp"
+#include "render/render_mixed.hpp"
 
 namespace tilegrab {
 namespace {
@@ -229,6 +231,24 @@ TEST(RenderFrame, MatchesReferenceOnRandomStatesInEveryMode) {
       EXPECT_EQ(first_difference(render_frame(*state, c.mode), reference_render(*state, c.mode)),
                 -1)
           << "display mode " << static_cast<int>(c.display_mode) << ", round " << round;
+    }
+  }
+}
+
+// Both row writers of the mixed composition, whichever render_extended picks on this processor.
+TEST(RenderFrame, MixedRowPathsMatchReference) {
+  std::mt19937 random(77);
+  std::vector<MixedRowPath> paths{MixedRowPath::portable};
+  if (mixed_row_vector_supported()) {
+    paths.push_back(MixedRowPath::vector);
+  }
+  for (int round = 0; round < 8; ++round) {
+    const auto state =
+        std::make_unique<DisplayState>(testing::random_state(random, DisplayMode::Mixed));
+    const std::vector<std::uint8_t> expected = reference_render(*state, DecodeMode::cdeg);
+    for (const MixedRowPath path : paths) {
+      EXPECT_EQ(first_difference(render_mixed(*state, path), expected), -1)
+          << "path " << static_cast<int>(path) << ", round " << round;
     }
   }
 }
