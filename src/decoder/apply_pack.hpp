@@ -7,6 +7,13 @@
 
 namespace tilegrab {
 
+// Whether `pack` reaches one of the two pack handlers in `mode`: graphics packs always, extended
+// graphics packs in mode cdeg only.
+inline bool reaches_handler(const Pack& pack, DecodeMode mode) {
+  return pack.command() == kGraphicsCommand ||
+         (pack.command() == kExtendedGraphicsCommand && mode == DecodeMode::cdeg);
+}
+
 // Graphics packs always reach apply_graphics_pack, extended packs reach apply_extended_pack in
 // mode cdeg only, and every other pack is passed over. Returns the handler's `changed`; a pack
 // that is passed over leaves the state untouched and is never changed.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "decoder/apply_pack.hpp"
 #include "decoder/decode_mode.hpp"
 #include "decoder/display_state.hpp"
 #include "decoder/pack.hpp"
@@ -19,12 +20,7 @@ class DecodePass {
 
   // Applies the next pack of the file. Most packs of a song reach no handler; they return here,
   // inline, and leave the last preset in place.
-  bool apply(const Pack& pack) {
-    const bool reaches_handler =
-        pack.command() == kGraphicsCommand ||
-        (pack.command() == kExtendedGraphicsCommand && mode_ == DecodeMode::cdeg);
-    return reaches_handler && apply_to_handler(pack);
-  }
+  bool apply(const Pack& pack) { return reaches_handler(pack, mode_) && apply_to_handler(pack); }
 
   const DisplayState& state() const { return *state_; }
 

@@ -17,12 +17,9 @@ void combine_tile_portable(std::uint8_t* tile, std::span<const std::uint8_t, kPa
                            const Tile& color0, const Tile& color1, bool xor_mode);
 
 #if defined(__SSE2__)
-inline constexpr bool kHaveSse2TileCombine = true;
 // The same, with the tile as three 16-byte vectors.
 void combine_tile_sse2(std::uint8_t* tile, std::span<const std::uint8_t, kPackDataBytes> data,
                        const Tile& color0, const Tile& color1, bool xor_mode);
-#else
-inline constexpr bool kHaveSse2TileCombine = false;
 #endif
 
 // The fastest of the two that this processor runs.
