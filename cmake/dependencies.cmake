@@ -8,3 +8,6 @@ add_library(isal::isal UNKNOWN IMPORTED)
 set_target_properties(isal::isal PROPERTIES
   IMPORTED_LOCATION "${ISAL_LIBRARY}"
   INTERFACE_INCLUDE_DIRECTORIES "${ISAL_INCLUDE_DIR}")
+
+# tl::expected carries every fallible result (common/result.hpp); header only.
+find_package(tl-expected REQUIRED)

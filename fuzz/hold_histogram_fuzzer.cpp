@@ -41,7 +41,9 @@ Histogram holds_by_changes(std::span<const std::uint8_t> packs, DecodeMode mode,
 void check_holds(std::span<const std::uint8_t> packs, DecodeMode mode) {
   std::uint64_t changes = 0;
   const Histogram expected = holds_by_changes(packs, mode, changes);
-  const Histogram histogram = analyze_holds(std::nullopt, packs, mode);
+  const Result<Histogram> counted = analyze_holds(std::nullopt, packs, mode);
+  FUZZ_CHECK(counted.has_value(), "counting holds never fails");
+  const Histogram& histogram = *counted;
 
   std::uint64_t holds = 0;
   std::uint64_t held_packs = 0;

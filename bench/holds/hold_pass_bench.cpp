@@ -22,7 +22,8 @@
 #include "decoder/decode_pass.hpp"
 #include "holds/analyze_holds.hpp"
 #include "image_output/output_file.hpp"
-#include "image_output/write_frame_file.hpp"
+#include "image_output/png_encoder.hpp"
+#include "image_output/png_file.hpp"
 #include "render/render_frame.hpp"
 
 namespace tilegrab {
@@ -108,6 +109,10 @@ WriteFloor write_floor(std::span<const std::uint8_t> packs, DecodeMode mode,
                        std::uint64_t min_held_packs, const std::string& out_base) {
   WriteFloor floor;
   const auto live = std::make_unique<DisplayState>();
+  const auto encoder_buffers = std::make_unique<PngEncoder>();
+  PngEncoder& encoder = *encoder_buffers;
+  const auto file_buffer = std::make_unique<OutputFile>();
+  OutputFile& file = *file_buffer;
   std::unique_ptr<FrameImage> previous;
   std::unique_ptr<FrameImage> held;
   std::uint64_t hold_start = 0;
@@ -127,9 +132,14 @@ WriteFloor write_floor(std::span<const std::uint8_t> packs, DecodeMode mode,
       std::snprintf(name, sizeof name, "_%07llu.png", static_cast<unsigned long long>(hold_start));
       const std::string path = out_base + name;
       const Clock::time_point start = Clock::now();
-      {
-        OutputFile file = OutputFile::create(path.c_str());
-        write_frame_or_fail(*held, file);
+      const Status written = file.create(path.c_str(), FileIdentity{})
+                                 .and_then([&] { return encoder.encode(held->bytes()); })
+                                 .and_then([&](std::span<const std::uint8_t> png) {
+                                   return write_png_file(png, file);
+                                 });
+      if (!written) {
+        std::fprintf(stderr, "%s\n", written.error().text().c_str());
+        std::abort();
       }
       floor.seconds += seconds_since(start);
       ++floor.frames;
@@ -154,7 +164,7 @@ void held_frames(benchmark::State& state, const std::string& path, std::uint64_t
     const QuietStderr quiet;
     const Clock::time_point start = Clock::now();
     benchmark::DoNotOptimize(
-        analyze_holds(HeldFrameOutput{out_base, min_held_packs}, packs, DecodeMode::cdg));
+        analyze_holds(HeldFrameOutput{out_base, min_held_packs, {}}, packs, DecodeMode::cdg));
     const double seconds = seconds_since(start);
     state.SetIterationTime(seconds);
     run_seconds += seconds;

@@ -1,4 +1,4 @@
-// write_png_bench.cpp - write_png next to its floor and to libpng + zlib on the same frames
+// write_png_bench.cpp - PNG encoding next to its floor and to libpng + zlib on the same frames
 //
 // The floor is what no encoder of this file format can skip: the Paeth filter over the rows and
 // one igzip level-1 zlib stream of the result, with every buffer allocated up front. libpng +
@@ -14,8 +14,9 @@
 #include "bench_frames.hpp"
 #include "image_output/output_file.hpp"
 #include "image_output/png_constants.hpp"
+#include "image_output/png_encoder.hpp"
+#include "image_output/png_file.hpp"
 #include "image_output/png_scanlines.hpp"
-#include "image_output/write_png.hpp"
 
 namespace tilegrab {
 namespace {
@@ -35,11 +36,15 @@ void write_png_to_null(benchmark::State& state, bool typical) {
   if (frame == nullptr) {
     return;
   }
-  OutputFile file = OutputFile::create("/dev/null");
+  PngEncoder encoder;
+  OutputFile file;
   for (auto _ : state) {
-    const Status written = write_png(frame->bytes(), file);
-    if (!written.ok()) {
-      state.SkipWithError(written.description().c_str());
+    const Status written =
+        file.create("/dev/null", FileIdentity{})
+            .and_then([&] { return encoder.encode(frame->bytes()); })
+            .and_then([&](std::span<const std::uint8_t> png) { return write_png_file(png, file); });
+    if (!written) {
+      state.SkipWithError(written.error().text().c_str());
       break;
     }
   }

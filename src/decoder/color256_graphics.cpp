@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "common/fatal_failure.hpp"
+#include "common/failure_report.hpp"
 #include "decoder/instruction_codes.hpp"
 #include "decoder/plane_steps.hpp"
 
@@ -66,8 +66,9 @@ bool apply_color256_graphics_pack(DisplayState& state, const Pack& pack) {
     case WriteMode::Primary:
     case WriteMode::Secondary:
       // Memory control never pairs Color256 with a single plane.
-      fatal_failure(std::string("write mode ") + write_mode_name(state.write_mode) +
-                    " should be impossible for 256-color display mode");
+      stop_on_internal_error(std::string("write mode ") + write_mode_name(state.write_mode) +
+                                 " should be impossible for 256-color display mode",
+                             std::source_location::current());
     case WriteMode::Both:
       break;
   }

@@ -1,6 +1,5 @@
 // extended_instructions.cpp - the extended graphics instruction set: memory control, tile blocks
 // on the secondary plane and the 256-colour table loads
-#include "common/fatal_failure.hpp"
 #include "decoder/display_state.hpp"
 #include "decoder/instruction_codes.hpp"
 #include "decoder/operand_fields.hpp"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/fatal_failure.hpp"
+#include "common/failure_report.hpp"
 #include "decoder/display_state.hpp"
 #include "decoder/instruction_codes.hpp"
 #include "decoder/operand_fields.hpp"

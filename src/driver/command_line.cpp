@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "common/fatal_failure.hpp"
 #include "common/text_escape.hpp"
 #include "driver/read_number.hpp"
 
@@ -25,27 +24,27 @@ namespace {
 
 constexpr std::string_view kHoldHistogramWord = "--hold-histogram";
 constexpr std::string_view kHeldFramesWord = "--held-frames";
-constexpr std::string_view kPackNumberName = "pack_number";
-constexpr std::string_view kMinHeldPacksName = "--held-frames min_held_packs";
+constexpr StepName kPackNumberName = "pack_number";
+constexpr StepName kMinHeldPacksName = "--held-frames min_held_packs";
 
 constexpr std::size_t kMinArguments = 2;
 constexpr std::size_t kMaxArguments = 5;
 
 // `name` identifies the argument in the failure message.
-std::uint64_t number_or_fail(std::string_view argument, std::string_view name) {
+Result<std::uint64_t> read_number_argument(std::string_view argument, StepName name) {
   if (!is_valid_utf8(argument)) {
-    fatal_failure(name);
+    return failed(Failure(name));
   }
   const auto number = read_number(argument);
   if (const auto* error = std::get_if<NumberError>(&number)) {
-    fatal_failure(std::string(name) + ": " + number_error_text(*error));
+    return failed(Failure(name, number_error_text(*error)));
   }
   return std::get<std::uint64_t>(number);
 }
 
-DecodeMode mode_or_fail(std::string_view argument) {
+Result<DecodeMode> read_mode_argument(std::string_view argument) {
   if (!is_valid_utf8(argument)) {
-    fatal_failure("bad unicode in mode");
+    return failed(Failure("bad unicode in mode"));
   }
   if (argument == "cdg") {
     return DecodeMode::cdg;
@@ -53,46 +52,61 @@ DecodeMode mode_or_fail(std::string_view argument) {
   if (argument == "cdeg") {
     return DecodeMode::cdeg;
   }
-  fatal_failure("unknown mode " + quote_for_message(argument) + R"(, expected "cdg" or "cdeg")");
+  return failed(Failure::message("unknown mode " + quote_for_message(argument) +
+                                 R"(, expected "cdg" or "cdeg")"));
+}
+
+// The mode argument `argument`, or cdg when the command line has none.
+Result<DecodeMode> read_optional_mode(const char* argument) {
+  return argument == nullptr ? Result<DecodeMode>(DecodeMode::cdg) : read_mode_argument(argument);
 }
 
 }  // namespace
 
-Operation parse_command_line(std::span<const char* const> arguments) {
+Result<Operation> parse_command_line(std::span<const char* const> arguments) {
   const std::size_t count = arguments.size();
   if (count < kMinArguments || count > kMaxArguments) {
     return ShowUsage{};
   }
-  // Argument k (1-based, after the program path) is arguments[k - 1].
-  const auto argument = [&](std::size_t k) { return std::string_view(arguments[k - 1]); };
+  // Argument k (1-based, after the program path) is arguments[k - 1]; past the end it is null.
+  const auto argument = [&](std::size_t k) { return k <= count ? arguments[k - 1] : nullptr; };
   const char* input_path = arguments[0];
 
-  if (argument(2) == kHoldHistogramWord) {
-    if (count == 2) {
-      return HoldHistogram{input_path, DecodeMode::cdg};
+  if (std::string_view(argument(2)) == kHoldHistogramWord) {
+    if (count > 3) {
+      return ShowUsage{};
     }
-    if (count == 3) {
-      return HoldHistogram{input_path, mode_or_fail(argument(3))};
-    }
-    return ShowUsage{};
+    return read_optional_mode(argument(3)).map([&](DecodeMode mode) -> Operation {
+      return HoldHistogram{input_path, mode};
+    });
   }
   if (count == 2) {
     return ShowUsage{};
   }
-  if (argument(3) == kHeldFramesWord) {
+  if (std::string_view(argument(3)) == kHeldFramesWord) {
     if (count == 3) {
       return ShowUsage{};
     }
-    const std::uint64_t min_held_packs = number_or_fail(argument(4), kMinHeldPacksName);
-    const DecodeMode mode = count == 5 ? mode_or_fail(argument(5)) : DecodeMode::cdg;
-    return HeldFrames{input_path, argument(2), min_held_packs, mode};
+    // The number is read before the mode, so a bad number is the failure reported.
+    const Result<std::uint64_t> min_held_packs =
+        read_number_argument(argument(4), kMinHeldPacksName);
+    if (!min_held_packs) {
+      return failed(min_held_packs.error());
+    }
+    return read_optional_mode(argument(5)).map([&](DecodeMode mode) -> Operation {
+      return HeldFrames{input_path, argument(2), *min_held_packs, mode};
+    });
   }
   if (count == 5) {
     return ShowUsage{};
   }
-  const std::uint64_t pack_number = number_or_fail(argument(3), kPackNumberName);
-  const DecodeMode mode = count == 4 ? mode_or_fail(argument(4)) : DecodeMode::cdg;
-  return SingleFrame{input_path, arguments[1], pack_number, mode};
+  const Result<std::uint64_t> pack_number = read_number_argument(argument(3), kPackNumberName);
+  if (!pack_number) {
+    return failed(pack_number.error());
+  }
+  return read_optional_mode(argument(4)).map([&](DecodeMode mode) -> Operation {
+    return SingleFrame{input_path, argument(2), *pack_number, mode};
+  });
 }
 
 }  // namespace tilegrab

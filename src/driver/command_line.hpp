@@ -6,6 +6,7 @@
 #include <string_view>
 #include <variant>
 
+#include "common/result.hpp"
 #include "decoder/decode_mode.hpp"
 
 namespace tilegrab {
@@ -38,7 +39,7 @@ struct HoldHistogram {
 using Operation = std::variant<ShowUsage, SingleFrame, HeldFrames, HoldHistogram>;
 
 // Chooses the operation from the arguments after the program path. Paths stay raw bytes; the
-// number and the mode are read here, the number first, and a bad one ends the program.
-Operation parse_command_line(std::span<const char* const> arguments);
+// number and the mode are read here, the number first, and the first bad one is the failure.
+Result<Operation> parse_command_line(std::span<const char* const> arguments);
 
 }  // namespace tilegrab

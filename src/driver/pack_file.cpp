@@ -5,15 +5,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
 
-#include "common/fatal_failure.hpp"
 #include "common/os_error.hpp"
+#include "common/out_of_memory.hpp"
 
 namespace tilegrab {
 namespace {
+
+constexpr StepName kReadStep = "read cdg file";
+
+// Files whose size the file system does not know (pipes, devices) are read in pieces that grow
+// by doubling from this size.
+constexpr std::size_t kFirstGrowthBytes = 64 * 1024;
 
 // Closes the descriptor when loading ends, however it ends.
 class ScopedDescriptor {
@@ -21,19 +26,26 @@ class ScopedDescriptor {
   explicit ScopedDescriptor(int descriptor) : descriptor_(descriptor) {}
   ScopedDescriptor(const ScopedDescriptor&) = delete;
   ScopedDescriptor& operator=(const ScopedDescriptor&) = delete;
-  ~ScopedDescriptor() { ::close(descriptor_); }
+  ~ScopedDescriptor() {
+    if (descriptor_ >= 0) {
+      ::close(descriptor_);
+    }
+  }
   int get() const { return descriptor_; }
 
  private:
   int descriptor_;
 };
 
-[[noreturn]] void fail_reading(int error_number) {
-  fatal_failure("read cdg file: " + os_error_text(error_number));
+Failure reading_failure(int error_number,
+                        std::source_location where = std::source_location::current()) {
+  return Failure(kReadStep, os_error_text(error_number), where);
 }
 
-// Reads into `destination` until it is full or the file ends; returns the bytes read.
-std::size_t read_some(int descriptor, std::uint8_t* destination, std::size_t capacity) {
+// Reads into `destination` until `capacity` bytes are there or the file ends; returns the bytes
+// read.
+Result<std::size_t> read_until_full_or_end(int descriptor, std::uint8_t* destination,
+                                           std::size_t capacity) {
   std::size_t total = 0;
   while (total < capacity) {
     const ssize_t got = ::read(descriptor, destination + total, capacity - total);
@@ -41,7 +53,7 @@ std::size_t read_some(int descriptor, std::uint8_t* destination, std::size_t cap
       if (errno == EINTR) {
         continue;
       }
-      fail_reading(errno);
+      return failed(reading_failure(errno));
     }
     if (got == 0) {
       break;
@@ -51,42 +63,56 @@ std::size_t read_some(int descriptor, std::uint8_t* destination, std::size_t cap
   return total;
 }
 
-constexpr std::size_t kProbeBytes = 64 * 1024;
+// Reads the whole file into `content`, which holds one byte more than the file system said the
+// file has: a file of the size it said then ends within the first allocation. The file may still
+// grow or shrink while it is read, so reading goes on to the end of the file whatever the size
+// said.
+Status read_to_end(int descriptor, std::vector<std::uint8_t>& content) {
+  std::size_t length = 0;
+  while (true) {
+    const Result<std::size_t> got =
+        read_until_full_or_end(descriptor, content.data() + length, content.size() - length);
+    if (!got) {
+      return failed(got.error());
+    }
+    length += *got;
+    if (length < content.size()) {
+      break;
+    }
+    content.resize(std::max(kFirstGrowthBytes, 2 * content.size()));
+  }
+  content.resize(length);
+  return {};
+}
 
 }  // namespace
 
-std::vector<std::uint8_t> read_pack_file(const char* path) {
+Result<PackFile> read_pack_file(const char* path) {
   const ScopedDescriptor file(::open(path, O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) {
-    fail_reading(errno);
+    return failed(reading_failure(errno));
   }
   struct stat status {};
   if (::fstat(file.get(), &status) != 0) {
-    fail_reading(errno);
+    return failed(reading_failure(errno));
   }
-
-  // Sized once from the file system. The file may still grow or shrink while it is read, so
-  // reading goes on to the end of the file whatever the size said.
-  std::vector<std::uint8_t> content(status.st_size > 0 ? static_cast<std::size_t>(status.st_size)
-                                                       : 0);
-  std::size_t length = read_some(file.get(), content.data(), content.size());
-  if (length == content.size()) {
-    std::array<std::uint8_t, kProbeBytes> probe;
-    std::size_t got;
-    while ((got = read_some(file.get(), probe.data(), probe.size())) > 0) {
-      content.insert(content.end(), probe.begin(), probe.begin() + static_cast<long>(got));
-      length += got;
+  return with_memory_of(kReadStep, [&]() -> Result<PackFile> {
+    // Sized once from the file system: one allocation for every file that says its size.
+    const std::size_t stated = status.st_size > 0 ? static_cast<std::size_t>(status.st_size) : 0;
+    PackFile pack_file{std::vector<std::uint8_t>(stated + 1), identity_of(status)};
+    if (Status read = read_to_end(file.get(), pack_file.bytes); !read) {
+      return failed(read.error());
     }
-  }
-  content.resize(length);
-  return content;
+    return pack_file;
+  });
 }
 
-void check_pack_file_length(std::size_t length) {
+Status check_pack_file_length(std::size_t length) {
   const std::size_t remainder = length % kPacketBytes;
   if (remainder != 0) {
-    fatal_inequality("cdg file length % 96 == 0", remainder, 0);
+    return failed(Failure::inequality("cdg file length % 96 == 0", remainder, 0));
   }
+  return {};
 }
 
 }  // namespace tilegrab

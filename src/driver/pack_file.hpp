@@ -5,16 +5,24 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/file_identity.hpp"
+#include "common/result.hpp"
+
 namespace tilegrab {
 
 // One subcode packet is four packs of 24 bytes; a file must hold whole packets.
 inline constexpr std::size_t kPacketBytes = 96;
 
-// The whole content of the file at `path` (raw bytes, as given). A failure to open or read it
-// ends the program with "read cdg file" and the system's description.
-std::vector<std::uint8_t> read_pack_file(const char* path);
+struct PackFile {
+  std::vector<std::uint8_t> bytes;  // the whole content
+  FileIdentity identity;            // so that no output file can replace it
+};
 
-// Ends the program with a failed-equality report unless the length is a multiple of 96.
-void check_pack_file_length(std::size_t length);
+// The whole content of the file at `path` (raw bytes, as given). Fails with "read cdg file" and
+// the system's description, or "read cdg file: out of memory".
+Result<PackFile> read_pack_file(const char* path);
+
+// Fails with a failed-equality report unless the length is a multiple of 96.
+Status check_pack_file_length(std::size_t length);
 
 }  // namespace tilegrab

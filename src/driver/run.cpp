@@ -1,12 +1,11 @@
 // run.cpp - the whole program: arguments in, exit status out
 #include "driver/run.hpp"
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <string>
 
-#include "common/fatal_failure.hpp"
+#include "common/failure_report.hpp"
+#include "common/out_of_memory.hpp"
+#include "common/standard_error.hpp"
 #include "decoder/pack.hpp"
 #include "driver/command_line.hpp"
 #include "driver/pack_file.hpp"
@@ -17,58 +16,79 @@
 namespace tilegrab {
 namespace {
 
-// The program's text goes to standard error only; standard output is never written.
-void print_to_stderr(std::string text) {
-  text.push_back('\n');
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fflush(stderr);
-}
-
 // Loads the input and checks its length: every operation but the usage text starts here.
-std::vector<std::uint8_t> load_checked(const char* input_path) {
-  std::vector<std::uint8_t> packs = read_pack_file(input_path);
-  check_pack_file_length(packs.size());
-  return packs;
-}
-
-void run_single_frame(const SingleFrame& operation) {
-  const std::vector<std::uint8_t> packs = load_checked(operation.input_path);
-  const std::uint64_t total = pack_count(packs);
-  if (operation.pack_number > total) {
-    fatal_failure("selected pack " + std::to_string(operation.pack_number) +
-                  " > total pack count " + std::to_string(total));
+Result<PackFile> load_checked(const char* input_path) {
+  Result<PackFile> pack_file = read_pack_file(input_path);
+  if (!pack_file) {
+    return pack_file;
   }
-  const auto selected = std::span<const std::uint8_t>(packs).first(
-      static_cast<std::size_t>(operation.pack_number) * kPackBytes);
-  snapshot_frame(selected, operation.output_path, operation.mode);
+  if (Status length = check_pack_file_length(pack_file->bytes.size()); !length) {
+    return failed(length.error());
+  }
+  return pack_file;
 }
 
-void run_held_frames(const HeldFrames& operation) {
-  const std::vector<std::uint8_t> packs = load_checked(operation.input_path);
-  const HeldFrameOutput output{std::string(operation.out_base), operation.min_held_packs};
-  (void)analyze_holds(output, packs, operation.mode);
+Status run_single_frame(const SingleFrame& operation) {
+  const Result<PackFile> pack_file = load_checked(operation.input_path);
+  if (!pack_file) {
+    return failed(pack_file.error());
+  }
+  const std::uint64_t total = pack_count(pack_file->bytes);
+  if (operation.pack_number > total) {
+    return failed(Failure::message("selected pack " + std::to_string(operation.pack_number) +
+                                   " > total pack count " + std::to_string(total)));
+  }
+  const auto selected = std::span<const std::uint8_t>(pack_file->bytes)
+                            .first(static_cast<std::size_t>(operation.pack_number) * kPackBytes);
+  return snapshot_frame(selected, operation.output_path, pack_file->identity, operation.mode);
 }
 
-void run_hold_histogram(const HoldHistogram& operation) {
-  const std::vector<std::uint8_t> packs = load_checked(operation.input_path);
-  const Histogram histogram = analyze_holds(std::nullopt, packs, operation.mode);
-  print_to_stderr(histogram_text(histogram));
+Status run_held_frames(const HeldFrames& operation) {
+  const Result<PackFile> pack_file = load_checked(operation.input_path);
+  if (!pack_file) {
+    return failed(pack_file.error());
+  }
+  const HeldFrameOutput output{std::string(operation.out_base), operation.min_held_packs,
+                               pack_file->identity};
+  return analyze_holds(output, pack_file->bytes, operation.mode).map([](const Histogram&) {});
+}
+
+Status run_hold_histogram(const HoldHistogram& operation) {
+  const Result<PackFile> pack_file = load_checked(operation.input_path);
+  if (!pack_file) {
+    return failed(pack_file.error());
+  }
+  const Result<Histogram> histogram = analyze_holds(std::nullopt, pack_file->bytes, operation.mode);
+  if (!histogram) {
+    return failed(histogram.error());
+  }
+  return with_memory_of("print histogram", [&] { return print_line(histogram_text(*histogram)); });
+}
+
+Status run_operation(std::span<const char* const> arguments) {
+  const Result<Operation> operation = parse_command_line(arguments);
+  if (!operation) {
+    return failed(operation.error());
+  }
+  if (std::holds_alternative<ShowUsage>(*operation)) {
+    return print_line(kUsageText);
+  }
+  if (const auto* single = std::get_if<SingleFrame>(&*operation)) {
+    return run_single_frame(*single);
+  }
+  if (const auto* held = std::get_if<HeldFrames>(&*operation)) {
+    return run_held_frames(*held);
+  }
+  return run_hold_histogram(std::get<HoldHistogram>(*operation));
 }
 
 }  // namespace
 
 int run(std::span<const char* const> arguments) {
-  const Operation operation = parse_command_line(arguments);
-  if (std::holds_alternative<ShowUsage>(operation)) {
-    print_to_stderr(std::string(kUsageText));
-  } else if (const auto* single = std::get_if<SingleFrame>(&operation)) {
-    run_single_frame(*single);
-  } else if (const auto* held = std::get_if<HeldFrames>(&operation)) {
-    run_held_frames(*held);
-  } else {
-    run_hold_histogram(std::get<HoldHistogram>(operation));
-  }
-  return kSuccessExitStatus;
+  // Every step that allocates names itself when it runs out of memory; whatever else runs out
+  // is still a failure with its report, never an abort.
+  const Status outcome = with_memory_of("run", [&] { return run_operation(arguments); });
+  return outcome ? kSuccessExitStatus : report_failure(outcome.error());
 }
 
 }  // namespace tilegrab

@@ -4,13 +4,16 @@
 #include <cstdint>
 #include <span>
 
+#include "common/file_identity.hpp"
+#include "common/result.hpp"
 #include "decoder/decode_mode.hpp"
 
 namespace tilegrab {
 
 // Decodes every pack of `packs` (the first pack_number packs of the file) and writes the screen
-// they produce to `output_path`. The file is created before any pack is decoded. Every failure
-// ends the program.
-void snapshot_frame(std::span<const std::uint8_t> packs, const char* output_path, DecodeMode mode);
+// they produce to `output_path`, which must not be the file `input`. The file is created before
+// any pack is decoded.
+Status snapshot_frame(std::span<const std::uint8_t> packs, const char* output_path,
+                      const FileIdentity& input, DecodeMode mode);
 
 }  // namespace tilegrab

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "common/out_of_memory.hpp"
 #include "decoder/decode_pass.hpp"
 #include "holds/held_frame_writer.hpp"
 #include "holds/hold_counter.hpp"
@@ -36,10 +37,11 @@ Histogram count_holds(std::span<const std::uint8_t> packs, DecodeMode mode) {
 // hold lasts. The state is therefore copied only when a hold reaches min_held_packs packs (at
 // its start for a threshold of 0), not at every hold start: most holds are far shorter than the
 // threshold and never need a copy.
-Histogram count_and_write_holds(const HeldFrameOutput& output, std::span<const std::uint8_t> packs,
-                                DecodeMode mode) {
+Result<Histogram> count_and_write_holds(const HeldFrameOutput& output,
+                                        std::span<const std::uint8_t> packs, DecodeMode mode) {
   HoldCounter holds;
-  HeldFrameWriter writer(output.out_base, mode);
+  // The writer holds the encoder's buffers and an output buffer: on the heap, not the stack.
+  const auto writer = std::make_unique<HeldFrameWriter>(output.out_base, output.input, mode);
   DecodePass live(mode);
   const auto held = std::make_unique<DisplayState>();
   bool holding_copy = false;
@@ -57,7 +59,9 @@ Histogram count_and_write_holds(const HeldFrameOutput& output, std::span<const s
     }
     holds.count(hold_length);
     if (holding_copy) {
-      writer.emit(*held, hold_start, hold_length);
+      if (Status emitted = writer->emit(*held, hold_start, hold_length); !emitted) {
+        return failed(emitted.error());
+      }
       holding_copy = false;
     }
     hold_start = index + 1;
@@ -69,12 +73,14 @@ Histogram count_and_write_holds(const HeldFrameOutput& output, std::span<const s
 
 }  // namespace
 
-Histogram analyze_holds(const std::optional<HeldFrameOutput>& held_frames,
-                        std::span<const std::uint8_t> packs, DecodeMode mode) {
-  if (held_frames) {
-    return count_and_write_holds(*held_frames, packs, mode);
-  }
-  return count_holds(packs, mode);
+Result<Histogram> analyze_holds(const std::optional<HeldFrameOutput>& held_frames,
+                                std::span<const std::uint8_t> packs, DecodeMode mode) {
+  return with_memory_of("analyze holds", [&]() -> Result<Histogram> {
+    if (held_frames) {
+      return count_and_write_holds(*held_frames, packs, mode);
+    }
+    return count_holds(packs, mode);
+  });
 }
 
 }  // namespace tilegrab

@@ -60,27 +60,27 @@ LastTwo last_two_components(std::string_view path) {
 
 }  // namespace
 
-Status split_out_base(std::string_view out_base, OutputBase& base) {
+Result<OutputBase> split_out_base(std::string_view out_base) {
   const LastTwo components = last_two_components(out_base);
   if (!components.last || !components.last->is_name) {
-    return Status::failure(std::string(kBaseNotAFileName));
+    return failed(Failure(kBaseNotAFileName));
   }
   const Component& last = *components.last;
   const std::string_view stem = out_base.substr(last.begin, last.end - last.begin);
   if (!is_valid_utf8(stem)) {
-    return Status::failure(std::string(kBaseNotValidUtf8));
+    return failed(Failure(kBaseNotValidUtf8));
   }
+  OutputBase base;
   base.stem = std::string(stem);
   // The directory part runs to the end of the component before the last, which drops the
   // separators and "." components between the two.
-  base.directory.clear();
   if (components.before_last) {
     base.directory = std::string(out_base.substr(0, components.before_last->end));
     if (base.directory.back() != kSeparator) {
       base.directory.push_back(kSeparator);
     }
   }
-  return Status::success();
+  return base;
 }
 
 std::string held_frame_path(const OutputBase& base, std::uint64_t hold_start) {

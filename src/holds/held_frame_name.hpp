@@ -5,13 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "common/status.hpp"
+#include "common/result.hpp"
 
 namespace tilegrab {
 
 // The failure messages for an out_base that cannot name files.
-inline constexpr std::string_view kBaseNotAFileName = "base file name should be a file name";
-inline constexpr std::string_view kBaseNotValidUtf8 = "base file name should be valid utf";
+inline constexpr StepName kBaseNotAFileName = "base file name should be a file name";
+inline constexpr StepName kBaseNotValidUtf8 = "base file name should be valid utf";
 
 // out_base taken apart once: every held frame's path is `directory`, the file name stem and a
 // suffix. Paths are raw bytes; only `stem` is known to be UTF-8.
@@ -25,7 +25,7 @@ struct OutputBase {
 // kBaseNotAFileName when there is no last component or it is ".", ".." or a root, then with
 // kBaseNotValidUtf8 when the last component is not UTF-8. Nothing else is normalised: "sub/.."
 // stays in the directory part as it is.
-Status split_out_base(std::string_view out_base, OutputBase& base);
+Result<OutputBase> split_out_base(std::string_view out_base);
 
 // The path of the frame held from pack `hold_start`: the stem, "_", the hold start with at least
 // seven digits, ".png", after the directory part.

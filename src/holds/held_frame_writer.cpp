@@ -1,41 +1,54 @@
 // held_frame_writer.cpp - writes the frame of each long hold, skipping repeats of the last one
 #include "holds/held_frame_writer.hpp"
 
-#include "common/fatal_failure.hpp"
+#include "common/standard_error.hpp"
 #include "holds/quoted_path.hpp"
-#include "holds/stderr_line.hpp"
-#include "image_output/output_file.hpp"
-#include "image_output/write_frame_file.hpp"
+#include "image_output/png_file.hpp"
 #include "render/render_frame.hpp"
 
 namespace tilegrab {
 
-void HeldFrameWriter::emit(const DisplayState& held, std::uint64_t hold_start,
-                           std::uint64_t hold_length) {
+Status HeldFrameWriter::emit(const DisplayState& held, std::uint64_t hold_start,
+                             std::uint64_t hold_length) {
   FrameImage frame = render_frame(held, mode_);
   if (previous_frame_ && *previous_frame_ == frame) {
-    print_stderr_line("skipped " + std::to_string(hold_start) + " (held for " +
+    return print_line("skipped " + std::to_string(hold_start) + " (held for " +
                       std::to_string(hold_length) + " packs but same as prev)");
-    return;
   }
-  const std::string path = held_frame_path(output_base(), hold_start);
-  print_stderr_line(quoted_path(path) + " (held for " + std::to_string(hold_length) + " packs)");
-  {
-    OutputFile file = OutputFile::create(path.c_str());
-    write_frame_or_fail(frame, file);
-  }  // The file is closed before the next hold is looked at.
+  const Result<const OutputBase*> base = output_base();
+  if (!base) {
+    return failed(base.error());
+  }
+  const std::string path = held_frame_path(**base, hold_start);
+  if (Status printed =
+          print_line(quoted_path(path) + " (held for " + std::to_string(hold_length) + " packs)");
+      !printed) {
+    return printed;
+  }
+  if (Status created = file_.create(path.c_str(), input_); !created) {
+    return created;
+  }
+  const Result<std::span<const std::uint8_t>> png = encoder_.encode(frame.bytes());
+  if (!png) {
+    return failed(png.error());
+  }
+  // The file is closed before the next hold is looked at.
+  if (Status written = write_png_file(*png, file_); !written) {
+    return written;
+  }
   previous_frame_ = std::move(frame);
+  return {};
 }
 
-const OutputBase& HeldFrameWriter::output_base() {
+Result<const OutputBase*> HeldFrameWriter::output_base() {
   if (!output_base_) {
-    OutputBase base;
-    if (const Status split = split_out_base(out_base_, base); !split.ok()) {
-      fatal_failure(split.description());
+    Result<OutputBase> base = split_out_base(out_base_);
+    if (!base) {
+      return failed(base.error());
     }
-    output_base_ = std::move(base);
+    output_base_ = std::move(*base);
   }
-  return *output_base_;
+  return &*output_base_;
 }
 
 }  // namespace tilegrab

@@ -1,16 +1,17 @@
 // hold_counter.hpp - counts holds by length without a map update per hold
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "holds/histogram.hpp"
 
 namespace tilegrab {
 
 // Most holds are short, and a song has tens of thousands of them: short lengths are counted in a
-// flat table and only long ones go straight to the map. `histogram()` merges the two.
+// flat table and only long ones go straight to the map. `histogram()` merges the two. The table
+// lives on the heap (making a counter may throw std::bad_alloc).
 class HoldCounter {
  public:
   void count(std::uint64_t hold_length) {
@@ -34,7 +35,7 @@ class HoldCounter {
  private:
   static constexpr std::size_t kTableLengths = 1024;
 
-  std::array<std::uint64_t, kTableLengths> short_holds_{};
+  std::vector<std::uint64_t> short_holds_ = std::vector<std::uint64_t>(kTableLengths);
   Histogram long_holds_;
 };
 

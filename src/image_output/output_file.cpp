@@ -1,81 +1,99 @@
-// output_file.cpp - an image file written through an 8192-byte buffer
+// output_file.cpp - image files written through an 8192-byte buffer, one file at a time
 #include "image_output/output_file.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "common/fatal_failure.hpp"
 #include "common/os_error.hpp"
 
 namespace tilegrab {
 namespace {
 
+constexpr StepName kCreateStep = "create output file";
 constexpr mode_t kNewFilePermissions = 0666;  // narrowed by the user's umask
 
 }  // namespace
 
-OutputFile OutputFile::create(const char* path) {
-  const int descriptor =
-      ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFilePermissions);
-  if (descriptor < 0) {
-    fatal_failure("create output file: " + os_error_text(errno));
-  }
-  return OutputFile(descriptor);
-}
-
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : descriptor_(other.descriptor_), buffered_(other.buffered_), buffer_(other.buffer_) {
-  other.descriptor_ = -1;
-  other.buffered_ = 0;
-}
-
 OutputFile::~OutputFile() {
   if (descriptor_ >= 0) {
-    (void)flush();
     ::close(descriptor_);
   }
 }
 
-Status OutputFile::write(std::span<const std::uint8_t> bytes) {
+Status OutputFile::create(const char* path, const FileIdentity& input) {
+  // Opened without O_TRUNC: the file is emptied only once it is known not to be the input, and
+  // the check looks at the file actually opened, whatever links led to it.
+  const int descriptor = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, kNewFilePermissions);
+  if (descriptor < 0) {
+    return failed(Failure(kCreateStep, os_error_text(errno)));
+  }
+  descriptor_ = descriptor;
+  buffered_ = 0;
+  struct stat status {};
+  if (::fstat(descriptor_, &status) != 0) {
+    return failed(Failure(kCreateStep, os_error_text(errno)));
+  }
+  if (identity_of(status) == input) {
+    return failed(Failure("output file is the input file"));
+  }
+  // Emptying means something only for a regular file; a device or a pipe is written as it is.
+  if (S_ISREG(status.st_mode) && ::ftruncate(descriptor_, 0) != 0) {
+    return failed(Failure(kCreateStep, os_error_text(errno)));
+  }
+  return {};
+}
+
+Status OutputFile::write(std::span<const std::uint8_t> bytes, StepName step) {
   if (buffered_ + bytes.size() > buffer_.size()) {
-    if (Status status = flush(); !status.ok()) {
-      return status;
+    if (Status flushed = flush(step); !flushed) {
+      return flushed;
     }
     if (bytes.size() >= buffer_.size()) {
-      return write_to_file(bytes);  // Large writes bypass the buffer.
+      return write_to_file(bytes, step);
     }
   }
   std::memcpy(buffer_.data() + buffered_, bytes.data(), bytes.size());
   buffered_ += bytes.size();
-  return Status::success();
+  return {};
 }
 
-Status OutputFile::flush() {
+Status OutputFile::flush(StepName step) {
   const std::size_t pending = buffered_;
-  // The buffer is emptied even when the write fails, so a failure is reported once and the
-  // closing flush does not repeat it.
+  // The buffer is emptied even when the write fails, so a failure is reported once.
   buffered_ = 0;
-  return write_to_file(std::span<const std::uint8_t>(buffer_.data(), pending));
+  return write_to_file(std::span<const std::uint8_t>(buffer_.data(), pending), step);
 }
 
-Status OutputFile::write_to_file(std::span<const std::uint8_t> bytes) {
+Status OutputFile::close(StepName step) {
+  const int descriptor = descriptor_;
+  descriptor_ = -1;
+  buffered_ = 0;
+  // Linux releases the descriptor even when close fails, so it is never retried.
+  if (::close(descriptor) != 0 && errno != EINTR) {
+    return failed(Failure(step, os_error_text(errno)));
+  }
+  return {};
+}
+
+Status OutputFile::write_to_file(std::span<const std::uint8_t> bytes, StepName step) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(descriptor_, bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) {
         continue;
       }
-      return Status::failure(os_error_text(errno));
+      return failed(Failure(step, os_error_text(errno)));
     }
     if (written == 0) {
-      return Status::failure("the file accepted no more bytes");
+      return failed(Failure(step, "the file accepted no more bytes"));
     }
     bytes = bytes.subspan(static_cast<std::size_t>(written));
   }
-  return Status::success();
+  return {};
 }
 
 }  // namespace tilegrab

@@ -1,11 +1,10 @@
-// zlib_stream.cpp - one zlib stream at the PNG deflate level, compressed with ISA-L's igzip
+// zlib_stream.cpp - zlib streams at the PNG deflate level, compressed with ISA-L's igzip
 #include "image_output/zlib_stream.hpp"
 
 #include <isa-l/igzip_lib.h>
 
-#include <cstddef>
+#include <algorithm>
 #include <limits>
-#include <memory>
 
 #include "image_output/png_constants.hpp"
 
@@ -14,11 +13,11 @@ namespace {
 
 static_assert(kDeflateLevel == 1, "the level buffer below is sized for igzip level 1");
 constexpr std::size_t kLevelBufferBytes = ISAL_DEF_LVL1_DEFAULT;
+constexpr StepName kCompressStep = "write png";
 
-// Room for the stream in one go: stored blocks cost 5 bytes per 65535, and the zlib wrapper 6.
-constexpr std::size_t kFirstOutputSlack = 4096;
-std::size_t first_output_size(std::size_t input_size) {
-  return input_size + input_size / 64 + kFirstOutputSlack;
+std::uint32_t clamp_to_32_bits(std::size_t size) {
+  return static_cast<std::uint32_t>(
+      std::min<std::size_t>(size, std::numeric_limits<std::uint32_t>::max()));
 }
 
 }  // namespace
@@ -46,53 +45,46 @@ std::string igzip_error_text(int code) {
   }
 }
 
-Status append_zlib_stream(std::span<const std::uint8_t> input, std::vector<std::uint8_t>& out) {
-  if (input.size() > std::numeric_limits<std::uint32_t>::max()) {
-    return Status::failure("igzip: input too large for one stream");
-  }
-  // The stream state is tens of kilobytes: it lives on the heap, not the stack.
-  const auto stream = std::make_unique<isal_zstream>();
-  const auto level_buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kLevelBufferBytes);
-  isal_deflate_init(stream.get());
-  stream->level = kDeflateLevel;
-  stream->level_buf = level_buffer.get();
-  stream->level_buf_size = kLevelBufferBytes;
-  stream->gzip_flag = IGZIP_ZLIB;
-  stream->flush = NO_FLUSH;
-  stream->end_of_stream = 1;  // all the input is given at once
-  // igzip never writes through next_in; its field is not const only for C's sake.
-  stream->next_in = const_cast<std::uint8_t*>(input.data());
-  stream->avail_in = static_cast<std::uint32_t>(input.size());
+// The stream state is tens of kilobytes: it lives on the heap, not the stack. It is left
+// uninitialised here; start() initialises what igzip reads.
+ZlibCompressor::ZlibCompressor()
+    : stream_(std::make_unique_for_overwrite<isal_zstream>()),
+      level_buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kLevelBufferBytes)) {}
 
-  const std::size_t start = out.size();
-  std::size_t produced = 0;
-  out.resize(start + first_output_size(input.size()));
-  // COMP_OK only says that the call went well: the stream is complete once igzip reaches its
-  // end state, and until then a full output buffer is grown and the call repeated.
-  while (stream->internal_state.state != ZSTATE_END) {
-    if (produced == out.size() - start) {
-      out.resize(start + 2 * produced);
-    }
-    std::uint8_t* const next_out = out.data() + start + produced;
-    stream->next_out = next_out;
-    stream->avail_out = static_cast<std::uint32_t>(std::min<std::size_t>(
-        out.size() - start - produced, std::numeric_limits<std::uint32_t>::max()));
-    const std::uint32_t input_before = stream->avail_in;
-    const int result = isal_deflate(stream.get());
-    if (result != COMP_OK) {
-      out.resize(start);
-      return Status::failure(igzip_error_text(result));
-    }
-    const auto written = static_cast<std::size_t>(stream->next_out - next_out);
-    produced += written;
-    if (written == 0 && stream->avail_in == input_before &&
-        stream->internal_state.state != ZSTATE_END) {
-      out.resize(start);
-      return Status::failure("igzip: the stream stopped before its end");
-    }
+ZlibCompressor::~ZlibCompressor() = default;
+
+void ZlibCompressor::start(std::span<const std::uint8_t> input) {
+  isal_deflate_init(stream_.get());
+  stream_->level = kDeflateLevel;
+  stream_->level_buf = level_buffer_.get();
+  stream_->level_buf_size = kLevelBufferBytes;
+  stream_->gzip_flag = IGZIP_ZLIB;
+  stream_->flush = NO_FLUSH;
+  stream_->end_of_stream = 1;  // all the input is given at once
+  // igzip never writes through next_in; its field is not const only for C's sake.
+  stream_->next_in = const_cast<std::uint8_t*>(input.data());
+  stream_->avail_in = clamp_to_32_bits(input.size());
+}
+
+Result<std::size_t> ZlibCompressor::compress_into(std::span<std::uint8_t> output) {
+  stream_->next_out = output.data();
+  stream_->avail_out = clamp_to_32_bits(output.size());
+  const std::uint32_t input_before = stream_->avail_in;
+  const int result = isal_deflate(stream_.get());
+  if (result != COMP_OK) {
+    return failed(Failure(kCompressStep, igzip_error_text(result)));
   }
-  out.resize(start + produced);
-  return Status::success();
+  const auto written = static_cast<std::size_t>(stream_->next_out - output.data());
+  if (written == 0 && stream_->avail_in == input_before && !finished() && !output.empty()) {
+    return failed(Failure(kCompressStep, "igzip: the stream stopped before its end"));
+  }
+  return written;
+}
+
+// COMP_OK only says that a call went well: the stream is complete once igzip reaches its end
+// state.
+bool ZlibCompressor::finished() const {
+  return stream_->internal_state.state == ZSTATE_END;
 }
 
 }  // namespace tilegrab

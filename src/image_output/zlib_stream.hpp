@@ -1,18 +1,41 @@
-// zlib_stream.hpp - one zlib stream at the PNG deflate level, compressed with ISA-L's igzip
+// zlib_stream.hpp - zlib streams at the PNG deflate level, compressed with ISA-L's igzip
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
-#include <vector>
 
-#include "common/status.hpp"
+#include "common/result.hpp"
+
+struct isal_zstream;
 
 namespace tilegrab {
 
-// Appends to `out` the complete zlib stream (header, deflate data at kDeflateLevel, Adler-32) of
-// `input`. Returns igzip's failure as a description.
-Status append_zlib_stream(std::span<const std::uint8_t> input, std::vector<std::uint8_t>& out);
+// One compressor, reused stream after stream: its igzip state and level buffer are allocated
+// once, when it is made (which may throw std::bad_alloc).
+class ZlibCompressor {
+ public:
+  ZlibCompressor();
+  ~ZlibCompressor();
+  ZlibCompressor(const ZlibCompressor&) = delete;
+  ZlibCompressor& operator=(const ZlibCompressor&) = delete;
+
+  // Begins a new stream of all of `input`, which must stay in place until the stream is done.
+  void start(std::span<const std::uint8_t> input);
+
+  // Compresses on into `output` (after start()); returns the bytes written there. Call again
+  // with more room until finished(). Fails with "write png" and igzip's description.
+  Result<std::size_t> compress_into(std::span<std::uint8_t> output);
+
+  // True once the whole stream, with its zlib header and Adler-32, has been written.
+  bool finished() const;
+
+ private:
+  std::unique_ptr<isal_zstream> stream_;
+  std::unique_ptr<std::uint8_t[]> level_buffer_;
+};
 
 // The text for one of igzip's compression return codes.
 std::string igzip_error_text(int code);

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "common/fatal_failure.hpp"
+#include "common/failure_report.hpp"
 
 #if defined(__x86_64__) || defined(__i386__)
 #define TILEGRAB_MIXED_ROW_SSSE3 1
@@ -143,7 +143,8 @@ bool mixed_row_vector_supported() {
 }
 
 void write_mixed_row_vector(const MixComponents&, PaddedIndexRow, PaddedIndexRow, std::uint8_t*) {
-  fatal_failure("vector mixed rows called on a processor without them");
+  stop_on_internal_error("vector mixed rows called on a processor without them",
+                         std::source_location::current());
 }
 
 #endif

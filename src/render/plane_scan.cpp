@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "common/fatal_failure.hpp"
+#include "common/failure_report.hpp"
 
 namespace tilegrab {
 

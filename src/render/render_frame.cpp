@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "common/fatal_failure.hpp"
+#include "common/failure_report.hpp"
 #include "render/band_index_rows.hpp"
 #include "render/color_tables.hpp"
 #include "render/frame_layout.hpp"
@@ -146,7 +146,7 @@ FrameImage render_extended(const DisplayState& state) {
       return render_mixed(
           state, mixed_row_vector_supported() ? MixedRowPath::vector : MixedRowPath::portable);
   }
-  fatal_failure("display mode outside its four values");
+  stop_on_internal_error("display mode outside its four values", std::source_location::current());
 }
 
 FrameImage render_frame(const DisplayState& state, DecodeMode mode) {

@@ -76,7 +76,10 @@ PassResult real_pass(std::span<const std::uint8_t> packs, DecodeMode mode,
                      const std::string& folder, std::uint64_t min_held_packs) {
   PassResult result;
   ::testing::internal::CaptureStderr();
-  result.histogram = analyze_holds(HeldFrameOutput{folder + "/f", min_held_packs}, packs, mode);
+  const Result<Histogram> histogram =
+      analyze_holds(HeldFrameOutput{folder + "/f", min_held_packs, {}}, packs, mode);
+  EXPECT_TRUE(histogram) << histogram.error().text();
+  result.histogram = histogram.value_or(Histogram{});
   result.stderr_text = ::testing::internal::GetCapturedStderr();
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     result.frames[entry.path().filename().string()] = read_png(entry.path().string()).pixels;

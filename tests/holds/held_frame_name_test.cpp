@@ -25,19 +25,18 @@ class HeldFrameNameTest : public ::testing::TestWithParam<NamingCase> {};
 
 TEST_P(HeldFrameNameTest, GivesThePathOrTheFailure) {
   const NamingCase& naming = GetParam();
-  OutputBase base;
-  const Status split = split_out_base(naming.out_base, base);
+  const Result<OutputBase> base = split_out_base(naming.out_base);
   if (naming.fails) {
-    ASSERT_FALSE(split.ok());
-    EXPECT_EQ(split.description(), naming.expected);
+    ASSERT_FALSE(base);
+    EXPECT_EQ(base.error().text(), naming.expected);
   } else {
-    ASSERT_TRUE(split.ok()) << split.description();
-    EXPECT_EQ(held_frame_path(base, naming.hold_start), naming.expected);
+    ASSERT_TRUE(base) << base.error().text();
+    EXPECT_EQ(held_frame_path(*base, naming.hold_start), naming.expected);
   }
 }
 
-const std::string kNotAFileName(kBaseNotAFileName);
-const std::string kNotUtf8(kBaseNotValidUtf8);
+const std::string kNotAFileName(kBaseNotAFileName.text());
+const std::string kNotUtf8(kBaseNotValidUtf8.text());
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HeldFrameNameTest,

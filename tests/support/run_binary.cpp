@@ -23,10 +23,9 @@ std::string slurp(const std::string& path) {
   return content.str();
 }
 
-}  // namespace
-
-RunResult run_tilegrab(const std::vector<std::string>& arguments,
-                       const std::string& working_directory) {
+// Runs `program` with `arguments` (argv[1] on) in `working_directory`, capturing its output.
+RunResult run_captured(const std::string& program, const std::vector<std::string>& arguments,
+                       const std::string& working_directory, char** environment) {
   const TempDir capture;
   const std::string out_path = capture.path() + "/stdout";
   const std::string err_path = capture.path() + "/stderr";
@@ -43,8 +42,8 @@ RunResult run_tilegrab(const std::vector<std::string>& arguments,
   }
 
   std::vector<char*> argv;
-  std::string program = TILEGRAB_BINARY;
-  argv.push_back(program.data());
+  std::string program_copy = program;
+  argv.push_back(program_copy.data());
   std::vector<std::string> copies = arguments;
   for (std::string& argument : copies) {
     argv.push_back(argument.data());
@@ -53,7 +52,7 @@ RunResult run_tilegrab(const std::vector<std::string>& arguments,
 
   pid_t child = 0;
   const int spawn_error =
-      posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+      posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environment);
   posix_spawn_file_actions_destroy(&actions);
   if (spawn_error != 0) {
     throw std::runtime_error("cannot start " + program);
@@ -64,9 +63,34 @@ RunResult run_tilegrab(const std::vector<std::string>& arguments,
 
   RunResult result;
   result.exit_status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+  result.signal = WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : 0;
   result.stdout_text = slurp(out_path);
   result.stderr_text = slurp(err_path);
   return result;
+}
+
+}  // namespace
+
+std::string tilegrab_binary() {
+  return TILEGRAB_BINARY;
+}
+
+RunResult run_tilegrab(const std::vector<std::string>& arguments,
+                       const std::string& working_directory) {
+  return run_captured(tilegrab_binary(), arguments, working_directory, environ);
+}
+
+RunResult run_shell_script(const std::string& script, const std::string& working_directory) {
+  std::vector<std::string> variables{"TILEGRAB=" + tilegrab_binary()};
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    variables.emplace_back(*variable);
+  }
+  std::vector<char*> environment;
+  for (std::string& variable : variables) {
+    environment.push_back(variable.data());
+  }
+  environment.push_back(nullptr);
+  return run_captured("/bin/sh", {"-c", script}, working_directory, environment.data());
 }
 
 std::string message_line(const std::string& stderr_text) {

@@ -7,7 +7,8 @@
 namespace tilegrab::testing {
 
 struct RunResult {
-  int exit_status = -1;  // -1 when the process did not exit normally (a signal)
+  int exit_status = -1;  // -1 when the process did not exit normally
+  int signal = 0;        // the signal that ended it, if one did
   std::string stderr_text;
   std::string stdout_text;
 };
@@ -16,6 +17,14 @@ struct RunResult {
 // `working_directory` (the current one when empty), with no standard input.
 RunResult run_tilegrab(const std::vector<std::string>& arguments,
                        const std::string& working_directory = "");
+
+// Runs `script` with /bin/sh in `working_directory`, with no standard input and the path of the
+// tilegrab binary in $TILEGRAB, for cases that need a resource limit or a redirection
+// ("ulimit -f 1; exec \"$TILEGRAB\" in.cdg out.png 4"). The script's own output is captured.
+RunResult run_shell_script(const std::string& script, const std::string& working_directory);
+
+// The path of the tilegrab binary the tests run.
+std::string tilegrab_binary();
 
 // The last non-empty line of a failure report: the message the user acts on.
 std::string message_line(const std::string& stderr_text);

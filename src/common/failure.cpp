@@ -1,0 +1,44 @@
+// failure.cpp - a failure as a value: the message the user acts on, and where it arose
+#include "common/failure.hpp"
+
+namespace tilegrab {
+namespace {
+
+// Short enough for the string's own small buffer, so this description never allocates.
+constexpr std::string_view kOutOfMemory = "out of memory";
+static_assert(kOutOfMemory.size() < sizeof(std::string));
+
+}  // namespace
+
+Failure Failure::message(std::string text, std::source_location where) {
+  return Failure("", std::move(text), where);
+}
+
+Failure Failure::out_of_memory(StepName step, std::source_location where) {
+  return Failure(step, std::string(kOutOfMemory), where);
+}
+
+Failure Failure::inequality(std::string_view what, std::uint64_t actual, std::uint64_t expected,
+                            std::source_location where) {
+  std::string text = "check failed: ";
+  text += what;
+  text += "\n  actual: " + std::to_string(actual) + "\n  expected: " + std::to_string(expected);
+  return message(std::move(text), where);
+}
+
+Failure Failure::standard_error_lost(std::source_location where) {
+  Failure failure("", {}, where);
+  failure.standard_error_lost_ = true;
+  return failure;
+}
+
+std::string Failure::text() const {
+  std::string text(step_);
+  if (!step_.empty() && !description_.empty()) {
+    text += ": ";
+  }
+  text += description_;
+  return text;
+}
+
+}  // namespace tilegrab

@@ -1,0 +1,71 @@
+// failure.hpp - a failure as a value: the message the user acts on, and where it arose
+//
+// Fallible code returns its failure in a Result or a Status (result.hpp) up to the one place that
+// turns it into the failure report (failure_report.hpp). A Failure can be made without allocating
+// when it only names a step and a fixed description, so that running out of memory can still be
+// reported.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace tilegrab {
+
+// The name of a failing step ("read cdg file", "write png"): always a string literal, so that it
+// costs no allocation and outlives every failure that names it.
+class StepName {
+ public:
+  template <std::size_t kSize>
+  consteval StepName(const char (&text)[kSize]) : text_(text, kSize - 1) {}  // NOLINT: implicit
+
+  std::string_view text() const { return text_; }
+
+ private:
+  std::string_view text_;
+};
+
+class Failure {
+ public:
+  // The step's text, then ": " and `description` when there is one ("write png: No space left on
+  // device").
+  explicit Failure(StepName step, std::string description = {},
+                   std::source_location where = std::source_location::current())
+      : step_(step.text()), description_(std::move(description)), where_(where) {}
+
+  // A message that names no step ("selected pack 41 > total pack count 40").
+  static Failure message(std::string text,
+                         std::source_location where = std::source_location::current());
+
+  // An allocation in `step` failed. Allocates nothing itself.
+  static Failure out_of_memory(StepName step,
+                               std::source_location where = std::source_location::current());
+
+  // A failed equality check: what was compared, then the actual value against the expected one.
+  static Failure inequality(std::string_view what, std::uint64_t actual, std::uint64_t expected,
+                            std::source_location where = std::source_location::current());
+
+  // Standard error took no more bytes, so there is nowhere to show a report; the run just ends
+  // with the failure status.
+  static Failure standard_error_lost(std::source_location where = std::source_location::current());
+
+  std::string_view step() const { return step_; }
+  std::string_view description() const { return description_; }
+  const std::source_location& where() const { return where_; }
+  bool can_be_reported() const { return !standard_error_lost_; }
+
+  // The whole message line(s): the step, ": " and the description, or whichever of the two
+  // there is.
+  std::string text() const;
+
+ private:
+  std::string_view step_;
+  std::string description_;
+  std::source_location where_;
+  bool standard_error_lost_ = false;
+};
+
+}  // namespace tilegrab

@@ -1,0 +1,44 @@
+// failure_report.cpp - the failure report, and the stop for broken internal invariants
+#include "common/failure_report.hpp"
+
+#include <array>
+#include <charconv>
+#include <cstdlib>
+
+#include "common/standard_error.hpp"
+
+namespace tilegrab {
+namespace {
+
+// Writes the report without allocating, so that it can follow an allocation failure. A report
+// that cannot be written is given up on: the exit status still tells.
+void write_report(std::string_view step, std::string_view description,
+                  const std::source_location& where) {
+  std::array<char, 24> line_digits{};
+  const auto [end, error] = std::to_chars(line_digits.begin(), line_digits.end(), where.line());
+  const std::string_view line(line_digits.data(),
+                              static_cast<std::size_t>(end - line_digits.data()));
+  const std::string_view separator = !step.empty() && !description.empty() ? ": " : "";
+  (void)write_standard_error({"tilegrab: failed at ", where.file_name(), ":", line, "\n", step,
+                              separator, description, "\n"});
+}
+
+}  // namespace
+
+int report_failure(const Failure& failure) {
+  if (failure.can_be_reported()) {
+    write_report(failure.step(), failure.description(), failure.where());
+  }
+  return kFailureExitStatus;
+}
+
+void stop_on_internal_error(std::string_view message, std::source_location where) {
+  write_report({}, message, where);
+#if defined(TILEGRAB_ABORT_ON_INTERNAL_ERROR)
+  std::abort();
+#else
+  std::_Exit(kFailureExitStatus);
+#endif
+}
+
+}  // namespace tilegrab

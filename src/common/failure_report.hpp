@@ -1,0 +1,32 @@
+// failure_report.hpp - the failure report, and the stop for broken internal invariants
+//
+// A report is two lines on standard error: where in the program the failure arose, then the
+// message the user acts on. The run then ends with kFailureExitStatus.
+#pragma once
+
+#include <source_location>
+#include <string_view>
+
+#include "common/failure.hpp"
+
+namespace tilegrab {
+
+inline constexpr int kFailureExitStatus = 101;
+
+// Writes the report of `failure` (nothing when standard error is lost) and returns
+// kFailureExitStatus, the status the run ends with.
+int report_failure(const Failure& failure);
+
+// For internal invariants that no input reaches: reports `message` and ends the process at
+// once. Fuzzing builds abort instead, so that the fuzzer keeps the input.
+[[noreturn]] void stop_on_internal_error(std::string_view message, std::source_location where);
+
+// Stops with `message` when `condition` is false.
+inline void check_invariant(bool condition, std::string_view message,
+                            std::source_location where = std::source_location::current()) {
+  if (!condition) {
+    stop_on_internal_error(message, where);
+  }
+}
+
+}  // namespace tilegrab

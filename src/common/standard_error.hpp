@@ -1,0 +1,25 @@
+// standard_error.hpp - the one writer of standard error
+//
+// Everything tilegrab shows goes to standard error: the usage text, the held-frame lines, the
+// histogram and failure reports. Standard output is never written.
+#pragma once
+
+#include <initializer_list>
+#include <string_view>
+
+#include "common/result.hpp"
+
+namespace tilegrab {
+
+// Writes `pieces` one after the other to standard error, resuming interrupted and partial writes
+// (and waiting while a non-blocking stream is full). When standard error takes no more bytes (a
+// full disk, a pipe whose reader has gone), the output is lost and the run must end with the
+// failure status: the Failure is standard_error_lost.
+Status write_standard_error(std::initializer_list<std::string_view> pieces);
+
+// `text` and a line feed.
+inline Status print_line(std::string_view text) {
+  return write_standard_error({text, "\n"});
+}
+
+}  // namespace tilegrab
