@@ -74,11 +74,7 @@ bool apply_color256_graphics_pack(DisplayState& state, const Pack& pack) {
   }
   bool changed = apply_to_primary(state, pack);
   changed |= follow_on_secondary(state, pack);
-  for (PlaneState& plane : state.planes) {
-    changed |= plane.pixels_changed != 0;
-    plane.pixels_changed = 0;
-  }
-  return changed;
+  return state.take_pixels_changed() || changed;
 }
 
 }  // namespace tilegrab

@@ -20,7 +20,10 @@ class DecodePass {
 
   // Applies the next pack of the file. Most packs of a song reach no handler; they return here,
   // inline, and leave the last preset in place.
-  bool apply(const Pack& pack) { return reaches_handler(pack, mode_) && apply_to_handler(pack); }
+  bool apply(const Pack& pack) {
+    const PackHandler handler = handler_for(pack, mode_);
+    return handler != PackHandler::None && apply_to_handler(pack, handler);
+  }
 
   const DisplayState& state() const { return *state_; }
 
@@ -29,7 +32,7 @@ class DecodePass {
   // row. While the last pack that reached a handler was a preset, a second preset of the same
   // colour changes nothing and returns what the first returned; the memory (43 KB per plane)
   // is neither written nor read again.
-  bool apply_to_handler(const Pack& pack);
+  bool apply_to_handler(const Pack& pack, PackHandler handler);
 
   struct LastPreset {
     bool valid = false;

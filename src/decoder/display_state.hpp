@@ -57,6 +57,17 @@ struct DisplayState {
   // Stores the pack's eight colours at entry `start` of the palette or palettes that the write
   // and display modes select; true when the picture may have changed.
   bool load_palette_block(const Pack& pack, std::size_t start);
+
+  // Whether either plane's pixels were written by the pack being applied; clears both flags, as
+  // every pack handler does before it returns.
+  bool take_pixels_changed() {
+    bool changed = false;
+    for (PlaneState& plane : planes) {
+      changed |= plane.pixels_changed != 0;
+      plane.pixels_changed = 0;
+    }
+    return changed;
+  }
 };
 
 }  // namespace tilegrab

@@ -84,11 +84,10 @@ bool DisplayState::apply_extended_pack(const Pack& pack) {
   }
   // Color256: the write mode plays no part.
   if (code == extended_code::kTileBlock || code == extended_code::kTileBlockXor) {
-    PlaneState& secondary = planes[kSecondaryPlane];
-    secondary.draw_tile_block(pack, pixels[kSecondaryPlane], code == extended_code::kTileBlockXor);
-    const bool drawn = secondary.pixels_changed != 0;
-    secondary.pixels_changed = 0;
-    return drawn;
+    // Changed exactly when the tile was drawn.
+    planes[kSecondaryPlane].draw_tile_block(pack, pixels[kSecondaryPlane],
+                                            code == extended_code::kTileBlockXor);
+    return take_pixels_changed();
   }
   if (code >= extended_code::kLoadColorTable256First &&
       code <= extended_code::kLoadColorTable256Last) {

@@ -153,11 +153,7 @@ bool DisplayState::apply_graphics_pack(const Pack& pack) {
     changed |=
         apply_instruction_and_compare(planes[kSecondaryPlane], pixels[kSecondaryPlane], pack);
   }
-  for (PlaneState& plane : planes) {
-    changed |= plane.pixels_changed != 0;
-    plane.pixels_changed = 0;
-  }
-  return changed;
+  return take_pixels_changed() || changed;
 }
 
 }  // namespace tilegrab

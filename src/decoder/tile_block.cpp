@@ -1,14 +1,10 @@
-// tile_block.cpp - the tile block instructions (normal and exclusive or), SSE2 and portable
-#include "decoder/tile_block.hpp"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+// tile_block.cpp - the tile block instructions: one tile's two-colour pattern, drawn or combined
+// by exclusive or
 #include <cstring>
 
 #include "decoder/operand_fields.hpp"
 #include "decoder/plane_state.hpp"
+#include "decoder/tile_patterns.hpp"
 
 namespace tilegrab {
 namespace {
@@ -40,15 +36,14 @@ struct TileRowWords {
 };
 static_assert(TileRowWords::kLowRows + sizeof(std::uint32_t) == kTileHeight);
 
-}  // namespace
-
-// Both versions use one identity: a solid tile's row bytes are 0x3F or 0, so
-// color0 ^ (pattern & (color0 ^ color1)) takes colour1's bit where the pattern has a 1, colour0's
-// where it has a 0, and clears bits 6-7 of the pattern on the way.
-
-void combine_tile_portable(std::uint8_t* tile, std::span<const std::uint8_t, kPackDataBytes> data,
-                           const Tile& color0, const Tile& color1, bool xor_mode) {
-  const TileRowWords pattern = TileRowWords::load(data.data() + kTilePatternFirstByte);
+// Each pixel of `tile` takes the colour of `color1` where its pattern bit is 1 and of `color0`
+// where it is 0 (both solid tiles); the result replaces the tile's 48 bytes, or is combined into
+// them by exclusive or. A solid tile's row bytes are 0x3F or 0, so
+// color0 ^ (pattern & (color0 ^ color1)) takes colour1's bit where the pattern has a 1 and
+// colour0's where it has a 0, and clears bits 6-7 of the pattern on the way.
+void combine_tile(std::uint8_t* tile, const std::uint8_t* pattern_rows, const Tile& color0,
+                  const Tile& color1, bool xor_mode) {
+  const TileRowWords pattern = TileRowWords::load(pattern_rows);
   for (std::size_t bit_plane = 0; bit_plane < kBitPlanes; ++bit_plane) {
     const std::size_t first_row = bit_plane * kTileHeight;
     const TileRowWords plane0 = TileRowWords::load(color0.data() + first_row);
@@ -59,43 +54,7 @@ void combine_tile_portable(std::uint8_t* tile, std::span<const std::uint8_t, kPa
   }
 }
 
-#if defined(__SSE2__)
-namespace {
-
-constexpr int kVectorBytes = 16;
-constexpr std::size_t kTileVectors = kTileBytes / kVectorBytes;  // 3
-static_assert(kTileVectors * kVectorBytes == kTileBytes);
-static_assert(kTilePatternFirstByte + kTileHeight == kPackDataBytes);
-
-__m128i load_vector(const std::uint8_t* bytes) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-}
-
 }  // namespace
-
-void combine_tile_sse2(std::uint8_t* tile, std::span<const std::uint8_t, kPackDataBytes> data,
-                       const Tile& color0, const Tile& color1, bool xor_mode) {
-  // The operand bytes end with the twelve rows; shifted down they fill bytes 0-11.
-  const __m128i rows = _mm_srli_si128(load_vector(data.data()), kTilePatternFirstByte);
-  // Every bit-plane takes the same rows, so the tile's 48 pattern bytes are the twelve rows four
-  // times over: rows 0-11 and 0-3, then 4-11 and 0-7, then 8-11 and 0-11.
-  const __m128i pattern[kTileVectors] = {
-      _mm_or_si128(rows, _mm_slli_si128(rows, 12)),
-      _mm_or_si128(_mm_srli_si128(rows, 4), _mm_slli_si128(rows, 8)),
-      _mm_or_si128(_mm_srli_si128(rows, 8), _mm_slli_si128(rows, 4)),
-  };
-  for (std::size_t i = 0; i < kTileVectors; ++i) {
-    const __m128i plane0 = load_vector(color0.data() + i * kVectorBytes);
-    const __m128i plane1 = load_vector(color1.data() + i * kVectorBytes);
-    const __m128i mask =
-        _mm_xor_si128(plane0, _mm_and_si128(pattern[i], _mm_xor_si128(plane0, plane1)));
-    std::uint8_t* bytes = tile + i * kVectorBytes;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes),
-                     xor_mode ? _mm_xor_si128(load_vector(bytes), mask) : mask);
-  }
-}
-
-#endif
 
 void PlaneState::draw_tile_block(const Pack& pack, PixelMemory& pixels, bool xor_mode) {
   const std::uint8_t color0_byte = pack.data(kTileColor0Byte);
@@ -116,7 +75,8 @@ void PlaneState::draw_tile_block(const Pack& pack, PixelMemory& pixels, bool xor
   }
   std::uint8_t* tile = &pixels.bytes[PixelMemory::byte_offset(
       (origin_row + row) % kTileRows, (origin_column + column) % kTileColumns, 0, 0)];
-  combine_tile(tile, pack.data_bytes(), kSolidTiles[color0_byte & kColorIndexMask],
+  combine_tile(tile, pack.data_bytes().data() + kTilePatternFirstByte,
+               kSolidTiles[color0_byte & kColorIndexMask],
                kSolidTiles[color1_byte & kColorIndexMask], xor_mode);
   // Counts as drawn even when no byte ends up different (an exclusive or with colour 0).
   pixels_changed = 1;
