@@ -11,3 +11,7 @@ set_target_properties(isal::isal PROPERTIES
 
 # tl::expected carries every fallible result (common/result.hpp); header only.
 find_package(tl-expected REQUIRED)
+
+# Google Highway: each vector kernel is written once and compiled for every instruction set; the
+# best one the processor runs is chosen when the program runs.
+find_package(hwy REQUIRED)

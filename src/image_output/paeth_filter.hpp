@@ -1,4 +1,4 @@
-// paeth_filter.hpp - PNG's Paeth filter for rows of 3-byte pixels, SSE2 and portable
+// paeth_filter.hpp - PNG's Paeth filter for rows of 3-byte pixels
 #pragma once
 
 #include <cstddef>
@@ -27,27 +27,9 @@ constexpr std::uint8_t paeth_predictor(std::uint8_t left, std::uint8_t above,
 
 // Writes row.size() bytes to `out`: byte i of `row` minus (mod 256) the predictor of its left,
 // above and upper-left neighbours, the bytes left of the row counting as 0. `prior` is the row
-// above, as long as `row`. `out` must not overlap either row.
-void paeth_filter_row_portable(std::span<const std::uint8_t> row,
-                               std::span<const std::uint8_t> prior, std::uint8_t* out);
-
-#if defined(__SSE2__)
-inline constexpr bool kHaveSse2PaethFilter = true;
-// The same, 16 bytes at a time with SSE2.
-void paeth_filter_row_sse2(std::span<const std::uint8_t> row, std::span<const std::uint8_t> prior,
-                           std::uint8_t* out);
-#else
-inline constexpr bool kHaveSse2PaethFilter = false;
-#endif
-
-// The fastest of the two that this processor runs.
-inline void paeth_filter_row(std::span<const std::uint8_t> row, std::span<const std::uint8_t> prior,
-                             std::uint8_t* out) {
-#if defined(__SSE2__)
-  paeth_filter_row_sse2(row, prior, out);
-#else
-  paeth_filter_row_portable(row, prior, out);
-#endif
-}
+// above, as long as `row`. `out` must not overlap either row. Runs with the widest vectors this
+// processor has (AVX2 where there is AVX2), chosen when the program runs.
+void paeth_filter_row(std::span<const std::uint8_t> row, std::span<const std::uint8_t> prior,
+                      std::uint8_t* out);
 
 }  // namespace tilegrab

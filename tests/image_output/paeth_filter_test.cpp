@@ -1,4 +1,5 @@
-// paeth_filter_test.cpp - the Paeth filters against the predictor as PNG defines it
+// paeth_filter_test.cpp - the Paeth filter, for every instruction set it is built for, against
+// the predictor as PNG defines it
 #include "image_output/paeth_filter.hpp"
 
 #include <gtest/gtest.h>
@@ -7,8 +8,12 @@
 #include <random>
 #include <vector>
 
+#include "support/simd_targets.hpp"
+
 namespace tilegrab {
 namespace {
+
+using testing::for_each_simd_target;
 
 // PNG's definition, written out as the standard gives it.
 std::uint8_t standard_predictor(int a, int b, int c) {
@@ -24,25 +29,23 @@ std::uint8_t standard_predictor(int a, int b, int c) {
 
 // Every byte of `out` checked against the definition, neighbours taken from the rows.
 void expect_filtered(const std::vector<std::uint8_t>& row, const std::vector<std::uint8_t>& prior,
-                     const std::vector<std::uint8_t>& out, const char* which) {
+                     const std::vector<std::uint8_t>& out) {
   for (std::size_t i = 0; i < row.size(); ++i) {
     const int a = i >= 3 ? row[i - 3] : 0;
     const int c = i >= 3 ? prior[i - 3] : 0;
     const auto expected = static_cast<std::uint8_t>(row[i] - standard_predictor(a, prior[i], c));
-    ASSERT_EQ(out[i], expected) << which << " at byte " << i << " of " << row.size();
+    ASSERT_EQ(out[i], expected) << "at byte " << i << " of " << row.size();
   }
 }
 
-void expect_both_filters_right(const std::vector<std::uint8_t>& row,
+// The filter as every instruction set computes it, against the definition.
+void expect_every_filter_right(const std::vector<std::uint8_t>& row,
                                const std::vector<std::uint8_t>& prior) {
-  std::vector<std::uint8_t> out(row.size());
-  paeth_filter_row_portable(row, prior, out.data());
-  expect_filtered(row, prior, out, "portable");
-#if defined(__SSE2__)
-  std::fill(out.begin(), out.end(), 0);
-  paeth_filter_row_sse2(row, prior, out.data());
-  expect_filtered(row, prior, out, "SSE2");
-#endif
+  for_each_simd_target([&] {
+    std::vector<std::uint8_t> out(row.size(), 0x5A);
+    paeth_filter_row(row, prior, out.data());
+    expect_filtered(row, prior, out);
+  });
 }
 
 // A filtered byte is x - P(a, b, c) mod 256, where the predictor P depends only on the left,
@@ -50,8 +53,8 @@ void expect_both_filters_right(const std::vector<std::uint8_t>& row,
 // triples and the subtraction on every x. The rows are laid out in pixel pairs: the first pixel
 // of a pair holds a (in the row) and c (in the row above) for its three bytes, the second holds
 // x and b, so the second pixel's three bytes see three chosen triples. Every byte, the first
-// pixels' too, is checked against the definition, in whole SIMD blocks and in the scalar head.
-TEST(PaethFilter, EveryNeighbourTripleInBothFilters) {
+// pixels' too, is checked against the definition, in whole vector blocks and in the scalar head.
+TEST(PaethFilter, EveryNeighbourTriple) {
   constexpr std::size_t kPairsPerRow = 65536;
   constexpr std::uint32_t kTriples = 1U << 24;
   std::vector<std::uint8_t> row(kPairsPerRow * 6);
@@ -68,7 +71,7 @@ TEST(PaethFilter, EveryNeighbourTripleInBothFilters) {
         row[first + 3] = static_cast<std::uint8_t>(t * 131 + 7);  // x
       }
     }
-    expect_both_filters_right(row, prior);
+    expect_every_filter_right(row, prior);
     if (::testing::Test::HasFatalFailure()) {
       return;
     }
@@ -94,7 +97,7 @@ TEST(PaethFilter, EveryCurrentByteForTiesAndExtremes) {
     wide_prior.insert(wide_prior.end(),
                       {prior[i], prior[i], prior[i], prior[i + 1], prior[i + 1], prior[i + 1]});
   }
-  expect_both_filters_right(wide_row, wide_prior);
+  expect_every_filter_right(wide_row, wide_prior);
 }
 
 // Short rows and every length around the vector width: the head, the blocks and the
@@ -108,7 +111,7 @@ TEST(PaethFilter, EveryRowLengthUpToAFewBlocks) {
       row[i] = static_cast<std::uint8_t>(random());
       prior[i] = static_cast<std::uint8_t>(random());
     }
-    expect_both_filters_right(row, prior);
+    expect_every_filter_right(row, prior);
   }
 }
 

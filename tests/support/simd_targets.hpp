@@ -1,0 +1,24 @@
+// simd_targets.hpp - runs a check once for every instruction set the vector kernels were built for
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <hwy/targets.h>
+#include <cstdint>
+
+namespace tilegrab::testing {
+
+// Calls `check()` once for each instruction set that the kernels were compiled for and this
+// processor runs (AVX2, SSE4, SSSE3 and the portable fallback on a recent x86-64), with every
+// kernel's dispatch forced to it; failures name the instruction set.
+template <typename Check>
+void for_each_simd_target(Check check) {
+  for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    hwy::SetSupportedTargetsForTest(target);
+    SCOPED_TRACE(hwy::TargetName(target));
+    check();
+  }
+  hwy::SetSupportedTargetsForTest(0);
+}
+
+}  // namespace tilegrab::testing
