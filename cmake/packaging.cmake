@@ -30,6 +30,17 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Depends comes from dpkg-shlibdeps, run on the binary: the runtime library packages of whatever it
 # links, never their -dev packages, and never a list kept by hand here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Without dpkg-shlibdeps (package dpkg-dev) CPack only warns and writes an empty Depends; cpack
+# reads this file before it packs, so it stops instead.
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake CONTENT [[
+if(CPACK_GENERATOR STREQUAL "DEB")
+  find_program(dpkg_shlibdeps dpkg-shlibdeps)
+  if(NOT dpkg_shlibdeps)
+    message(FATAL_ERROR "dpkg-shlibdeps is missing: install dpkg-dev (scripts/install-deps.sh --ci)")
+  endif()
+endif()
+]])
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake)
 
 # Every component but the plain manual page: the package installs the gzip-compressed one instead.
 # CPack picks components only in a component install; all of them still go into one package.
