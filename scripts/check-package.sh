@@ -105,7 +105,8 @@ status=0
 signature="$(head -c 8 "$work/installed.png" | od -An -tx1 | tr -d ' \n')"
 [[ "$signature" == 89504e470d0a1a0a ]] || fail "the snapshot has no PNG signature: $signature"
 build/release/src/tilegrab samples/demo.cdg "$work/built.png" 1800
-cmp "$work/built.png" "$work/installed.png" || fail "the installed and built binaries differ"
+cmp "$work/built.png" "$work/installed.png" ||
+  fail "the installed binary's snapshot differs from the build tree's"
 
 # man -a lists every page found, so one installed under /usr/local does not hide ours.
 pages="$(man -aw tilegrab)" || fail "man -w tilegrab finds no page"
