@@ -5,8 +5,8 @@ set -euo pipefail
 packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev libicu-dev libpng-dev zlib1g-dev
           libisal-dev libexpected-dev libhwy-dev)
 if [[ "${1:-}" == "--ci" ]]; then
-  # Fuzzing, the man-page lint and the memcheck run need these too.
-  packages+=(clang-14 libclang-rt-14-dev valgrind mandoc)
+  # Fuzzing, the man-page lint, the memcheck run and the package check need these too.
+  packages+=(clang-14 libclang-rt-14-dev valgrind mandoc dpkg-dev man-db)
 fi
 
 missing=()
