@@ -25,4 +25,14 @@ MixTable build_mix_table(const PlanePalette& primary, const PlanePalette& second
   return table;
 }
 
+ComponentTables split_components(const PlanePalette& palette) {
+  ComponentTables tables;
+  for (std::size_t entry = 0; entry < kPlanePaletteSize; ++entry) {
+    tables[0][entry] = palette[entry].red;
+    tables[1][entry] = palette[entry].green;
+    tables[2][entry] = palette[entry].blue;
+  }
+  return tables;
+}
+
 }  // namespace tilegrab

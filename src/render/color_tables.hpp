@@ -8,8 +8,12 @@
 #include "decoder/display_state.hpp"
 #include "decoder/plane_state.hpp"
 #include "decoder/rgb.hpp"
+#include "render/frame_image.hpp"
 
 namespace tilegrab {
+
+using PlanePalette = std::array<Rgb, kPlanePaletteSize>;
+using ExpandedPalette = std::array<Rgb, kPlanePaletteSize>;  // 8-bit components
 
 // Two planes are composed through one table of 256 entries: the primary plane's index gives the
 // low four bits of the entry number, the secondary plane's index the high four.
@@ -20,8 +24,6 @@ constexpr std::size_t combined_index(std::size_t primary, std::size_t secondary)
   return primary | (secondary << kSecondaryIndexShift);
 }
 
-using PlanePalette = std::array<Rgb, kPlanePaletteSize>;
-using ExpandedPalette = std::array<Rgb, kPlanePaletteSize>;  // 8-bit components
 // Entry combined_index(p, s) holds the sum of primary entry p and secondary entry s.
 using MixTable = std::array<Rgb, kCombinedIndexCount>;
 
@@ -45,5 +47,12 @@ ExpandedPalette expand_palette(const PlanePalette& palette);
 
 // Every pair of a primary and a secondary palette entry through mix_components.
 MixTable build_mix_table(const PlanePalette& primary, const PlanePalette& secondary);
+
+// One component of every entry of a 16-colour palette, and the three of them: the form the row
+// kernels look colours up in, sixteen pixels per instruction.
+using ComponentTable = std::array<std::uint8_t, kPlanePaletteSize>;
+using ComponentTables = std::array<ComponentTable, kBytesPerPixel>;  // red, green, blue
+
+ComponentTables split_components(const PlanePalette& palette);
 
 }  // namespace tilegrab

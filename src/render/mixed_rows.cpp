@@ -1,152 +1,77 @@
-// mixed_rows.cpp - frame rows of two planes whose colours add, sixteen pixels at a time
+// mixed_rows.cpp - frame rows of two planes whose colours add, once for every vector width
+//
+// Highway compiles this file once per instruction set and picks the best one the processor runs.
+// Each plane's components are looked up sixteen entries per table lookup, so the kernel needs
+// 16-byte vectors; the one-lane fallback target mixes pixel by pixel.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "render/mixed_rows.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+// Must follow foreach_target.h.
+#include <hwy/highway.h>
+
 #include "render/mixed_rows.hpp"
+#include "render/row_blocks.hpp"
 
-#include <cstring>
+HWY_BEFORE_NAMESPACE();
+namespace tilegrab::HWY_NAMESPACE {
 
-#include "common/failure_report.hpp"
+namespace hn = hwy::HWY_NAMESPACE;
 
-#if defined(__x86_64__) || defined(__i386__)
-#define TILEGRAB_MIXED_ROW_SSSE3 1
-#include <immintrin.h>
+void WriteMixedRow(const ComponentTables& primary, const ComponentTables& secondary,
+                   const std::uint8_t* primary_indexes, const std::uint8_t* secondary_indexes,
+                   std::uint8_t* out) {
+#if HWY_TARGET == HWY_SCALAR
+  for (std::size_t x = 0; x < kFrameWidth; ++x) {
+    for (std::size_t component = 0; component < kBytesPerPixel; ++component) {
+      out[x * kBytesPerPixel + component] = mix_components(
+          primary[component][primary_indexes[x]], secondary[component][secondary_indexes[x]]);
+    }
+  }
+#else
+  const hn::ScalableTag<std::uint8_t> d;
+  const std::size_t block = hn::Lanes(d);
+  using V = hn::Vec<decltype(d)>;
+  V primary_tables[kBytesPerPixel];
+  V secondary_tables[kBytesPerPixel];
+  for (std::size_t component = 0; component < kBytesPerPixel; ++component) {
+    primary_tables[component] = hn::LoadDup128(d, primary[component].data());
+    secondary_tables[component] = hn::LoadDup128(d, secondary[component].data());
+  }
+  // A sum s of two 4-bit components (0-30) below 16 becomes s * 16 + 8; from 16 on, 255.
+  constexpr int kStepShift = 4;
+  const V mid_step = hn::Set(d, 8);
+  const V largest_unsaturated = hn::Set(d, 15);
+  const V full = hn::Set(d, 255);
+  const auto mix = [&](std::size_t component, V primary_block, V secondary_block) {
+    const V sum = hn::Add(hn::TableLookupBytes(primary_tables[component], primary_block),
+                          hn::TableLookupBytes(secondary_tables[component], secondary_block));
+    return hn::IfThenElse(hn::Gt(sum, largest_unsaturated), full,
+                          hn::Or(hn::ShiftLeft<kStepShift>(sum), mid_step));
+  };
+  const auto write_block = [&](std::size_t x) {
+    const V primary_block = hn::LoadU(d, primary_indexes + x);
+    const V secondary_block = hn::LoadU(d, secondary_indexes + x);
+    hn::StoreInterleaved3(mix(0, primary_block, secondary_block),
+                          mix(1, primary_block, secondary_block),
+                          mix(2, primary_block, secondary_block), d, out + x * kBytesPerPixel);
+  };
+  for_each_row_block(block, write_block);
 #endif
+}
 
+}  // namespace tilegrab::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
 namespace tilegrab {
 
-MixComponents split_mix_components(const PlanePalette& primary, const PlanePalette& secondary) {
-  MixComponents components{};
-  for (std::size_t entry = 0; entry < kPlanePaletteSize; ++entry) {
-    for (const auto& [palette, tables] :
-         {std::pair{&primary, &components.primary}, std::pair{&secondary, &components.secondary}}) {
-      const Rgb& color = (*palette)[entry];
-      (*tables)[0][entry] = color.red;
-      (*tables)[1][entry] = color.green;
-      (*tables)[2][entry] = color.blue;
-    }
-  }
-  return components;
+HWY_EXPORT(WriteMixedRow);
+
+void write_mixed_row(const ComponentTables& primary, const ComponentTables& secondary,
+                     const std::uint8_t* primary_indexes, const std::uint8_t* secondary_indexes,
+                     std::uint8_t* out) {
+  HWY_DYNAMIC_DISPATCH(WriteMixedRow)(primary, secondary, primary_indexes, secondary_indexes, out);
 }
-
-#ifdef TILEGRAB_MIXED_ROW_SSSE3
-
-namespace {
-
-constexpr std::size_t kBlockPixels = kIndexBlock;                   // 16
-constexpr std::size_t kBlockBytes = kBlockPixels * kBytesPerPixel;  // 48
-constexpr std::size_t kVectorBytes = 16;
-constexpr std::size_t kBlockVectors = kBlockBytes / kVectorBytes;  // 3
-constexpr std::uint8_t kNoByte = 0x80;                             // a shuffle index that gives 0
-
-// kInterleave[v][c]: the shuffle that moves component c of sixteen pixels to its places in
-// output vector v of the block, zero elsewhere.
-using ShuffleMask = std::array<std::uint8_t, kVectorBytes>;
-constexpr auto kInterleave = [] {
-  std::array<std::array<ShuffleMask, kBytesPerPixel>, kBlockVectors> masks{};
-  for (std::size_t v = 0; v < kBlockVectors; ++v) {
-    for (std::size_t c = 0; c < kBytesPerPixel; ++c) {
-      for (std::size_t byte = 0; byte < kVectorBytes; ++byte) {
-        const std::size_t position = v * kVectorBytes + byte;
-        masks[v][c][byte] = position % kBytesPerPixel == c
-                                ? static_cast<std::uint8_t>(position / kBytesPerPixel)
-                                : kNoByte;
-      }
-    }
-  }
-  return masks;
-}();
-
-__attribute__((target("ssse3"))) __m128i load(const std::uint8_t* bytes) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-}
-
-// The three output vectors of sixteen pixels from their primary and secondary indexes.
-struct Block {
-  __m128i vectors[kBlockVectors];
-};
-
-struct Tables {
-  __m128i primary[kBytesPerPixel];
-  __m128i secondary[kBytesPerPixel];
-  __m128i interleave[kBlockVectors][kBytesPerPixel];
-};
-
-__attribute__((target("ssse3"))) Block mix_block(const Tables& tables, __m128i primary,
-                                                 __m128i secondary) {
-  // A sum s below 16 becomes s * 16 + 8: the shift runs on 16-bit lanes, and the mask drops the
-  // bit a byte's sum pushes into its neighbour. Sums from 16 up are set to 255 by the comparison.
-  constexpr int kStepShift = 4;
-  const __m128i kStepBits = _mm_set1_epi8(static_cast<char>(0xF0));
-  const __m128i kMidStep = _mm_set1_epi8(8);
-  const __m128i kLargestUnsaturated = _mm_set1_epi8(kPlanePaletteSize - 1);
-  __m128i components[kBytesPerPixel];
-  for (std::size_t c = 0; c < kBytesPerPixel; ++c) {
-    const __m128i sum = _mm_add_epi8(_mm_shuffle_epi8(tables.primary[c], primary),
-                                     _mm_shuffle_epi8(tables.secondary[c], secondary));
-    const __m128i steps = _mm_and_si128(_mm_slli_epi16(sum, kStepShift), kStepBits);
-    components[c] =
-        _mm_or_si128(_mm_or_si128(steps, kMidStep), _mm_cmpgt_epi8(sum, kLargestUnsaturated));
-  }
-  Block block;
-  for (std::size_t v = 0; v < kBlockVectors; ++v) {
-    block.vectors[v] =
-        _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(components[0], tables.interleave[v][0]),
-                                  _mm_shuffle_epi8(components[1], tables.interleave[v][1])),
-                     _mm_shuffle_epi8(components[2], tables.interleave[v][2]));
-  }
-  return block;
-}
-
-}  // namespace
-
-bool mixed_row_vector_supported() {
-  return __builtin_cpu_supports("ssse3");
-}
-
-__attribute__((target("ssse3"))) void write_mixed_row_vector(const MixComponents& components,
-                                                             PaddedIndexRow primary,
-                                                             PaddedIndexRow secondary,
-                                                             std::uint8_t* out) {
-  Tables tables;
-  for (std::size_t c = 0; c < kBytesPerPixel; ++c) {
-    tables.primary[c] = load(components.primary[c].data());
-    tables.secondary[c] = load(components.secondary[c].data());
-    for (std::size_t v = 0; v < kBlockVectors; ++v) {
-      tables.interleave[v][c] = load(kInterleave[v][c].data());
-    }
-  }
-
-  std::size_t x = 0;
-  for (; x + kBlockPixels <= kFrameWidth; x += kBlockPixels) {
-    const Block block = mix_block(tables, load(primary.data() + x), load(secondary.data() + x));
-    for (std::size_t v = 0; v < kBlockVectors; ++v) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x * kBytesPerPixel + v * kVectorBytes),
-                       block.vectors[v]);
-    }
-  }
-  // The row's last pixels: the block reads spare indexes past the row, and only the row's own
-  // bytes are stored.
-  constexpr std::size_t kTailBytes = (kFrameWidth % kBlockPixels) * kBytesPerPixel;
-  static_assert(kTailBytes <= kBlockBytes);
-  if constexpr (kTailBytes > 0) {
-    const Block block = mix_block(tables, load(primary.data() + x), load(secondary.data() + x));
-    std::uint8_t bytes[kBlockBytes];
-    for (std::size_t v = 0; v < kBlockVectors; ++v) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + v * kVectorBytes), block.vectors[v]);
-    }
-    std::memcpy(out + x * kBytesPerPixel, bytes, kTailBytes);
-  }
-}
-
-#else
-
-bool mixed_row_vector_supported() {
-  return false;
-}
-
-void write_mixed_row_vector(const MixComponents&, PaddedIndexRow, PaddedIndexRow, std::uint8_t*) {
-  stop_on_internal_error("vector mixed rows called on a processor without them",
-                         std::source_location::current());
-}
-
-#endif
 
 }  // namespace tilegrab
+#endif

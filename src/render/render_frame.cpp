@@ -1,16 +1,20 @@
 // render_frame.cpp - turns a display state into the picture the player shows
+//
+// Every composition takes the same steps: the planes it shows are scanned into rows of colour
+// indexes (plane_scan.hpp), and one row kernel turns each row's indexes into its pixels: a
+// palette lookup for one plane (palette_rows.hpp), sums of two planes' components for Mixed
+// (mixed_rows.hpp), and the 256-colour table for Color256 (color256_rows.hpp).
 #include "render/render_frame.hpp"
 
 #include <cstring>
 
 #include "common/failure_report.hpp"
-#include "render/band_index_rows.hpp"
+#include "render/color256_rows.hpp"
 #include "render/color_tables.hpp"
-#include "render/frame_layout.hpp"
 #include "render/mixed_rows.hpp"
-#include "render/pixel_tables.hpp"
+#include "render/palette_rows.hpp"
 #include "render/plane_scan.hpp"
-#include "render/render_mixed.hpp"
+#include "render/visible_window.hpp"
 
 namespace tilegrab {
 namespace {
@@ -19,140 +23,115 @@ std::uint8_t* row_start(FrameImage& frame, std::size_t row) {
   return frame.bytes().data() + row * kFrameRowBytes;
 }
 
-// Fills a new frame band by band: the border row is rendered once into row 0 and copied to the
-// other border rows; `write_picture(first_row)` writes the picture rows from image row 12 on.
-template <typename BorderRow, typename PictureRows>
-FrameImage render_bands(BorderRow write_border_row, PictureRows write_picture) {
-  FrameImage frame;
-  const std::uint8_t* const border_row = row_start(frame, 0);
-  write_border_row(row_start(frame, 0));
+// The bottom border band is written last. Until then its bytes hold what the scans work in, so
+// rendering a frame needs no memory besides the frame.
+std::uint8_t* scan_rows(FrameImage& frame, std::size_t plane) {
+  static_assert(kPlaneCount * kScanBytes <= (kFrameHeight - kPictureEndRow) * kFrameRowBytes);
+  return row_start(frame, kPictureEndRow) + plane * kScanBytes;
+}
+
+// Fills `frame` from the index rows of `scans` (one or two planes): `write_row(out, rows...)`
+// composes one frame row. The border row is composed once and copied to the other 23 rows of the
+// top and bottom bands.
+template <typename WriteRow, typename... Scans>
+void compose_frame(FrameImage& frame, WriteRow write_row, Scans&... scans) {
+  write_row(row_start(frame, 0), scans.border_row()...);
   for (std::size_t row = 1; row < kBorderWidth; ++row) {
-    std::memcpy(row_start(frame, row), border_row, kFrameRowBytes);
+    std::memcpy(row_start(frame, row), row_start(frame, 0), kFrameRowBytes);
   }
-  write_picture(row_start(frame, kBorderWidth));
+  for (std::size_t row = kBorderWidth; row < kPictureEndRow; ++row) {
+    write_row(row_start(frame, row), scans.next_picture_row()...);
+  }
   for (std::size_t row = kPictureEndRow; row < kFrameHeight; ++row) {
-    std::memcpy(row_start(frame, row), border_row, kFrameRowBytes);
+    std::memcpy(row_start(frame, row), row_start(frame, 0), kFrameRowBytes);
   }
-  return frame;
 }
 
-// Copies the left and right border bands of the border row `border_row` over picture row `out`.
-void copy_side_bands(const std::uint8_t* border_row, std::uint8_t* out) {
-  constexpr std::size_t kBandBytes = kBorderWidth * kBytesPerPixel;
-  std::memcpy(out, border_row, kBandBytes);
-  std::memcpy(out + kPictureEndColumn * kBytesPerPixel, border_row, kBandBytes);
+void render_plane_into(const PlaneState& plane, const PixelMemory& pixels, FrameImage& frame) {
+  const ComponentTables colors = split_components(expand_palette(plane.palette));
+  PlaneScan scan(plane, pixels, scan_rows(frame, kPrimaryPlane));
+  compose_frame(
+      frame,
+      [&](std::uint8_t* out, const std::uint8_t* indexes) {
+        write_palette_row(colors, indexes, out);
+      },
+      scan);
 }
 
-// Both planes scanned in step, each row's pair of index rows handed to
-// `write_row(primary, secondary, out)`.
+// Both planes scanned in step, each with its own scroll position and border colour.
 template <typename WriteRow>
-FrameImage render_two_planes(const DisplayState& state, WriteRow write_row) {
-  PlaneScan primary_scan(state.planes[kPrimaryPlane], state.pixels[kPrimaryPlane]);
-  PlaneScan secondary_scan(state.planes[kSecondaryPlane], state.pixels[kSecondaryPlane]);
-  BandIndexRows primary(primary_scan);
-  BandIndexRows secondary(secondary_scan);
-  return render_bands(
-      [&](std::uint8_t* out) {
-        std::array<std::uint8_t, kPaddedRowLength> primary_border;
-        std::array<std::uint8_t, kPaddedRowLength> secondary_border;
-        primary_border.fill(primary_scan.border_index());
-        secondary_border.fill(secondary_scan.border_index());
-        write_row(PaddedIndexRow(primary_border), PaddedIndexRow(secondary_border), out);
-      },
-      [&](std::uint8_t* out) {
-        for (std::size_t row = 0; row < kPictureHeight; ++row, out += kFrameRowBytes) {
-          const PaddedIndexRow primary_row = primary.next_picture_row();
-          write_row(primary_row, secondary.next_picture_row(), out);
-        }
-      });
+void render_two_planes_into(const DisplayState& state, FrameImage& frame, WriteRow write_row) {
+  PlaneScan primary(state.planes[kPrimaryPlane], state.pixels[kPrimaryPlane],
+                    scan_rows(frame, kPrimaryPlane));
+  PlaneScan secondary(state.planes[kSecondaryPlane], state.pixels[kSecondaryPlane],
+                      scan_rows(frame, kSecondaryPlane));
+  compose_frame(frame, write_row, primary, secondary);
 }
 
-// Each pair of indexes looked up in `colors` (entry combined_index(primary, secondary)).
-FrameImage render_combined(const DisplayState& state,
-                           const std::array<Rgb, kCombinedIndexCount>& colors) {
-  const PixelTable table = make_pixel_table(colors);
-  return render_two_planes(
-      state, [&](PaddedIndexRow primary, PaddedIndexRow secondary, std::uint8_t* out) {
-        write_combined_row(table, primary, secondary, out);
-      });
+void render_mixed_into(const DisplayState& state, FrameImage& frame) {
+  const ComponentTables primary = split_components(state.planes[kPrimaryPlane].palette);
+  const ComponentTables secondary = split_components(state.planes[kSecondaryPlane].palette);
+  render_two_planes_into(state, frame,
+                         [&](std::uint8_t* out, const std::uint8_t* primary_indexes,
+                             const std::uint8_t* secondary_indexes) {
+                           write_mixed_row(primary, secondary, primary_indexes, secondary_indexes,
+                                           out);
+                         });
 }
 
-// Band by band: the pair columns of every tile in view first, all the band's rows of them at
-// once, then the rows left to right, two pixels per lookup; the side bands are then copied over
-// whatever the outer tiles wrote into them.
-void write_plane_picture(const PairTable& table, PlaneScan& scan, const std::uint8_t* border_row,
-                         std::uint8_t* picture) {
-  constexpr std::size_t kTileOutputBytes = kTileWidth * kBytesPerPixel;  // 18
-  const std::size_t first_byte = scan.first_tile_image_column() * kBytesPerPixel;
-  std::array<TilePairColumns, kVisibleTileColumns> band_pairs;
-  std::size_t rows_done = 0;
-  while (rows_done < kPictureHeight) {
-    const TileBand band = scan.next_band(kPictureHeight - rows_done);
-    std::size_t tile = 0;
-    scan.visit_band(band, [&](const std::uint8_t* tile_bytes, std::size_t) {
-      band_pairs[tile++] = tile_pair_columns(tile_bytes);
-    });
-    std::uint8_t* const band_start = picture + rows_done * kFrameRowBytes;
-    for (std::size_t row = 0; row < band.row_count; ++row) {
-      std::uint8_t* const row_start = band_start + row * kFrameRowBytes;
-      for (std::size_t t = 0; t < kVisibleTileColumns; ++t) {
-        write_tile_row_pairs(table, band_pairs[t], band.first_pixel_row + row,
-                             row_start + first_byte + t * kTileOutputBytes);
-      }
-      copy_side_bands(border_row, row_start);
-    }
-    rows_done += band.row_count;
-  }
+void render_color256_into(const DisplayState& state, FrameImage& frame) {
+  const Color256Table table = make_color256_table(state.palette_256_rgb);
+  render_two_planes_into(state, frame,
+                         [&](std::uint8_t* out, const std::uint8_t* primary_indexes,
+                             const std::uint8_t* secondary_indexes) {
+                           write_color256_row(table, primary_indexes, secondary_indexes, out);
+                         });
 }
 
-}  // namespace
-
-FrameImage render_plane(const PlaneState& plane, const PixelMemory& pixels) {
-  const PairTable table = make_pair_table(expand_palette(plane.palette));
-  PlaneScan scan(plane, pixels);
-  std::uint8_t* border_row = nullptr;
-  return render_bands(
-      [&](std::uint8_t* out) {
-        IndexRow row;
-        row.fill(scan.border_index());
-        write_pair_row(table, row, out);
-        border_row = out;
-      },
-      [&](std::uint8_t* picture) { write_plane_picture(table, scan, border_row, picture); });
-}
-
-FrameImage render_mixed(const DisplayState& state, MixedRowPath path) {
-  const PlanePalette& primary = state.planes[kPrimaryPlane].palette;
-  const PlanePalette& secondary = state.planes[kSecondaryPlane].palette;
-  if (path == MixedRowPath::portable) {
-    return render_combined(state, build_mix_table(primary, secondary));
-  }
-  const MixComponents components = split_mix_components(primary, secondary);
-  return render_two_planes(
-      state, [&](PaddedIndexRow primary_row, PaddedIndexRow secondary_row, std::uint8_t* out) {
-        write_mixed_row_vector(components, primary_row, secondary_row, out);
-      });
-}
-
-FrameImage render_extended(const DisplayState& state) {
+void render_extended_into(const DisplayState& state, FrameImage& frame) {
   switch (state.display_mode) {
     case DisplayMode::Color256:
-      return render_combined(state, state.palette_256_rgb);
+      render_color256_into(state, frame);
+      return;
     case DisplayMode::PrimaryOnly:
-      return render_plane(state.planes[kPrimaryPlane], state.pixels[kPrimaryPlane]);
+      render_plane_into(state.planes[kPrimaryPlane], state.pixels[kPrimaryPlane], frame);
+      return;
     case DisplayMode::SecondaryOnly:
-      return render_plane(state.planes[kSecondaryPlane], state.pixels[kSecondaryPlane]);
+      render_plane_into(state.planes[kSecondaryPlane], state.pixels[kSecondaryPlane], frame);
+      return;
     case DisplayMode::Mixed:
-      return render_mixed(
-          state, mixed_row_vector_supported() ? MixedRowPath::vector : MixedRowPath::portable);
+      render_mixed_into(state, frame);
+      return;
   }
   stop_on_internal_error("display mode outside its four values", std::source_location::current());
 }
 
+}  // namespace
+
+void render_frame_into(const DisplayState& state, DecodeMode mode, FrameImage& frame) {
+  if (mode == DecodeMode::cdg) {
+    render_plane_into(state.planes[kPrimaryPlane], state.pixels[kPrimaryPlane], frame);
+  } else {
+    render_extended_into(state, frame);
+  }
+}
+
 FrameImage render_frame(const DisplayState& state, DecodeMode mode) {
-  return mode == DecodeMode::cdg
-             ? render_plane(state.planes[kPrimaryPlane], state.pixels[kPrimaryPlane])
-             : render_extended(state);
+  FrameImage frame;
+  render_frame_into(state, mode, frame);
+  return frame;
+}
+
+FrameImage render_plane(const PlaneState& plane, const PixelMemory& pixels) {
+  FrameImage frame;
+  render_plane_into(plane, pixels, frame);
+  return frame;
+}
+
+FrameImage render_extended(const DisplayState& state) {
+  FrameImage frame;
+  render_extended_into(state, frame);
+  return frame;
 }
 
 }  // namespace tilegrab

@@ -10,6 +10,10 @@ namespace tilegrab {
 // Mode cdg renders plane 0 alone; mode cdeg composes the planes by the state's display mode.
 FrameImage render_frame(const DisplayState& state, DecodeMode mode);
 
+// The same into an existing frame, whose every byte is written: a run that renders many frames
+// reuses their memory.
+void render_frame_into(const DisplayState& state, DecodeMode mode, FrameImage& frame);
+
 // One plane with its own palette and border colour.
 FrameImage render_plane(const PlaneState& plane, const PixelMemory& pixels);
 

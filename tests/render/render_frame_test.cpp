@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "render/mixed_rows.hpp"
 #include "render/reference_renderer.hpp"
-#include "render/render_mixed.hpp"
+#include "support/simd_targets.hpp"
 
 namespace tilegrab {
 namespace {
@@ -214,8 +213,8 @@ TEST(RenderFrame, ModeCdgIgnoresDisplayMode) {
   EXPECT_TRUE(cdg == render_frame(*state, DecodeMode::cdeg));
 }
 
-TEST(RenderFrame, MatchesReferenceOnRandomStatesInEveryMode) {
-  std::mt19937 random(2024);
+// Every display mode with every instruction set the row kernels are built for, on random states.
+TEST(RenderFrame, MatchesReferenceOnRandomStatesInEveryModeAndInstructionSet) {
   const struct {
     DecodeMode mode;
     DisplayMode display_mode;
@@ -224,32 +223,32 @@ TEST(RenderFrame, MatchesReferenceOnRandomStatesInEveryMode) {
                {DecodeMode::cdeg, DisplayMode::SecondaryOnly},
                {DecodeMode::cdeg, DisplayMode::Mixed},
                {DecodeMode::cdeg, DisplayMode::Color256}};
-  for (const auto& c : cases) {
-    for (int round = 0; round < 12; ++round) {
-      const auto state =
-          std::make_unique<DisplayState>(testing::random_state(random, c.display_mode));
-      EXPECT_EQ(first_difference(render_frame(*state, c.mode), reference_render(*state, c.mode)),
-                -1)
-          << "display mode " << static_cast<int>(c.display_mode) << ", round " << round;
+  testing::for_each_simd_target([&] {
+    std::mt19937 random(2024);
+    for (const auto& c : cases) {
+      for (int round = 0; round < 12; ++round) {
+        const auto state =
+            std::make_unique<DisplayState>(testing::random_state(random, c.display_mode));
+        EXPECT_EQ(first_difference(render_frame(*state, c.mode), reference_render(*state, c.mode)),
+                  -1)
+            << "display mode " << static_cast<int>(c.display_mode) << ", round " << round;
+      }
     }
-  }
+  });
 }
 
-// Both row writers of the mixed composition, whichever render_extended picks on this processor.
-TEST(RenderFrame, MixedRowPathsMatchReference) {
+// A frame rendered again for another state keeps nothing of the first, in any mode.
+TEST(RenderFrame, ReusedFrameHoldsOnlyTheNewState) {
   std::mt19937 random(77);
-  std::vector<MixedRowPath> paths{MixedRowPath::portable};
-  if (mixed_row_vector_supported()) {
-    paths.push_back(MixedRowPath::vector);
-  }
-  for (int round = 0; round < 8; ++round) {
-    const auto state =
-        std::make_unique<DisplayState>(testing::random_state(random, DisplayMode::Mixed));
-    const std::vector<std::uint8_t> expected = reference_render(*state, DecodeMode::cdeg);
-    for (const MixedRowPath path : paths) {
-      EXPECT_EQ(first_difference(render_mixed(*state, path), expected), -1)
-          << "path " << static_cast<int>(path) << ", round " << round;
-    }
+  for (const DisplayMode display_mode :
+       {DisplayMode::PrimaryOnly, DisplayMode::Mixed, DisplayMode::Color256}) {
+    const auto first = std::make_unique<DisplayState>(testing::random_state(random, display_mode));
+    const auto second = std::make_unique<DisplayState>(testing::random_state(random, display_mode));
+    FrameImage frame;
+    render_frame_into(*first, DecodeMode::cdeg, frame);
+    render_frame_into(*second, DecodeMode::cdeg, frame);
+    EXPECT_EQ(first_difference(frame, reference_render(*second, DecodeMode::cdeg)), -1)
+        << "display mode " << static_cast<int>(display_mode);
   }
 }
 
