@@ -13,6 +13,7 @@
 #include "decoder/apply_pack.hpp"
 #include "decoder/display_state.hpp"
 #include "support/pack_builder.hpp"
+#include "support/tile_pixels.hpp"
 
 namespace tilegrab::testing {
 
@@ -26,9 +27,7 @@ inline bool run_pack(DisplayState& state, const PackBytes& pack,
 // small), or "" when the states are equal. Keeps failure messages short: a state is 88 KB.
 std::string first_difference(const DisplayState& a, const DisplayState& b);
 
-// Sets one pixel's colour index bit by bit, the way the tile layout defines it.
-void set_color_index(PixelMemory& pixels, std::size_t tile_row, std::size_t tile_column,
-                     std::size_t pixel_row, std::size_t pixel_column, std::uint8_t color);
+// Every pixel of one memory tile set to `color` through set_color_index.
 void fill_tile(PixelMemory& pixels, std::size_t tile_row, std::size_t tile_column,
                std::uint8_t color);
 // True when every pixel of the tile has colour index `color`.

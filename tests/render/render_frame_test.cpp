@@ -12,6 +12,7 @@
 #include "render/mixed_rows.hpp"
 #include "render/reference_renderer.hpp"
 #include "render/render_mixed.hpp"
+#include "support/tile_pixels.hpp"
 
 namespace tilegrab {
 namespace {
