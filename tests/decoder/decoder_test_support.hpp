@@ -60,7 +60,6 @@ struct InstructionCase {
   PackBytes pack;
   bool changed;
   StateEdit expect;
-  DecodeMode mode = DecodeMode::cdg;
 };
 
 inline void PrintTo(const InstructionCase& row, std::ostream* out) {
@@ -70,10 +69,24 @@ inline std::string case_name(const ::testing::TestParamInfo<InstructionCase>& pa
   return param_info.param.name;
 }
 
-// Runs one table row and reports a wrong `changed` or the first wrong field.
-void check_instruction_case(const InstructionCase& row);
+// Runs one table row in `mode` and reports a wrong `changed` or the first wrong field.
+void check_instruction_case(const InstructionCase& row, DecodeMode mode);
 
-// A fixture for one table of cases; each instruction family instantiates its own.
-class InstructionCaseTest : public ::testing::TestWithParam<InstructionCase> {};
+// Edits shared by the tables of single-pack cases.
+inline constexpr std::size_t P0 = kPrimaryPlane;
+inline constexpr std::size_t P1 = kSecondaryPlane;
+
+// The write and display modes, then `more`.
+StateEdit modes(WriteMode write, DisplayMode display, StateEdit more = kNoEdit);
+// Every pixel of memory tile (`row`, `column`) of `plane` in colour `color`.
+StateEdit tile_of(std::size_t plane, std::size_t row, std::size_t column, std::uint8_t color);
+// Entries `start` .. `start` + 7 of the 16-colour palette of `plane`.
+StateEdit palette_from(std::size_t plane, std::size_t start, const EightColors& colors);
+// Every pixel of every memory tile in colour `color`.
+void fill_all(PixelMemory& pixels, std::uint8_t color);
+
+// Eight different colours, every component in use.
+inline const EightColors kRamp{Rgb{1, 2, 3},    Rgb{4, 5, 6},   Rgb{7, 8, 9},  Rgb{10, 11, 12},
+                               Rgb{13, 14, 15}, Rgb{15, 0, 15}, Rgb{0, 15, 0}, Rgb{8, 8, 8}};
 
 }  // namespace tilegrab::testing
