@@ -6,7 +6,8 @@
 
 namespace tilegrab::testing {
 
-// The corpus folder (../shared/corpus beside the repository).
+// The corpus folder, the CMake cache variable TILEGRAB_CORPUS_DIR (../shared/corpus beside the
+// repository by default).
 std::string corpus_dir();
 
 // Every .cdg file directly in the corpus folder (not bad-length/), sorted; empty when absent.
