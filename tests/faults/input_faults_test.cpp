@@ -111,9 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Operations, FolderInputTest, ::testing::ValuesIn(kOpera
 // The corpus keeps real downloads that end part-way through a packet.
 TEST(RealTruncatedFiles, ReportTheirRemainder) {
   const std::filesystem::path folder = std::filesystem::path(corpus_dir()) / "bad-length";
-  if (!std::filesystem::is_directory(folder)) {
-    GTEST_SKIP() << "no " << folder;
-  }
+  TILEGRAB_SKIP_WITHOUT_CORPUS_PART(std::filesystem::is_directory(folder), folder.string());
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     SCOPED_TRACE(entry.path().string());
     const RunResult result = run_tilegrab({entry.path().string(), "--hold-histogram"});
