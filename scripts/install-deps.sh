@@ -4,9 +4,10 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev libicu-dev libpng-dev zlib1g-dev
           libisal-dev libexpected-dev)
-if [[ "${1:-}" == "--ci" ]]; then
-  # Fuzzing, the man-page lint and the memcheck run need these too.
-  packages+=(clang-14 libclang-rt-14-dev valgrind mandoc)
+# Fuzzing, the formatting check, the man-page lint and the memcheck run need these too. CI systems
+# set CI (and .ci/run does), so there the README's build command installs everything in one run.
+if [[ "${1:-}" == "--ci" || -n "${CI:-}" ]]; then
+  packages+=(clang-14 libclang-rt-14-dev clang-format valgrind mandoc)
 fi
 
 missing=()
