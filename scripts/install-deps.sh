@@ -7,7 +7,9 @@ packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev libicu-dev libpng-
 # Fuzzing, the formatting check, the man-page lint and the memcheck run need these too. CI systems
 # set CI (and .ci/run does), so there the README's build command installs everything in one run.
 if [[ "${1:-}" == "--ci" || -n "${CI:-}" ]]; then
-  packages+=(clang-14 libclang-rt-14-dev clang-format valgrind mandoc)
+  # clang 15 is the first whose builtins libstdc++ 12's std::source_location needs; its libFuzzer
+  # runtime ships in libclang-common-15-dev.
+  packages+=(clang-15 libclang-common-15-dev clang-format valgrind mandoc)
 fi
 
 missing=()
