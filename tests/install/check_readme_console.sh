@@ -9,7 +9,8 @@
 # is a command, and the lines under it are what it must print: for build/release/src/tilegrab
 # (run as BINARY) its standard error, with standard output empty; for `echo $?` the exit status
 # of the command before. `mkdir -p` runs as it is. Any other command fails the check, since it
-# would not be checked: an example that is not meant to run belongs in a ```sh block.
+# would not be checked: an example that is not meant to run belongs in a ```sh block. The blocks
+# that skip_reason names are skipped, and the check says so.
 set -uo pipefail
 
 readme=$1
@@ -22,6 +23,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 blocks=0
+skipped=0
 
 fail() {
   echo "$name:$1: $2" >&2
@@ -36,10 +38,30 @@ compare() {
   fi
 }
 
+# skip_reason LINES...: why a console block cannot run here; nothing when it can.
+skip_reason() {
+  local line
+  for line in "$@"; do
+    case $line in
+      '$ parallel '*)
+        echo "GNU parallel's example needs parallel, which no build step installs, and its joblog" \
+          "shows run times that differ from run to run"
+        return
+        ;;
+    esac
+  done
+}
+
 # run_block FIRST_LINE LINES...: runs one console block; FIRST_LINE is the README line of LINES[0].
 run_block() {
-  local line_number=$1 session="$work/session" command="" command_line=0 status=0 line
+  local line_number=$1 session="$work/session" command="" command_line=0 status=0 line reason
   shift
+  reason=$(skip_reason "$@")
+  if [[ -n $reason ]]; then
+    echo "$name:$line_number: skipped: $reason"
+    skipped=$((skipped + 1))
+    return
+  fi
   rm -rf "$session"
   mkdir -p "$session/out/frames"
   cp -R "$samples" "$session/samples"
@@ -114,4 +136,4 @@ if ((failures > 0)); then
   echo "$failures difference(s) in $blocks console block(s)" >&2
   exit 1
 fi
-echo "$blocks console block(s) show what the binary prints"
+echo "$blocks console block(s) show what the binary prints; $skipped skipped"
