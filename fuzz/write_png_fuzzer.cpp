@@ -13,8 +13,8 @@
 
 #include "fuzz_check.hpp"
 #include "image_output/png_encoder.hpp"
-#include "png_memory_reader.hpp"
 #include "render/frame_image.hpp"
+#include "support/png_reader.hpp"
 
 namespace tilegrab::fuzzing {
 namespace {
@@ -38,12 +38,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Result<std::span<const std::uint8_t>> encoded = encoder.encode(frame.bytes());
   FUZZ_CHECK(encoded.has_value(), "every frame can be encoded");
   const std::span<const std::uint8_t> file = *encoded;
+  std::vector<std::string> chunk_types;
+  for (const testing::PngChunk& chunk : testing::png_chunks(file)) {
+    chunk_types.push_back(chunk.type);
+  }
   const std::vector<std::string> expected_chunks{"IHDR", "IDAT", "IEND"};
-  FUZZ_CHECK(png_chunk_types(file) == expected_chunks, "the chunks are IHDR, IDAT, IEND only");
+  FUZZ_CHECK(chunk_types == expected_chunks, "the chunks are IHDR, IDAT, IEND only");
 
-  DecodedImage image;
+  testing::DecodedPng image;
   std::string error;
-  const bool decoded = decode_png(file, image, error);
+  const bool decoded = testing::decode_png(file, image, error);
   if (!decoded) {
     std::fprintf(stderr, "libpng: %s\n", error.c_str());
   }

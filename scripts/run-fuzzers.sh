@@ -7,8 +7,8 @@
 #   FUZZ_BUILD_DIR  build folder of the fuzz preset            (default build/fuzz)
 #   FUZZ_OUT        seeds, grown corpora, logs and reproducers (default build/fuzz-out)
 #   FUZZ_TARGETS    the targets to run, separated by blanks    (default all four)
-#   FUZZ_CDG_DIR    .cdg files to seed the pack targets from   (default ../shared/corpus beside
-#                   the repository when present, otherwise the repository's samples/)
+#   FUZZ_CDG_DIR    .cdg files to seed the pack targets from   (default the fuzz build's
+#                   TILEGRAB_CORPUS_DIR when present, otherwise the repository's samples/)
 #
 # A crash, a broken property, a leak or a timeout in any target makes the script exit 1 after all
 # targets have run; the log's end and every reproducer (path and base64) are printed, and both stay
@@ -20,15 +20,6 @@ seconds=${1:-60}
 build=${FUZZ_BUILD_DIR:-$repo/build/fuzz}
 out=${FUZZ_OUT:-$repo/build/fuzz-out}
 targets=(${FUZZ_TARGETS:-decode_render_fuzzer hold_histogram_fuzzer read_number_fuzzer write_png_fuzzer})
-
-shared_corpus="$repo/../shared/corpus"
-if [[ -n "${FUZZ_CDG_DIR:-}" ]]; then
-  cdg_dir=$FUZZ_CDG_DIR
-elif [[ -d "$shared_corpus" ]]; then
-  cdg_dir=$shared_corpus
-else
-  cdg_dir=$repo/samples
-fi
 
 pack_bytes=24
 window_packs=400                              # a seed is one window of a .cdg file
@@ -44,6 +35,16 @@ log_tail_lines=80
 echo "== building the fuzz targets in $build"
 cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build"
+
+# The corpus folder is the build's cache variable, the one the tests and benchmarks read.
+corpus_dir=$(sed -n 's/^TILEGRAB_CORPUS_DIR:PATH=//p' "$build/CMakeCache.txt")
+if [[ -n "${FUZZ_CDG_DIR:-}" ]]; then
+  cdg_dir=$FUZZ_CDG_DIR
+elif [[ -n "$corpus_dir" && -d "$corpus_dir" ]]; then
+  cdg_dir=$corpus_dir
+else
+  cdg_dir=$repo/samples
+fi
 
 mkdir -p "$out"/{seeds,corpus,artifacts,logs}
 

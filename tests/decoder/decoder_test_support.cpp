@@ -85,22 +85,40 @@ std::string first_difference(const DisplayState& a, const DisplayState& b) {
   return out.str();
 }
 
-void check_instruction_case(const InstructionCase& row) {
+void check_instruction_case(const InstructionCase& row, DecodeMode mode) {
   DisplayState state;
   row.prepare(state);
   DisplayState expected = state;
   row.expect(expected);
-  EXPECT_EQ(run_pack(state, row.pack, row.mode), row.changed);
+  EXPECT_EQ(run_pack(state, row.pack, mode), row.changed);
   EXPECT_EQ(first_difference(state, expected), "") << "(actual vs expected)";
 }
 
-void set_color_index(PixelMemory& pixels, std::size_t tile_row, std::size_t tile_column,
-                     std::size_t pixel_row, std::size_t pixel_column, std::uint8_t color) {
-  const auto bit = static_cast<std::uint8_t>(1U << (kTileWidth - 1 - pixel_column));
-  for (std::size_t k = 0; k < kBitPlanes; ++k) {
-    std::uint8_t& byte = pixels.bytes[tile_row * kTileRowBytes + tile_column * kTileBytes +
-                                      k * kTileHeight + pixel_row];
-    byte = static_cast<std::uint8_t>(((color >> k) & 1U) != 0 ? (byte | bit) : (byte & ~bit));
+StateEdit modes(WriteMode write, DisplayMode display, StateEdit more) {
+  return [=](DisplayState& s) {
+    s.write_mode = write;
+    s.display_mode = display;
+    more(s);
+  };
+}
+
+StateEdit tile_of(std::size_t plane, std::size_t row, std::size_t column, std::uint8_t color) {
+  return [=](DisplayState& s) { fill_tile(s.pixels[plane], row, column, color); };
+}
+
+StateEdit palette_from(std::size_t plane, std::size_t start, const EightColors& colors) {
+  return [=](DisplayState& s) {
+    for (std::size_t i = 0; i < colors.size(); ++i) {
+      s.planes[plane].palette[start + i] = colors[i];
+    }
+  };
+}
+
+void fill_all(PixelMemory& pixels, std::uint8_t color) {
+  for (std::size_t row = 0; row < kTileRows; ++row) {
+    for (std::size_t column = 0; column < kTileColumns; ++column) {
+      fill_tile(pixels, row, column, color);
+    }
   }
 }
 

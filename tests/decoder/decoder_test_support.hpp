@@ -13,6 +13,7 @@
 #include "decoder/apply_pack.hpp"
 #include "decoder/display_state.hpp"
 #include "support/pack_builder.hpp"
+#include "support/tile_pixels.hpp"
 
 namespace tilegrab::testing {
 
@@ -26,9 +27,7 @@ inline bool run_pack(DisplayState& state, const PackBytes& pack,
 // small), or "" when the states are equal. Keeps failure messages short: a state is 88 KB.
 std::string first_difference(const DisplayState& a, const DisplayState& b);
 
-// Sets one pixel's colour index bit by bit, the way the tile layout defines it.
-void set_color_index(PixelMemory& pixels, std::size_t tile_row, std::size_t tile_column,
-                     std::size_t pixel_row, std::size_t pixel_column, std::uint8_t color);
+// Every pixel of one memory tile set to `color` through set_color_index.
 void fill_tile(PixelMemory& pixels, std::size_t tile_row, std::size_t tile_column,
                std::uint8_t color);
 // True when every pixel of the tile has colour index `color`.
@@ -61,7 +60,6 @@ struct InstructionCase {
   PackBytes pack;
   bool changed;
   StateEdit expect;
-  DecodeMode mode = DecodeMode::cdg;
 };
 
 inline void PrintTo(const InstructionCase& row, std::ostream* out) {
@@ -71,10 +69,24 @@ inline std::string case_name(const ::testing::TestParamInfo<InstructionCase>& pa
   return param_info.param.name;
 }
 
-// Runs one table row and reports a wrong `changed` or the first wrong field.
-void check_instruction_case(const InstructionCase& row);
+// Runs one table row in `mode` and reports a wrong `changed` or the first wrong field.
+void check_instruction_case(const InstructionCase& row, DecodeMode mode);
 
-// A fixture for one table of cases; each instruction family instantiates its own.
-class InstructionCaseTest : public ::testing::TestWithParam<InstructionCase> {};
+// Edits shared by the tables of single-pack cases.
+inline constexpr std::size_t P0 = kPrimaryPlane;
+inline constexpr std::size_t P1 = kSecondaryPlane;
+
+// The write and display modes, then `more`.
+StateEdit modes(WriteMode write, DisplayMode display, StateEdit more = kNoEdit);
+// Every pixel of memory tile (`row`, `column`) of `plane` in colour `color`.
+StateEdit tile_of(std::size_t plane, std::size_t row, std::size_t column, std::uint8_t color);
+// Entries `start` .. `start` + 7 of the 16-colour palette of `plane`.
+StateEdit palette_from(std::size_t plane, std::size_t start, const EightColors& colors);
+// Every pixel of every memory tile in colour `color`.
+void fill_all(PixelMemory& pixels, std::uint8_t color);
+
+// Eight different colours, every component in use.
+inline const EightColors kRamp{Rgb{1, 2, 3},    Rgb{4, 5, 6},   Rgb{7, 8, 9},  Rgb{10, 11, 12},
+                               Rgb{13, 14, 15}, Rgb{15, 0, 15}, Rgb{0, 15, 0}, Rgb{8, 8, 8}};
 
 }  // namespace tilegrab::testing

@@ -82,19 +82,6 @@ TEST(DispatchTest, TakesCommandsNineAndTenWholeAndTenOnlyInCdeg) {
   }
 }
 
-TEST(DisplayStateTest, CopyIsIndependent) {
-  DisplayState original;
-  run_pack(original, memory_preset(3));
-  const DisplayState kept = original;
-  DisplayState copy = original;
-  run_pack(copy,
-           tile_block({.color0 = 0, .color1 = 9, .row = 1, .column = 1, .pattern = kFullPattern}));
-  run_pack(copy, border_preset(4));
-  run_pack(copy, memory_control(3, 3), DecodeMode::cdeg);
-  EXPECT_EQ(first_difference(original, kept), "");
-  EXPECT_NE(first_difference(copy, kept), "");
-}
-
 // Screen tiles are shown from the memory tiles at the origins, wrapping at 18 rows and 50 columns.
 TEST(DisplayStateTest, ScreenTilesWrapAroundTheOrigins) {
   DisplayState state;

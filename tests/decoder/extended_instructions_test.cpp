@@ -9,24 +9,8 @@
 namespace tilegrab::testing {
 namespace {
 
-constexpr std::size_t P0 = kPrimaryPlane;
-constexpr std::size_t P1 = kSecondaryPlane;
-
-StateEdit modes(WriteMode write, DisplayMode display, StateEdit more = kNoEdit) {
-  return [=](DisplayState& s) {
-    s.write_mode = write;
-    s.display_mode = display;
-    more(s);
-  };
-}
-
 StateEdit expect_modes(WriteMode write, DisplayMode display) {
   return modes(write, display);
-}
-
-InstructionCase extended(InstructionCase row) {
-  row.mode = DecodeMode::cdeg;
-  return row;
 }
 
 // 6-bit components with every bit pattern in use, so that both halves of the bits matter.
@@ -47,6 +31,13 @@ void table_in_effect(DisplayState& s) {
   }
 }
 
+// Every table of this file runs in mode cdeg, where extended packs are decoded.
+class ExtendedInstructionTest : public ::testing::TestWithParam<InstructionCase> {};
+
+TEST_P(ExtendedInstructionTest, GivesTheExpectedStateAndChanged) {
+  check_instruction_case(GetParam(), DecodeMode::cdeg);
+}
+
 // --- MemoryControl -------------------------------------------------------------------------
 
 PackBytes memory_control_byte(std::uint8_t operand) {
@@ -54,52 +45,47 @@ PackBytes memory_control_byte(std::uint8_t operand) {
 }
 
 const InstructionCase kMemoryControlCases[] = {
-    extended(
-        {"PrimaryWithColor256IsRefused", loaded_table, memory_control_byte(0x01), false, kNoEdit}),
-    extended({"SecondaryWithColor256IsRefused", loaded_table, memory_control_byte(0x02), false,
-              kNoEdit}),
-    extended({"RefusedPairKeepsColor256", modes(WriteMode::Both, DisplayMode::Color256),
-              memory_control_byte(0x02), false, kNoEdit}),
-    extended({"BothWithColor256SwitchesAndPutsTheTableIntoEffect", loaded_table,
-              memory_control_byte(0x03), true,
-              [](DisplayState& s) {
-                expect_modes(WriteMode::Both, DisplayMode::Color256)(s);
-                table_in_effect(s);
-              }}),
-    extended({"BothWithColor256FromZeroTableCountsForTheModeOnly", kNoEdit,
-              memory_control_byte(0x03), true,
-              expect_modes(WriteMode::Both, DisplayMode::Color256)}),
-    extended({"SecondBothWithColor256WithTheSameTableIsUnchanged",
-              modes(WriteMode::Both, DisplayMode::Color256,
-                    [](DisplayState& s) {
-                      loaded_table(s);
-                      table_in_effect(s);
-                    }),
-              memory_control_byte(0x03), false, kNoEdit}),
-    extended(
-        {"SecondBothWithColor256AfterNewLoadsCounts",
-         modes(WriteMode::Both, DisplayMode::Color256,
-               [](DisplayState& s) {
-                 loaded_table(s);
-                 table_in_effect(s);
-                 s.palette_256[200].green ^= 1;
-               }),
-         memory_control_byte(0x03), true,
-         [](DisplayState& s) { s.palette_256_rgb[200].green = s.palette_256[200].green * 4; }}),
-    extended({"NoWriteWithColor256LeavesTheTableInEffect", loaded_table, memory_control_byte(0x00),
-              true, expect_modes(WriteMode::NoWrite, DisplayMode::Color256)}),
-    extended({"SameDisplayModeIsUnchanged", kNoEdit, memory_control_byte(0x05), false, kNoEdit}),
-    extended({"WriteModeAloneIsUnchanged", kNoEdit, memory_control_byte(0x07), false,
-              expect_modes(WriteMode::Both, DisplayMode::PrimaryOnly)}),
-    extended({"NewDisplayModeCounts", kNoEdit, memory_control_byte(0x0E), true,
-              expect_modes(WriteMode::Secondary, DisplayMode::Mixed)}),
-    extended({"UpperBitsAreIgnored", kNoEdit, memory_control_byte(0xF9), true,
-              expect_modes(WriteMode::Primary, DisplayMode::SecondaryOnly)}),
-    extended({"LeavingColor256Counts", modes(WriteMode::Both, DisplayMode::Color256),
-              memory_control_byte(0x0C), true,
-              expect_modes(WriteMode::NoWrite, DisplayMode::Mixed)}),
+    {"PrimaryWithColor256IsRefused", loaded_table, memory_control_byte(0x01), false, kNoEdit},
+    {"SecondaryWithColor256IsRefused", loaded_table, memory_control_byte(0x02), false, kNoEdit},
+    {"RefusedPairKeepsColor256", modes(WriteMode::Both, DisplayMode::Color256),
+     memory_control_byte(0x02), false, kNoEdit},
+    {"BothWithColor256SwitchesAndPutsTheTableIntoEffect", loaded_table, memory_control_byte(0x03),
+     true,
+     [](DisplayState& s) {
+       expect_modes(WriteMode::Both, DisplayMode::Color256)(s);
+       table_in_effect(s);
+     }},
+    {"BothWithColor256FromZeroTableCountsForTheModeOnly", kNoEdit, memory_control_byte(0x03), true,
+     expect_modes(WriteMode::Both, DisplayMode::Color256)},
+    {"SecondBothWithColor256WithTheSameTableIsUnchanged",
+     modes(WriteMode::Both, DisplayMode::Color256,
+           [](DisplayState& s) {
+             loaded_table(s);
+             table_in_effect(s);
+           }),
+     memory_control_byte(0x03), false, kNoEdit},
+    {"SecondBothWithColor256AfterNewLoadsCounts",
+     modes(WriteMode::Both, DisplayMode::Color256,
+           [](DisplayState& s) {
+             loaded_table(s);
+             table_in_effect(s);
+             s.palette_256[200].green ^= 1;
+           }),
+     memory_control_byte(0x03), true,
+     [](DisplayState& s) { s.palette_256_rgb[200].green = s.palette_256[200].green * 4; }},
+    {"NoWriteWithColor256LeavesTheTableInEffect", loaded_table, memory_control_byte(0x00), true,
+     expect_modes(WriteMode::NoWrite, DisplayMode::Color256)},
+    {"SameDisplayModeIsUnchanged", kNoEdit, memory_control_byte(0x05), false, kNoEdit},
+    {"WriteModeAloneIsUnchanged", kNoEdit, memory_control_byte(0x07), false,
+     expect_modes(WriteMode::Both, DisplayMode::PrimaryOnly)},
+    {"NewDisplayModeCounts", kNoEdit, memory_control_byte(0x0E), true,
+     expect_modes(WriteMode::Secondary, DisplayMode::Mixed)},
+    {"UpperBitsAreIgnored", kNoEdit, memory_control_byte(0xF9), true,
+     expect_modes(WriteMode::Primary, DisplayMode::SecondaryOnly)},
+    {"LeavingColor256Counts", modes(WriteMode::Both, DisplayMode::Color256),
+     memory_control_byte(0x0C), true, expect_modes(WriteMode::NoWrite, DisplayMode::Mixed)},
 };
-INSTANTIATE_TEST_SUITE_P(MemoryControl, InstructionCaseTest,
+INSTANTIATE_TEST_SUITE_P(MemoryControl, ExtendedInstructionTest,
                          ::testing::ValuesIn(kMemoryControlCases), case_name);
 
 // --- Extended tile blocks ------------------------------------------------------------------
@@ -115,58 +101,39 @@ PackBytes extended_tile_at(std::uint8_t row, std::uint8_t column, bool xor_mode 
                              xor_mode);
 }
 
-StateEdit tile_of(std::size_t plane, std::size_t row, std::size_t column, std::uint8_t color) {
-  return [=](DisplayState& s) { fill_tile(s.pixels[plane], row, column, color); };
-}
-
 void plane_one_elsewhere(DisplayState& s) {
   s.planes[P1].origin_row = 2;
   s.planes[P1].origin_column = 20;
 }
 
 const InstructionCase kExtendedTileCases[] = {
-    extended({"IgnoredInPrimaryOnly", modes(WriteMode::Both, DisplayMode::PrimaryOnly),
-              extended_tile_at(1, 1), false, kNoEdit}),
-    extended({"IgnoredInSecondaryOnly", modes(WriteMode::Secondary, DisplayMode::SecondaryOnly),
-              extended_tile_at(1, 1), false, kNoEdit}),
-    extended({"XorIgnoredInMixed", modes(WriteMode::Both, DisplayMode::Mixed),
-              extended_tile_at(1, 1, true), false, kNoEdit}),
-    extended({"DrawsOnTheSecondaryPlaneAtItsOrigin",
-              modes(WriteMode::Both, DisplayMode::Color256, plane_one_elsewhere),
-              extended_tile_at(1, 1), true, tile_of(P1, 3, 21, 12)}),
-    extended({"DrawsUnderNoWriteToo", modes(WriteMode::NoWrite, DisplayMode::Color256),
-              extended_tile_at(4, 5), true, tile_of(P1, 4, 5, 12)}),
-    extended({"XorOnTheSecondaryPlane",
-              modes(WriteMode::Both, DisplayMode::Color256, tile_of(P1, 4, 5, 9)),
-              extended_tile_at(4, 5, true), true, tile_of(P1, 4, 5, 9 ^ 12)}),
-    extended({"XorWithColourZeroStillCounts", modes(WriteMode::Both, DisplayMode::Color256),
-              extended_tile_block({.row = 4, .column = 5, .pattern = kFullPattern}, true), true,
-              kNoEdit}),
-    extended({"DisabledChannelIsUnchanged", modes(WriteMode::Both, DisplayMode::Color256),
-              extended_tile_at(1, 1, false, 3), false, kNoEdit}),
-    extended({"OutOfRangeRowIsUnchanged", modes(WriteMode::Both, DisplayMode::Color256),
-              extended_tile_at(18, 1), false, kNoEdit}),
-    extended(
-        {"GraphicsTileBlockWritesOnlyThePrimaryPlane",
-         modes(WriteMode::Both, DisplayMode::Color256),
-         tile_block({.color0 = 3, .color1 = 12, .row = 1, .column = 1, .pattern = kFullPattern}),
-         true, tile_of(P0, 1, 1, 12)}),
+    {"IgnoredInPrimaryOnly", modes(WriteMode::Both, DisplayMode::PrimaryOnly),
+     extended_tile_at(1, 1), false, kNoEdit},
+    {"IgnoredInSecondaryOnly", modes(WriteMode::Secondary, DisplayMode::SecondaryOnly),
+     extended_tile_at(1, 1), false, kNoEdit},
+    {"XorIgnoredInMixed", modes(WriteMode::Both, DisplayMode::Mixed), extended_tile_at(1, 1, true),
+     false, kNoEdit},
+    {"DrawsOnTheSecondaryPlaneAtItsOrigin",
+     modes(WriteMode::Both, DisplayMode::Color256, plane_one_elsewhere), extended_tile_at(1, 1),
+     true, tile_of(P1, 3, 21, 12)},
+    {"DrawsUnderNoWriteToo", modes(WriteMode::NoWrite, DisplayMode::Color256),
+     extended_tile_at(4, 5), true, tile_of(P1, 4, 5, 12)},
+    {"XorOnTheSecondaryPlane", modes(WriteMode::Both, DisplayMode::Color256, tile_of(P1, 4, 5, 9)),
+     extended_tile_at(4, 5, true), true, tile_of(P1, 4, 5, 9 ^ 12)},
+    {"XorWithColourZeroStillCounts", modes(WriteMode::Both, DisplayMode::Color256),
+     extended_tile_block({.row = 4, .column = 5, .pattern = kFullPattern}, true), true, kNoEdit},
+    {"DisabledChannelIsUnchanged", modes(WriteMode::Both, DisplayMode::Color256),
+     extended_tile_at(1, 1, false, 3), false, kNoEdit},
+    {"OutOfRangeRowIsUnchanged", modes(WriteMode::Both, DisplayMode::Color256),
+     extended_tile_at(18, 1), false, kNoEdit},
+    {"GraphicsTileBlockWritesOnlyThePrimaryPlane", modes(WriteMode::Both, DisplayMode::Color256),
+     tile_block({.color0 = 3, .color1 = 12, .row = 1, .column = 1, .pattern = kFullPattern}), true,
+     tile_of(P0, 1, 1, 12)},
 };
-INSTANTIATE_TEST_SUITE_P(ExtendedTileBlocks, InstructionCaseTest,
+INSTANTIATE_TEST_SUITE_P(ExtendedTileBlocks, ExtendedInstructionTest,
                          ::testing::ValuesIn(kExtendedTileCases), case_name);
 
 // --- Colour-table loads --------------------------------------------------------------------
-
-const EightColors kRamp{Rgb{1, 2, 3},    Rgb{4, 5, 6},   Rgb{7, 8, 9},  Rgb{10, 11, 12},
-                        Rgb{13, 14, 15}, Rgb{15, 0, 15}, Rgb{0, 15, 0}, Rgb{8, 8, 8}};
-
-StateEdit palette_from(std::size_t plane, std::size_t start, const EightColors& colors) {
-  return [=](DisplayState& s) {
-    for (std::size_t i = 0; i < colors.size(); ++i) {
-      s.planes[plane].palette[start + i] = colors[i];
-    }
-  };
-}
 
 // The ramp in bits 2-5 of entries start .. start + 7, keeping bits 0-1.
 StateEdit table_from(std::size_t start, const EightColors& colors) {
@@ -199,56 +166,52 @@ void low_bits_from(DisplayState& s, std::size_t start) {
 }
 
 const InstructionCase kColorTableCases[] = {
-    extended({"Table256Code47LoadsEntries248To255KeepingLowBits",
-              modes(WriteMode::Both, DisplayMode::Color256, loaded_table),
-              load_color_table_256(31, kRamp), false, table_from(248, kRamp)}),
-    extended({"Table256Code16LoadsEntriesZeroToSevenUnderNoWrite",
-              modes(WriteMode::NoWrite, DisplayMode::Color256, loaded_table),
-              load_color_table_256(0, kRamp), false, table_from(0, kRamp)}),
-    extended({"LowBitsCode50SetsEntries32To47KeepingHighBits",
-              modes(WriteMode::Both, DisplayMode::Color256, loaded_table),
-              load_color_low_bits(2, kLowBits), false,
-              [](DisplayState& s) { low_bits_from(s, 32); }}),
-    extended({"LowBitsCode63SetsTheLastSixteenEntries",
-              modes(WriteMode::Both, DisplayMode::Color256, loaded_table),
-              load_color_low_bits(15, kLowBits), false,
-              [](DisplayState& s) { low_bits_from(s, 240); }}),
-    extended({"GraphicsLowLoadInColor256GoesToTheTable",
-              modes(WriteMode::Both, DisplayMode::Color256, loaded_table),
-              load_color_table_low(kRamp), false, table_from(0, kRamp)}),
-    extended({"GraphicsHighLoadInColor256GoesToTheTable",
-              modes(WriteMode::Both, DisplayMode::Color256, loaded_table),
-              load_color_table_high(kRamp), false, table_from(8, kRamp)}),
-    extended({"Code16OnAHiddenSecondaryPlaneIsUnchanged",
-              modes(WriteMode::Secondary, DisplayMode::PrimaryOnly), load_color_table_256(0, kRamp),
-              false, palette_from(P1, 0, kRamp)}),
-    extended({"Code16OnTheShownPrimaryPlaneCounts",
-              modes(WriteMode::Primary, DisplayMode::PrimaryOnly), load_color_table_256(0, kRamp),
-              true, palette_from(P0, 0, kRamp)}),
-    extended({"Code16OnAHiddenPrimaryPlaneIsUnchanged",
-              modes(WriteMode::Primary, DisplayMode::SecondaryOnly), load_color_table_256(0, kRamp),
-              false, palette_from(P0, 0, kRamp)}),
-    extended({"Code17InMixedLoadsBothPlanes", modes(WriteMode::Both, DisplayMode::Mixed),
-              load_color_table_256(1, kRamp), true,
-              [](DisplayState& s) {
-                palette_from(P0, 8, kRamp)(s);
-                palette_from(P1, 8, kRamp)(s);
-              }}),
-    extended({"Code17ShownPlaneUnchangedHiddenPlaneNew",
-              modes(WriteMode::Both, DisplayMode::SecondaryOnly, palette_from(P1, 8, kRamp)),
-              load_color_table_256(1, kRamp), false, palette_from(P0, 8, kRamp)}),
-    extended({"Code17UnderNoWriteLoadsNothing", modes(WriteMode::NoWrite, DisplayMode::Mixed),
-              load_color_table_256(1, kRamp), false, kNoEdit}),
-    extended({"Code18IgnoredOutsideColor256", modes(WriteMode::Both, DisplayMode::Mixed),
-              load_color_table_256(2, kRamp), false, kNoEdit}),
-    extended({"LowBitsIgnoredOutsideColor256", modes(WriteMode::Both, DisplayMode::Mixed),
-              load_color_low_bits(0, kLowBits), false, kNoEdit}),
-    extended({"GraphicsLoadOnAHiddenPlaneCounts",
-              modes(WriteMode::Secondary, DisplayMode::PrimaryOnly), load_color_table_low(kRamp),
-              true, palette_from(P1, 0, kRamp)}),
+    {"Table256Code47LoadsEntries248To255KeepingLowBits",
+     modes(WriteMode::Both, DisplayMode::Color256, loaded_table), load_color_table_256(31, kRamp),
+     false, table_from(248, kRamp)},
+    {"Table256Code16LoadsEntriesZeroToSevenUnderNoWrite",
+     modes(WriteMode::NoWrite, DisplayMode::Color256, loaded_table), load_color_table_256(0, kRamp),
+     false, table_from(0, kRamp)},
+    {"LowBitsCode50SetsEntries32To47KeepingHighBits",
+     modes(WriteMode::Both, DisplayMode::Color256, loaded_table), load_color_low_bits(2, kLowBits),
+     false, [](DisplayState& s) { low_bits_from(s, 32); }},
+    {"LowBitsCode63SetsTheLastSixteenEntries",
+     modes(WriteMode::Both, DisplayMode::Color256, loaded_table), load_color_low_bits(15, kLowBits),
+     false, [](DisplayState& s) { low_bits_from(s, 240); }},
+    {"GraphicsLowLoadInColor256GoesToTheTable",
+     modes(WriteMode::Both, DisplayMode::Color256, loaded_table), load_color_table_low(kRamp),
+     false, table_from(0, kRamp)},
+    {"GraphicsHighLoadInColor256GoesToTheTable",
+     modes(WriteMode::Both, DisplayMode::Color256, loaded_table), load_color_table_high(kRamp),
+     false, table_from(8, kRamp)},
+    {"Code16OnAHiddenSecondaryPlaneIsUnchanged",
+     modes(WriteMode::Secondary, DisplayMode::PrimaryOnly), load_color_table_256(0, kRamp), false,
+     palette_from(P1, 0, kRamp)},
+    {"Code16OnTheShownPrimaryPlaneCounts", modes(WriteMode::Primary, DisplayMode::PrimaryOnly),
+     load_color_table_256(0, kRamp), true, palette_from(P0, 0, kRamp)},
+    {"Code16OnAHiddenPrimaryPlaneIsUnchanged",
+     modes(WriteMode::Primary, DisplayMode::SecondaryOnly), load_color_table_256(0, kRamp), false,
+     palette_from(P0, 0, kRamp)},
+    {"Code17InMixedLoadsBothPlanes", modes(WriteMode::Both, DisplayMode::Mixed),
+     load_color_table_256(1, kRamp), true,
+     [](DisplayState& s) {
+       palette_from(P0, 8, kRamp)(s);
+       palette_from(P1, 8, kRamp)(s);
+     }},
+    {"Code17ShownPlaneUnchangedHiddenPlaneNew",
+     modes(WriteMode::Both, DisplayMode::SecondaryOnly, palette_from(P1, 8, kRamp)),
+     load_color_table_256(1, kRamp), false, palette_from(P0, 8, kRamp)},
+    {"Code17UnderNoWriteLoadsNothing", modes(WriteMode::NoWrite, DisplayMode::Mixed),
+     load_color_table_256(1, kRamp), false, kNoEdit},
+    {"Code18IgnoredOutsideColor256", modes(WriteMode::Both, DisplayMode::Mixed),
+     load_color_table_256(2, kRamp), false, kNoEdit},
+    {"LowBitsIgnoredOutsideColor256", modes(WriteMode::Both, DisplayMode::Mixed),
+     load_color_low_bits(0, kLowBits), false, kNoEdit},
+    {"GraphicsLoadOnAHiddenPlaneCounts", modes(WriteMode::Secondary, DisplayMode::PrimaryOnly),
+     load_color_table_low(kRamp), true, palette_from(P1, 0, kRamp)},
 };
-INSTANTIATE_TEST_SUITE_P(ColorTables, InstructionCaseTest, ::testing::ValuesIn(kColorTableCases),
-                         case_name);
+INSTANTIATE_TEST_SUITE_P(ColorTables, ExtendedInstructionTest,
+                         ::testing::ValuesIn(kColorTableCases), case_name);
 
 // --- Graphics packs in Color256 ------------------------------------------------------------
 
@@ -268,81 +231,70 @@ void color256_scene(DisplayState& s) {
   fill_tile(s.pixels[P1], 2, 2, 8);
 }
 
-void fill_all(PixelMemory& pixels, std::uint8_t color) {
-  for (std::size_t row = 0; row < kTileRows; ++row) {
-    for (std::size_t column = 0; column < kTileColumns; ++column) {
-      fill_tile(pixels, row, column, color);
-    }
-  }
-}
-
 const InstructionCase kColor256GraphicsCases[] = {
-    extended({"MemoryPresetGivesEveryPixelIndexC", color256_scene, memory_preset(5), true,
-              [](DisplayState& s) {
-                fill_all(s.pixels[P0], 5);
-                fill_all(s.pixels[P1], 0);
-                for (PlaneState& plane : s.planes) {
-                  plane.pixel_offset_x = 0;
-                  plane.pixel_offset_y = 0;
-                }
-              }}),
-    extended({"BorderPresetGivesTheBorderIndexC", color256_scene, border_preset(5), true,
-              [](DisplayState& s) {
-                s.planes[P0].border_color = 5;
-                s.planes[P1].border_color = 0;
-              }}),
-    extended({"BorderPresetCountsForTheSecondaryBorderAlone",
-              [](DisplayState& s) {
-                color256_scene(s);
-                s.planes[P0].border_color = 5;
-              },
-              border_preset(5), true, [](DisplayState& s) { s.planes[P1].border_color = 0; }}),
-    extended({"BorderPresetWithBothBordersInPlaceIsUnchanged",
-              [](DisplayState& s) {
-                color256_scene(s);
-                s.planes[P0].border_color = 5;
-                s.planes[P1].border_color = 0;
-              },
-              border_preset(5), false, kNoEdit}),
-    extended({"XorTileBlockWritesOnlyThePrimaryPlane", color256_scene,
-              tile_block({.color0 = 0, .color1 = 2, .row = 0, .column = 0, .pattern = kFullPattern},
-                         true),
-              true, [](DisplayState& s) { fill_tile(s.pixels[P0], 4, 10, 2); }}),
-    extended(
-        {"ScrollPresetFillsIncomingTilesOnBothPlanes", color256_scene,
-         scroll_preset(
-             {.color = 6, .horizontal_command = 2, .horizontal_offset = 1, .vertical_offset = 6}),
-         true,
-         [](DisplayState& s) {
-           for (std::size_t row = 0; row < kTileRows; ++row) {
-             fill_tile(s.pixels[P0], row, 10, 6);
-             fill_tile(s.pixels[P1], row, 30, 6);
-           }
-           s.planes[P0].origin_column = 11;
-           s.planes[P1].origin_column = 31;
-           s.planes[P0].pixel_offset_x = 1;
-           s.planes[P1].pixel_offset_x = 1;
-         }}),
-    extended({"ScrollCopyMovesBothPlanes", color256_scene,
-              scroll_copy({.horizontal_offset = 3, .vertical_command = 1, .vertical_offset = 6}),
-              true,
-              [](DisplayState& s) {
-                s.planes[P0].origin_row = 3;
-                s.planes[P1].origin_row = 8;
-              }}),
-    extended({"ScrollCopyCountsWhenOnlyTheSecondaryPlaneMoves",
-              [](DisplayState& s) {
-                color256_scene(s);
-                s.planes[P1].pixel_offset_y = 2;
-              },
-              scroll_copy({.horizontal_offset = 3, .vertical_offset = 6}), true,
-              [](DisplayState& s) { s.planes[P1].pixel_offset_y = 6; }}),
-    extended({"ScrollCopyWithNothingNewIsUnchanged", color256_scene,
-              scroll_copy({.horizontal_offset = 3, .vertical_offset = 6}), false, kNoEdit}),
-    extended({"NoWriteExecutesNothing", modes(WriteMode::NoWrite, DisplayMode::Color256),
-              memory_preset(5), false, kNoEdit}),
+    {"MemoryPresetGivesEveryPixelIndexC", color256_scene, memory_preset(5), true,
+     [](DisplayState& s) {
+       fill_all(s.pixels[P0], 5);
+       fill_all(s.pixels[P1], 0);
+       for (PlaneState& plane : s.planes) {
+         plane.pixel_offset_x = 0;
+         plane.pixel_offset_y = 0;
+       }
+     }},
+    {"BorderPresetGivesTheBorderIndexC", color256_scene, border_preset(5), true,
+     [](DisplayState& s) {
+       s.planes[P0].border_color = 5;
+       s.planes[P1].border_color = 0;
+     }},
+    {"BorderPresetCountsForTheSecondaryBorderAlone",
+     [](DisplayState& s) {
+       color256_scene(s);
+       s.planes[P0].border_color = 5;
+     },
+     border_preset(5), true, [](DisplayState& s) { s.planes[P1].border_color = 0; }},
+    {"BorderPresetWithBothBordersInPlaceIsUnchanged",
+     [](DisplayState& s) {
+       color256_scene(s);
+       s.planes[P0].border_color = 5;
+       s.planes[P1].border_color = 0;
+     },
+     border_preset(5), false, kNoEdit},
+    {"XorTileBlockWritesOnlyThePrimaryPlane", color256_scene,
+     tile_block({.color0 = 0, .color1 = 2, .row = 0, .column = 0, .pattern = kFullPattern}, true),
+     true, [](DisplayState& s) { fill_tile(s.pixels[P0], 4, 10, 2); }},
+    {"ScrollPresetFillsIncomingTilesOnBothPlanes", color256_scene,
+     scroll_preset(
+         {.color = 6, .horizontal_command = 2, .horizontal_offset = 1, .vertical_offset = 6}),
+     true,
+     [](DisplayState& s) {
+       for (std::size_t row = 0; row < kTileRows; ++row) {
+         fill_tile(s.pixels[P0], row, 10, 6);
+         fill_tile(s.pixels[P1], row, 30, 6);
+       }
+       s.planes[P0].origin_column = 11;
+       s.planes[P1].origin_column = 31;
+       s.planes[P0].pixel_offset_x = 1;
+       s.planes[P1].pixel_offset_x = 1;
+     }},
+    {"ScrollCopyMovesBothPlanes", color256_scene,
+     scroll_copy({.horizontal_offset = 3, .vertical_command = 1, .vertical_offset = 6}), true,
+     [](DisplayState& s) {
+       s.planes[P0].origin_row = 3;
+       s.planes[P1].origin_row = 8;
+     }},
+    {"ScrollCopyCountsWhenOnlyTheSecondaryPlaneMoves",
+     [](DisplayState& s) {
+       color256_scene(s);
+       s.planes[P1].pixel_offset_y = 2;
+     },
+     scroll_copy({.horizontal_offset = 3, .vertical_offset = 6}), true,
+     [](DisplayState& s) { s.planes[P1].pixel_offset_y = 6; }},
+    {"ScrollCopyWithNothingNewIsUnchanged", color256_scene,
+     scroll_copy({.horizontal_offset = 3, .vertical_offset = 6}), false, kNoEdit},
+    {"NoWriteExecutesNothing", modes(WriteMode::NoWrite, DisplayMode::Color256), memory_preset(5),
+     false, kNoEdit},
 };
-INSTANTIATE_TEST_SUITE_P(Color256Graphics, InstructionCaseTest,
+INSTANTIATE_TEST_SUITE_P(Color256Graphics, ExtendedInstructionTest,
                          ::testing::ValuesIn(kColor256GraphicsCases), case_name);
 
 // Codes that do nothing leave every field alone and never count, whatever the display mode.

@@ -7,17 +7,6 @@
 namespace tilegrab::testing {
 namespace {
 
-constexpr std::size_t P0 = kPrimaryPlane;
-constexpr std::size_t P1 = kSecondaryPlane;
-
-void fill_all(PixelMemory& pixels, std::uint8_t color) {
-  for (std::size_t row = 0; row < kTileRows; ++row) {
-    for (std::size_t column = 0; column < kTileColumns; ++column) {
-      fill_tile(pixels, row, column, color);
-    }
-  }
-}
-
 // A plane scrolled and offset away from the start, with some pixels drawn.
 void scrolled(DisplayState& state) {
   state.planes[P0].origin_row = 4;
@@ -25,6 +14,13 @@ void scrolled(DisplayState& state) {
   state.planes[P0].pixel_offset_x = 2;
   state.planes[P0].pixel_offset_y = 9;
   fill_tile(state.pixels[P0], 6, 8, 11);
+}
+
+// Every table of this file runs in mode cdg, which decodes graphics packs alone.
+class GraphicsInstructionTest : public ::testing::TestWithParam<InstructionCase> {};
+
+TEST_P(GraphicsInstructionTest, GivesTheExpectedStateAndChanged) {
+  check_instruction_case(GetParam(), DecodeMode::cdg);
 }
 
 // --- MemoryPreset and BorderPreset ---------------------------------------------------------
@@ -46,7 +42,7 @@ const InstructionCase kPresetCases[] = {
     {"BorderPresetWithTheSameColourIsUnchanged",
      [](DisplayState& s) { s.planes[P0].border_color = 7; }, border_preset(7), false, kNoEdit},
 };
-INSTANTIATE_TEST_SUITE_P(Presets, InstructionCaseTest, ::testing::ValuesIn(kPresetCases),
+INSTANTIATE_TEST_SUITE_P(Presets, GraphicsInstructionTest, ::testing::ValuesIn(kPresetCases),
                          case_name);
 
 // --- TileBlock and TileBlockXor ------------------------------------------------------------
@@ -58,10 +54,6 @@ PackBytes tile_at(std::uint8_t row, std::uint8_t column, std::uint8_t channel = 
                      .column = column,
                      .pattern = kFullPattern,
                      .channel = channel});
-}
-
-StateEdit tile_of(std::size_t plane, std::size_t row, std::size_t column, std::uint8_t color) {
-  return [=](DisplayState& s) { fill_tile(s.pixels[plane], row, column, color); };
 }
 
 // Pattern 0b100110 in every row: columns 0, 3 and 4 take colour1, the others colour0.
@@ -125,7 +117,7 @@ const InstructionCase kTileBlockCases[] = {
      tile_block({.color0 = 3, .color1 = 6, .row = 4, .column = 4, .channel = 7}, true), false,
      kNoEdit},
 };
-INSTANTIATE_TEST_SUITE_P(TileBlocks, InstructionCaseTest, ::testing::ValuesIn(kTileBlockCases),
+INSTANTIATE_TEST_SUITE_P(TileBlocks, GraphicsInstructionTest, ::testing::ValuesIn(kTileBlockCases),
                          case_name);
 
 // --- ScrollPreset and ScrollCopy -----------------------------------------------------------
@@ -225,21 +217,10 @@ const InstructionCase kScrollCases[] = {
     {"PresetWithColourZeroOverZeroPixelsStillCounts", kNoEdit,
      scroll_preset({.color = 0, .vertical_command = 2}), true, expect_scroll(1, 0, 0, 0)},
 };
-INSTANTIATE_TEST_SUITE_P(Scrolls, InstructionCaseTest, ::testing::ValuesIn(kScrollCases),
+INSTANTIATE_TEST_SUITE_P(Scrolls, GraphicsInstructionTest, ::testing::ValuesIn(kScrollCases),
                          case_name);
 
 // --- LoadColorTableLow and LoadColorTableHigh ----------------------------------------------
-
-const EightColors kRamp{Rgb{1, 2, 3},    Rgb{4, 5, 6},   Rgb{7, 8, 9},  Rgb{10, 11, 12},
-                        Rgb{13, 14, 15}, Rgb{15, 0, 15}, Rgb{0, 15, 0}, Rgb{8, 8, 8}};
-
-StateEdit palette_from(std::size_t plane, std::size_t start, const EightColors& colors) {
-  return [=](DisplayState& s) {
-    for (std::size_t i = 0; i < colors.size(); ++i) {
-      s.planes[plane].palette[start + i] = colors[i];
-    }
-  };
-}
 
 // hi 0x3A, lo 0x25: red 0b1110, green 0b10 then 0b10, blue 0b0101; bits 6-7 set in the second.
 const PackData kRawColors{0x3A, 0x25, 0xFA, 0xE5};
@@ -264,18 +245,10 @@ const InstructionCase kPaletteCases[] = {
      },
      load_color_table_low(kRamp), true, [](DisplayState& s) { s.planes[P0].palette[7].blue = 8; }},
 };
-INSTANTIATE_TEST_SUITE_P(Palettes, InstructionCaseTest, ::testing::ValuesIn(kPaletteCases),
+INSTANTIATE_TEST_SUITE_P(Palettes, GraphicsInstructionTest, ::testing::ValuesIn(kPaletteCases),
                          case_name);
 
 // --- The write modes outside Color256 ------------------------------------------------------
-
-StateEdit modes(WriteMode write, DisplayMode display, StateEdit more = kNoEdit) {
-  return [=](DisplayState& s) {
-    s.write_mode = write;
-    s.display_mode = display;
-    more(s);
-  };
-}
 
 void plane_one_elsewhere(DisplayState& s) {
   s.planes[P1].origin_row = 2;
@@ -325,12 +298,8 @@ const InstructionCase kWriteModeCases[] = {
            [](DisplayState& s) { s.planes[P0].border_color = 4; }),
      border_preset(4), true, [](DisplayState& s) { s.planes[P1].border_color = 4; }},
 };
-INSTANTIATE_TEST_SUITE_P(WriteModes, InstructionCaseTest, ::testing::ValuesIn(kWriteModeCases),
+INSTANTIATE_TEST_SUITE_P(WriteModes, GraphicsInstructionTest, ::testing::ValuesIn(kWriteModeCases),
                          case_name);
-
-TEST_P(InstructionCaseTest, GivesTheExpectedStateAndChanged) {
-  check_instruction_case(GetParam());
-}
 
 // Codes outside the instruction set do nothing, whatever their operands.
 TEST(GraphicsCodesTest, EveryOtherCodeIsIgnored) {

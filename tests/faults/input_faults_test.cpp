@@ -1,6 +1,7 @@
 // input_faults_test.cpp - inputs that are no pack file: folders and truncated downloads
 //
-// Every operation must stop at loading with status 101, before it creates any output file.
+// Every operation must stop at loading with status 101, before it creates any output file. This is
+// the one place for the rule that a pack file is whole 96-byte packets.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -28,8 +29,10 @@ void PrintTo(const Operation& operation, std::ostream* out) {
   *out << operation.name;
 }
 
+// The snapshot asks for a pack past the end, so its length failure also shows that the length is
+// checked before the pack count.
 const Operation kOperations[] = {
-    {"Snapshot", {"out.png", "0"}},
+    {"Snapshot", {"out.png", "99999"}},
     {"HeldFrames", {"out", "--held-frames", "0"}},
     {"Histogram", {"--hold-histogram", "cdeg"}},
 };
@@ -84,10 +87,11 @@ std::string truncated_case_name(
   return name;
 }
 
+// Whole packs short of a packet, and a few bytes that are not even a pack.
 INSTANTIATE_TEST_SUITE_P(Remainders, TruncatedInputTest,
                          ::testing::Combine(::testing::ValuesIn(kOperations),
-                                            ::testing::Values(std::size_t{24}, std::size_t{48},
-                                                              std::size_t{72})),
+                                            ::testing::Values(std::size_t{4}, std::size_t{24},
+                                                              std::size_t{48}, std::size_t{72})),
                          truncated_case_name);
 
 class FolderInputTest : public ::testing::TestWithParam<Operation> {};
@@ -107,9 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Operations, FolderInputTest, ::testing::ValuesIn(kOpera
 // The corpus keeps real downloads that end part-way through a packet.
 TEST(RealTruncatedFiles, ReportTheirRemainder) {
   const std::filesystem::path folder = std::filesystem::path(corpus_dir()) / "bad-length";
-  if (!std::filesystem::is_directory(folder)) {
-    GTEST_SKIP() << "no " << folder;
-  }
+  TILEGRAB_SKIP_WITHOUT_CORPUS_PART(std::filesystem::is_directory(folder), folder.string());
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     SCOPED_TRACE(entry.path().string());
     const RunResult result = run_tilegrab({entry.path().string(), "--hold-histogram"});

@@ -1,7 +1,8 @@
 // output_faults_test.cpp - output paths that cannot take a file: full disks, folders, gaps
 //
-// Each case ends the run with status 101 and the one message for its cause, and leaves any frame
-// written before the failure whole.
+// Each case ends the run with status 101 and the one message for its cause, after the progress
+// lines of the frames due so far; it leaves any frame written before the failure whole and creates
+// no folder. This is the one place for the faults of the output side.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -52,8 +53,10 @@ struct OutputFaultCase {
   const char* name;
   std::vector<std::string> arguments;  // after the input path, run inside the temp folder
   std::function<void(const TempDir&)> prepare;
-  std::string message;            // the report's last line
-  bool first_frame_kept = false;  // kFirstHeldFrame was written before the failure
+  std::string progress;               // standard error before the report: one line per frame due
+  std::string message;                // the report's last line
+  bool first_frame_kept = false;      // kFirstHeldFrame was written before the failure
+  std::vector<std::string> absent{};  // paths that must not exist afterwards
 };
 
 void PrintTo(const OutputFaultCase& test, std::ostream* out) {
@@ -79,43 +82,59 @@ TEST_P(OutputFaultTest, EndsWithTheMessageAndKeepsEarlierFrames) {
 
   const RunResult result = run_tilegrab(arguments, dir.path());
   EXPECT_EQ(result.exit_status, kFailed);
+  const std::string report_start = test.progress + "tilegrab: failed at ";
+  EXPECT_EQ(result.stderr_text.substr(0, report_start.size()), report_start) << result.stderr_text;
   EXPECT_EQ(message_line(result.stderr_text), test.message) << result.stderr_text;
   if (test.first_frame_kept) {
     EXPECT_EQ(read_png(dir.file(kFirstHeldFrame)).pixels, background_frame());
+  }
+  for (const std::string& path : test.absent) {
+    EXPECT_FALSE(file_exists(dir.file(path))) << path;
   }
 }
 
 const std::string kNoSpace = "write png: " + os_error_text(ENOSPC);
 const std::string kCannotCreate = "create output file: ";
+const std::string kBothLines =
+    "\"out_0000001.png\" (held for 3 packs)\n\"out_0000005.png\" (held for 3 packs)\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Destinations, OutputFaultTest,
     ::testing::Values(
         OutputFaultCase{
-            "SnapshotToFullDevice", {"/dev/full", "4"}, [](const TempDir&) {}, kNoSpace},
+            "SnapshotToFullDevice", {"/dev/full", "4"}, [](const TempDir&) {}, "", kNoSpace},
         OutputFaultCase{"SecondHeldFrameToFullDevice",
                         {"out", "--held-frames", "3"},
                         [](const TempDir& dir) { link_to_full_device(dir, kSecondHeldFrame); },
+                        kBothLines,
                         kNoSpace,
                         true},
         OutputFaultCase{"SnapshotIntoMissingFolder",
                         {"missing/out.png", "4"},
                         [](const TempDir&) {},
-                        kCannotCreate + os_error_text(ENOENT)},
+                        "",
+                        kCannotCreate + os_error_text(ENOENT),
+                        false,
+                        {"missing"}},
         OutputFaultCase{"HeldFramesIntoMissingFolder",
                         {"missing/out", "--held-frames", "3"},
                         [](const TempDir&) {},
-                        kCannotCreate + os_error_text(ENOENT)},
+                        "\"missing/out_0000001.png\" (held for 3 packs)\n",
+                        kCannotCreate + os_error_text(ENOENT),
+                        false,
+                        {"missing"}},
         OutputFaultCase{
             "SnapshotOntoFolder",
             {"folder", "4"},
             [](const TempDir& dir) { std::filesystem::create_directory(dir.file("folder")); },
+            "",
             kCannotCreate + os_error_text(EISDIR)},
         OutputFaultCase{"SecondHeldFrameOntoFolder",
                         {"out", "--held-frames", "3"},
                         [](const TempDir& dir) {
                           std::filesystem::create_directory(dir.file(kSecondHeldFrame));
                         },
+                        kBothLines,
                         kCannotCreate + os_error_text(EISDIR),
                         true}),
     [](const ::testing::TestParamInfo<OutputFaultCase>& test) { return test.param.name; });

@@ -1,14 +1,11 @@
 // held_frames_test.cpp - --held-frames and --hold-histogram on the built binary
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "common/os_error.hpp"
 #include "support/pack_builder.hpp"
 #include "support/png_reader.hpp"
 #include "support/run_binary.hpp"
@@ -236,30 +233,6 @@ TEST(HeldFrames, AnUnusableOutBaseFailsOnlyWhenAFrameIsDue) {
     EXPECT_EQ(message_line(due.stderr_text), test.message);
     EXPECT_EQ(files_in(dir), std::vector<std::string>{});
   }
-}
-
-TEST(HeldFrames, AFolderThatIsMissingFailsAfterTheLineNamingTheFile) {
-  const TempDir dir;
-  const RunResult result = run_in(dir, worked_sequence(), {"missing/out", "--held-frames", "3"});
-  EXPECT_EQ(result.exit_status, kFailed);
-  const std::string line = "\"missing/out_0000003.png\" (held for 3 packs)\n";
-  EXPECT_EQ(result.stderr_text.substr(0, line.size()), line);
-  const std::string message = message_line(result.stderr_text);
-  EXPECT_NE(message.find(os_error_text(ENOENT)), std::string::npos) << message;
-}
-
-TEST(HeldFrames, AFullDeviceFailsTheWriteAndKeepsEarlierFiles) {
-  const TempDir dir;
-  ASSERT_EQ(::symlink("/dev/full", dir.file("out_0000003.png").c_str()), 0);
-  const RunResult result = run_in(dir, worked_sequence(), {"out", "--held-frames", "0"});
-  EXPECT_EQ(result.exit_status, kFailed);
-  const std::string lines =
-      "\"out_0000000.png\" (held for 2 packs)\n\"out_0000003.png\" (held for 3 packs)\n";
-  EXPECT_EQ(result.stderr_text.substr(0, lines.size()), lines);
-  const std::string message = message_line(result.stderr_text);
-  const std::string full = os_error_text(ENOSPC);
-  EXPECT_TRUE(message == "write png: " + full || message == "flush png write: " + full) << message;
-  EXPECT_EQ(read_png(dir.file("out_0000000.png")).pixels, flat_frame(Rgb{0, 0, 0}));
 }
 
 TEST(HoldHistogram, PrintsTheCountsOfEachLength) {

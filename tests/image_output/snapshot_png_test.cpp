@@ -208,28 +208,5 @@ TEST(SnapshotPng, BundledSampleAtSeveralPacks) {
   }
 }
 
-TEST(SnapshotPng, OutputFolderThatDoesNotExist) {
-  const TempDir dir;
-  const std::string cdg = dir.file("f.cdg");
-  write_file(cdg, PackStream().add_repeated(memory_preset(1), 4).bytes());
-  const std::string out = dir.file("missing/out.png");
-  const RunResult result = run_tilegrab({cdg, out, "4"});
-  EXPECT_EQ(result.exit_status, 101);
-  EXPECT_EQ(message_line(result.stderr_text), "create output file: No such file or directory");
-  EXPECT_FALSE(file_exists(dir.file("missing")));
-}
-
-TEST(SnapshotPng, FullDiskEndsWithWritePng) {
-  if (!file_exists("/dev/full")) {
-    GTEST_SKIP() << "no /dev/full";
-  }
-  const TempDir dir;
-  const std::string cdg = dir.file("f.cdg");
-  write_file(cdg, PackStream().add_repeated(memory_preset(1), 4).bytes());
-  const RunResult result = run_tilegrab({cdg, "/dev/full", "4"});
-  EXPECT_EQ(result.exit_status, 101);
-  EXPECT_EQ(message_line(result.stderr_text), "write png: No space left on device");
-}
-
 }  // namespace
 }  // namespace tilegrab::testing

@@ -68,16 +68,6 @@ std::vector<std::uint8_t> reference_render(const DisplayState& state, DecodeMode
   return frame;
 }
 
-void set_color_index(PixelMemory& pixels, std::size_t tile_row, std::size_t tile_column,
-                     std::size_t pixel_row, std::size_t pixel_column, std::uint8_t index) {
-  const auto bit = static_cast<std::uint8_t>(1U << (5 - pixel_column));
-  for (std::size_t plane = 0; plane < 4; ++plane) {
-    std::uint8_t& byte =
-        pixels.bytes[PixelMemory::byte_offset(tile_row, tile_column, plane, pixel_row)];
-    byte = static_cast<std::uint8_t>((index >> plane) & 1U ? byte | bit : byte & ~bit);
-  }
-}
-
 DisplayState random_state(std::mt19937& random, DisplayMode display_mode) {
   const auto below = [&random](unsigned limit) {
     return static_cast<std::uint8_t>(std::uniform_int_distribution<unsigned>(0, limit - 1)(random));

@@ -11,6 +11,7 @@
 
 #include "render/reference_renderer.hpp"
 #include "support/simd_targets.hpp"
+#include "support/tile_pixels.hpp"
 
 namespace tilegrab {
 namespace {

@@ -2,6 +2,7 @@
 #include "support/corpus.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 namespace tilegrab::testing {
@@ -20,6 +21,11 @@ std::vector<std::string> corpus_files() {
   }
   std::sort(files.begin(), files.end());
   return files;
+}
+
+bool corpus_required() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && *ci != '\0';
 }
 
 std::string demo_sample_path() {

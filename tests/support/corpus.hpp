@@ -6,7 +6,8 @@
 
 namespace tilegrab::testing {
 
-// The corpus folder (../shared/corpus beside the repository).
+// The corpus folder, the CMake cache variable TILEGRAB_CORPUS_DIR (../shared/corpus beside the
+// repository by default).
 std::string corpus_dir();
 
 // Every .cdg file directly in the corpus folder (not bad-length/), sorted; empty when absent.
@@ -15,12 +16,26 @@ std::vector<std::string> corpus_files();
 // The bundled sample, samples/demo.cdg.
 std::string demo_sample_path();
 
+// Whether a missing corpus fails the corpus tests instead of skipping them: where the environment
+// variable CI is set and not empty. CI systems set it, and .ci/run does too, so a run there cannot
+// pass by skipping every test that reads real files.
+bool corpus_required();
+
 }  // namespace tilegrab::testing
 
-// Skips the current test, with a message, when the corpus is not there.
-#define TILEGRAB_SKIP_WITHOUT_CORPUS()                                             \
-  do {                                                                             \
-    if (::tilegrab::testing::corpus_files().empty()) {                             \
-      GTEST_SKIP() << "corpus not found at " << ::tilegrab::testing::corpus_dir(); \
-    }                                                                              \
+// Skips the current test when `present` is false, naming `what` is missing; fails it instead where
+// the corpus is required. `what` may be a chain of `<<` operands.
+#define TILEGRAB_SKIP_WITHOUT_CORPUS_PART(present, what)                          \
+  do {                                                                            \
+    if (!(present)) {                                                             \
+      if (::tilegrab::testing::corpus_required()) {                               \
+        FAIL() << what << " not found, and CI is set: the corpus tests must run"; \
+      }                                                                           \
+      GTEST_SKIP() << what << " not found";                                       \
+    }                                                                             \
   } while (false)
+
+// Skips (or, where CI is set, fails) the current test when the corpus has no .cdg file.
+#define TILEGRAB_SKIP_WITHOUT_CORPUS()                                            \
+  TILEGRAB_SKIP_WITHOUT_CORPUS_PART(!::tilegrab::testing::corpus_files().empty(), \
+                                    "corpus at " << ::tilegrab::testing::corpus_dir())

@@ -1,4 +1,4 @@
-// read_number_test.cpp - the rule for numbers on the command line
+// read_number_test.cpp - the rule for numbers on the command line, and the words for its errors
 #include "driver/read_number.hpp"
 
 #include <gtest/gtest.h>
@@ -40,6 +40,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Left to right: the first fault met decides.
         NumberCase{"184467440737095516160x", NumberError::TooLarge},
         NumberCase{"1x8446744073709551616", NumberError::InvalidDigit}));
+
+// The words a failure report puts after the argument's name.
+TEST(NumberErrorText, NamesTheKind) {
+  EXPECT_EQ(number_error_text(NumberError::Empty), "empty number");
+  EXPECT_EQ(number_error_text(NumberError::InvalidDigit), "invalid digit in number");
+  EXPECT_EQ(number_error_text(NumberError::TooLarge),
+            "number too large, the largest is 18446744073709551615");
+}
 
 }  // namespace
 }  // namespace tilegrab

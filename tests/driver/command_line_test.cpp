@@ -1,7 +1,6 @@
 // command_line_test.cpp - the command line on the built binary: forms, numbers, modes, files
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,18 +16,14 @@ constexpr int kOk = 0;
 constexpr int kFailed = 101;
 
 // Every case runs in a fresh folder holding these inputs.
-constexpr const char* kForty = "forty.cdg";      // 960 bytes: 40 packs
-constexpr const char* kFour = "four.cdg";        // 96 bytes: 4 packs
-constexpr const char* kEmpty = "empty.cdg";      // 0 bytes
-constexpr const char* kHundred = "hundred.cdg";  // 100 bytes: not whole packets
-constexpr const char* kFolder = "folder";
+constexpr const char* kForty = "forty.cdg";  // 960 bytes: 40 packs
+constexpr const char* kFour = "four.cdg";    // 96 bytes: 4 packs
+constexpr const char* kEmpty = "empty.cdg";  // 0 bytes
 
 void make_inputs(const TempDir& dir) {
   write_file(dir.file(kForty), std::vector<std::uint8_t>(960));
   write_file(dir.file(kFour), std::vector<std::uint8_t>(96));
   write_file(dir.file(kEmpty), {});
-  write_file(dir.file(kHundred), std::vector<std::uint8_t>(100));
-  std::filesystem::create_directory(dir.file(kFolder));
 }
 
 struct CommandCase {
@@ -120,61 +115,31 @@ INSTANTIATE_TEST_SUITE_P(
                     {"out.png"}}),
     case_name);
 
+// The number rule itself is read_number_test's table; these show how a bad number is reported,
+// under the name of its argument, and that the largest number reaches the run whole.
 INSTANTIATE_TEST_SUITE_P(
     Numbers, CommandLineTest,
-    ::testing::Values(
-        CommandCase{"PlusSign", {kForty, "out.png", "+7"}, kOk, "", {"out.png"}},
-        CommandCase{"LeadingZeros", {kForty, "out.png", "007"}, kOk, "", {"out.png"}},
-        CommandCase{"MinusZero",
-                    {kForty, "out.png", "-0"},
-                    kFailed,
-                    "pack_number: invalid digit in number",
-                    {},
-                    {"out.png"}},
-        CommandCase{"Exponent",
-                    {kForty, "out.png", "1e3"},
-                    kFailed,
-                    "pack_number: invalid digit in number"},
-        CommandCase{"HexPrefix",
-                    {kForty, "out.png", "0x10"},
-                    kFailed,
-                    "pack_number: invalid digit in number"},
-        CommandCase{"TwoPlusSigns",
-                    {kForty, "out.png", "++7"},
-                    kFailed,
-                    "pack_number: invalid digit in number"},
-        CommandCase{"LeadingBlank",
-                    {kForty, "out.png", " 7"},
-                    kFailed,
-                    "pack_number: invalid digit in number"},
-        CommandCase{"TrailingBlank",
-                    {kForty, "out.png", "7 "},
-                    kFailed,
-                    "pack_number: invalid digit in number"},
-        CommandCase{"Empty", {kForty, "out.png", ""}, kFailed, "pack_number: empty number"},
-        CommandCase{"TwoToThe64",
-                    {kForty, "out.png", "18446744073709551616"},
-                    kFailed,
-                    "pack_number: number too large, the largest is 18446744073709551615"},
-        CommandCase{"Largest",
-                    {kForty, "out.png", "18446744073709551615"},
-                    kFailed,
-                    "selected pack 18446744073709551615 > total pack count 40",
-                    {},
-                    {"out.png"}},
-        CommandCase{"NotUtf8", {kForty, "out.png", "7\xff"}, kFailed, "pack_number"},
-        CommandCase{"HeldFramesInvalidDigit",
-                    {kForty, "out", "--held-frames", "x"},
-                    kFailed,
-                    "--held-frames min_held_packs: invalid digit in number"},
-        CommandCase{"HeldFramesEmpty",
-                    {kForty, "out", "--held-frames", "", "cdg"},
-                    kFailed,
-                    "--held-frames min_held_packs: empty number"},
-        CommandCase{"HeldFramesNotUtf8",
-                    {kForty, "out", "--held-frames", "\xc3("},
-                    kFailed,
-                    "--held-frames min_held_packs"}),
+    ::testing::Values(CommandCase{"PackNumberInvalid",
+                                  {kForty, "out.png", "-0"},
+                                  kFailed,
+                                  "pack_number: invalid digit in number",
+                                  {},
+                                  {"out.png"}},
+                      CommandCase{"MinHeldPacksInvalid",
+                                  {kForty, "out", "--held-frames", "x"},
+                                  kFailed,
+                                  "--held-frames min_held_packs: invalid digit in number"},
+                      CommandCase{"Largest",
+                                  {kForty, "out.png", "18446744073709551615"},
+                                  kFailed,
+                                  "selected pack 18446744073709551615 > total pack count 40",
+                                  {},
+                                  {"out.png"}},
+                      CommandCase{"NotUtf8", {kForty, "out.png", "7\xff"}, kFailed, "pack_number"},
+                      CommandCase{"MinHeldPacksNotUtf8",
+                                  {kForty, "out", "--held-frames", "\xc3("},
+                                  kFailed,
+                                  "--held-frames min_held_packs"}),
     case_name);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -211,8 +176,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "read cdg file: No such file or directory",
                     {},
                     {"out.png"}},
-        CommandCase{
-            "Folder", {kFolder, "--hold-histogram"}, kFailed, "read cdg file: Is a directory"},
         CommandCase{"WholePacketHoldsFourPacks", {kFour, "out.png", "4"}, kOk, "", {"out.png"}},
         CommandCase{"PackCountExceeded",
                     {kFour, "out.png", "5"},
@@ -224,12 +187,6 @@ INSTANTIATE_TEST_SUITE_P(
                     {kForty, "out.png", "41"},
                     kFailed,
                     "selected pack 41 > total pack count 40",
-                    {},
-                    {"out.png"}},
-        CommandCase{"LengthNotWholePackets",
-                    {kHundred, "out.png", "0"},
-                    kFailed,
-                    "  expected: 0",
                     {},
                     {"out.png"}},
         CommandCase{"PathsAreBytes", {kForty, "\xff\xfe.png", "1"}, kOk, "", {"\xff\xfe.png"}}),
@@ -248,23 +205,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandCase{"ModeBeforeFile",
                                   {"missing.cdg", "--hold-histogram", "x"},
                                   kFailed,
-                                  R"(unknown mode "x", expected "cdg" or "cdeg")"},
-                      CommandCase{"LengthBeforePackCount",
-                                  {kHundred, "out.png", "99"},
-                                  kFailed,
-                                  "  expected: 0"}),
+                                  R"(unknown mode "x", expected "cdg" or "cdeg")"}),
     case_name);
-
-TEST(FailureReport, LengthFailureShowsRemainderAgainstZero) {
-  const TempDir dir;
-  make_inputs(dir);
-  const RunResult result = run_tilegrab({kHundred, "--hold-histogram"}, dir.path());
-  EXPECT_EQ(result.exit_status, kFailed);
-  EXPECT_NE(result.stderr_text.find("\ncheck failed: cdg file length % 96 == 0\n  actual: 4\n"
-                                    "  expected: 0\n"),
-            std::string::npos)
-      << result.stderr_text;
-}
 
 TEST(FailureReport, FirstLineNamesThePlaceInTheProgram) {
   const RunResult result = run_tilegrab({"missing.cdg", "--hold-histogram"});
