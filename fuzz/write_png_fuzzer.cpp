@@ -28,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace tilegrab;
   using namespace tilegrab::fuzzing;
   static PngEncoder encoder;
+  static EncodedPng png;
 
   FrameImage frame;
   const auto pixels = frame.bytes();
@@ -35,9 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pixels[index] = size == 0 ? 0 : data[index % size];
   }
 
-  const Result<std::span<const std::uint8_t>> encoded = encoder.encode(frame.bytes());
+  const Status encoded = encoder.encode(frame.bytes(), png);
   FUZZ_CHECK(encoded.has_value(), "every frame can be encoded");
-  const std::span<const std::uint8_t> file = *encoded;
+  const std::span<const std::uint8_t> file = png.bytes();
   std::vector<std::string> chunk_types;
   for (const testing::PngChunk& chunk : testing::png_chunks(file)) {
     chunk_types.push_back(chunk.type);

@@ -111,6 +111,7 @@ WriteFloor write_floor(std::span<const std::uint8_t> packs, DecodeMode mode,
   const auto live = std::make_unique<DisplayState>();
   const auto encoder_buffers = std::make_unique<PngEncoder>();
   PngEncoder& encoder = *encoder_buffers;
+  EncodedPng png;
   const auto file_buffer = std::make_unique<OutputFile>();
   OutputFile& file = *file_buffer;
   std::unique_ptr<FrameImage> previous;
@@ -133,10 +134,8 @@ WriteFloor write_floor(std::span<const std::uint8_t> packs, DecodeMode mode,
       const std::string path = out_base + name;
       const Clock::time_point start = Clock::now();
       const Status written = file.create(path.c_str(), FileIdentity{})
-                                 .and_then([&] { return encoder.encode(held->bytes()); })
-                                 .and_then([&](std::span<const std::uint8_t> png) {
-                                   return write_png_file(png, file);
-                                 });
+                                 .and_then([&] { return encoder.encode(held->bytes(), png); })
+                                 .and_then([&] { return write_png_file(png.bytes(), file); });
       if (!written) {
         std::fprintf(stderr, "%s\n", written.error().text().c_str());
         std::abort();

@@ -37,12 +37,12 @@ void write_png_to_null(benchmark::State& state, bool typical) {
     return;
   }
   PngEncoder encoder;
+  EncodedPng png;
   OutputFile file;
   for (auto _ : state) {
-    const Status written =
-        file.create("/dev/null", FileIdentity{})
-            .and_then([&] { return encoder.encode(frame->bytes()); })
-            .and_then([&](std::span<const std::uint8_t> png) { return write_png_file(png, file); });
+    const Status written = file.create("/dev/null", FileIdentity{})
+                               .and_then([&] { return encoder.encode(frame->bytes(), png); })
+                               .and_then([&] { return write_png_file(png.bytes(), file); });
     if (!written) {
       state.SkipWithError(written.error().text().c_str());
       break;

@@ -75,11 +75,11 @@ bool is_valid_utf8(std::string_view bytes) {
   return true;
 }
 
-std::string quote_text(std::string_view text, QuoteRules rules) {
+void append_quoted_text(std::string& quoted, std::string_view text, QuoteRules rules) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   // Arguments and paths are far below 2 GiB; the cast cannot wrap.
   const auto length = static_cast<std::int32_t>(text.size());
-  std::string quoted = "\"";
+  quoted += '"';
   std::int32_t offset = 0;
   while (offset < length) {
     const std::int32_t start = offset;
@@ -125,6 +125,11 @@ std::string quote_text(std::string_view text, QuoteRules rules) {
     }
   }
   quoted += '"';
+}
+
+std::string quote_text(std::string_view text, QuoteRules rules) {
+  std::string quoted;
+  append_quoted_text(quoted, text, rules);
   return quoted;
 }
 

@@ -22,6 +22,9 @@ struct QuoteRules {
 // `text` between double quotes, escaped by `rules`. Everything else stands as it is.
 std::string quote_text(std::string_view text, QuoteRules rules);
 
+// The same, appended to `quoted`.
+void append_quoted_text(std::string& quoted, std::string_view text, QuoteRules rules);
+
 // The quoted form of an argument in a failure message: the common set only.
 inline std::string quote_for_message(std::string_view text) {
   return quote_text(text, {});

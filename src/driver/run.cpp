@@ -5,6 +5,7 @@
 
 #include "common/failure_report.hpp"
 #include "common/out_of_memory.hpp"
+#include "common/processors.hpp"
 #include "common/standard_error.hpp"
 #include "decoder/pack.hpp"
 #include "driver/command_line.hpp"
@@ -49,7 +50,7 @@ Status run_held_frames(const HeldFrames& operation) {
     return failed(pack_file.error());
   }
   const HeldFrameOutput output{std::string(operation.out_base), operation.min_held_packs,
-                               pack_file->identity};
+                               pack_file->identity, usable_processors()};
   return analyze_holds(output, pack_file->bytes, operation.mode).map([](const Histogram&) {});
 }
 

@@ -5,7 +5,7 @@
 
 #include "common/out_of_memory.hpp"
 #include "decoder/decode_pass.hpp"
-#include "holds/held_frame_writer.hpp"
+#include "holds/held_frame_pipeline.hpp"
 #include "holds/hold_counter.hpp"
 
 namespace tilegrab {
@@ -29,8 +29,8 @@ Histogram count_holds(std::span<const std::uint8_t> packs, DecodeMode mode) {
   return holds.histogram();
 }
 
-// Counts the holds and writes the frame of every hold that reaches min_held_packs and is ended
-// by a pack that changes the screen.
+// Counts the holds and hands the frame of every hold that reaches min_held_packs and is ended by
+// a pack that changes the screen to the pipeline, which renders, compares, encodes and writes it.
 //
 // A hold's frame is the screen as it stood when the hold began. No pack inside a hold changes
 // anything the renderer reads, so the live state still shows that screen for as long as the
@@ -39,18 +39,22 @@ Histogram count_holds(std::span<const std::uint8_t> packs, DecodeMode mode) {
 // threshold and never need a copy.
 Result<Histogram> count_and_write_holds(const HeldFrameOutput& output,
                                         std::span<const std::uint8_t> packs, DecodeMode mode) {
+  Result<std::unique_ptr<HeldFramePipeline>> started = HeldFramePipeline::start(output, mode);
+  if (!started) {
+    return failed(started.error());
+  }
+  HeldFramePipeline& frames = **started;
   HoldCounter holds;
-  // The writer holds the encoder's buffers and an output buffer: on the heap, not the stack.
-  const auto writer = std::make_unique<HeldFrameWriter>(output.out_base, output.input, mode);
   DecodePass live(mode);
-  const auto held = std::make_unique<DisplayState>();
   bool holding_copy = false;
   const std::size_t count = pack_count(packs);
   std::uint64_t hold_start = 0;
   std::uint64_t hold_length = 0;
   for (std::size_t index = 0; index < count; ++index) {
     if (hold_length == output.min_held_packs && !holding_copy) {
-      *held = live.state();
+      if (Status kept = frames.keep(live.state()); !kept) {
+        return failed(kept.error());
+      }
       holding_copy = true;
     }
     if (!live.apply(pack_at(packs, index))) {
@@ -59,8 +63,8 @@ Result<Histogram> count_and_write_holds(const HeldFrameOutput& output,
     }
     holds.count(hold_length);
     if (holding_copy) {
-      if (Status emitted = writer->emit(*held, hold_start, hold_length); !emitted) {
-        return failed(emitted.error());
+      if (Status submitted = frames.submit(hold_start, hold_length); !submitted) {
+        return failed(submitted.error());
       }
       holding_copy = false;
     }
@@ -68,6 +72,9 @@ Result<Histogram> count_and_write_holds(const HeldFrameOutput& output,
     hold_length = 0;
   }
   holds.count(hold_length);  // the final hold: counted, never written
+  if (Status finished = frames.finish(); !finished) {
+    return failed(finished.error());
+  }
   return holds.histogram();
 }
 

@@ -1,6 +1,7 @@
 // analyze_holds.hpp - one pass that divides the packs into holds and writes the long ones
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -18,6 +19,8 @@ struct HeldFrameOutput {
   std::string out_base;  // a path as raw bytes, exactly as given on the command line
   std::uint64_t min_held_packs = 0;
   FileIdentity input;  // the pack file, which no frame's file may replace
+  // The threads that render, encode and write frames, the calling one included.
+  std::size_t threads = 1;
 };
 
 // Decodes every pack once, counts every hold by its length and, with `held_frames`, writes each

@@ -83,15 +83,20 @@ Result<OutputBase> split_out_base(std::string_view out_base) {
   return base;
 }
 
-std::string held_frame_path(const OutputBase& base, std::uint64_t hold_start) {
+void write_held_frame_path(const OutputBase& base, std::uint64_t hold_start, std::string& path) {
   char digits[24];  // 20 digits at most for 64 bits
   std::snprintf(digits, sizeof digits, "%0*llu", kHoldStartDigits,
                 static_cast<unsigned long long>(hold_start));
-  std::string path = base.directory;
+  path = base.directory;
   path += base.stem;
   path += '_';
   path += digits;
   path += kImageExtension;
+}
+
+std::string held_frame_path(const OutputBase& base, std::uint64_t hold_start) {
+  std::string path;
+  write_held_frame_path(base, hold_start, path);
   return path;
 }
 

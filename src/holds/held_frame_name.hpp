@@ -31,4 +31,7 @@ Result<OutputBase> split_out_base(std::string_view out_base);
 // seven digits, ".png", after the directory part.
 std::string held_frame_path(const OutputBase& base, std::uint64_t hold_start);
 
+// The same into `path`, whose memory is kept from frame to frame.
+void write_held_frame_path(const OutputBase& base, std::uint64_t hold_start, std::string& path);
+
 }  // namespace tilegrab

@@ -13,8 +13,16 @@ namespace tilegrab {
 // other character that is not printable, and every character that extends a grapheme, becomes
 // \u{hex}; bytes that are not part of valid UTF-8 become \xNN. All other characters stand as
 // they are.
+inline constexpr QuoteRules kPathQuoteRules{.escape_single_quote = true,
+                                            .escape_unprintable = true};
+
 inline std::string quoted_path(std::string_view path) {
-  return quote_text(path, {.escape_single_quote = true, .escape_unprintable = true});
+  return quote_text(path, kPathQuoteRules);
+}
+
+// The same, appended to `line`.
+inline void append_quoted_path(std::string& line, std::string_view path) {
+  append_quoted_text(line, path, kPathQuoteRules);
 }
 
 }  // namespace tilegrab

@@ -40,8 +40,9 @@ Status OutputFile::create(const char* path, const FileIdentity& input) {
   if (identity_of(status) == input) {
     return failed(Failure("output file is the input file"));
   }
-  // Emptying means something only for a regular file; a device or a pipe is written as it is.
-  if (S_ISREG(status.st_mode) && ::ftruncate(descriptor_, 0) != 0) {
+  // Emptying means something only for a regular file that holds something; a device or a pipe
+  // is written as it is.
+  if (S_ISREG(status.st_mode) && status.st_size != 0 && ::ftruncate(descriptor_, 0) != 0) {
     return failed(Failure(kCreateStep, os_error_text(errno)));
   }
   return {};

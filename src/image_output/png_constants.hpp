@@ -5,9 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/failure.hpp"
 #include "render/frame_image.hpp"
 
 namespace tilegrab {
+
+// The step that every failure to encode or write a PNG file reports.
+inline constexpr StepName kWritePngStep = "write png";
 
 using ChunkType = std::array<std::uint8_t, 4>;
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/out_of_memory.hpp"
 #include "image_output/png_chunk.hpp"
 #include "image_output/png_constants.hpp"
 #include "image_output/png_scanlines.hpp"
@@ -41,47 +42,60 @@ void write_header(std::uint8_t* file) {
 
 }  // namespace
 
-PngEncoder::PngEncoder()
-    : scanlines_(std::make_unique_for_overwrite<std::uint8_t[]>(kImageDataBytes)),
-      file_(std::make_unique_for_overwrite<std::uint8_t[]>(kFirstFileCapacity)),
-      file_capacity_(kFirstFileCapacity) {
-  write_header(file_.get());
+EncodedPng::EncodedPng()
+    : buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kFirstFileCapacity)),
+      capacity_(kFirstFileCapacity) {
+  write_header(buffer_.get());
 }
 
-void PngEncoder::grow_file(std::size_t needed, std::size_t kept) {
-  const std::size_t capacity = std::max(needed, 2 * file_capacity_);
+void EncodedPng::grow(std::size_t needed, std::size_t kept) {
+  const std::size_t capacity = std::max(needed, 2 * capacity_);
   auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
-  std::memcpy(grown.get(), file_.get(), kept);
-  file_ = std::move(grown);
-  file_capacity_ = capacity;
+  std::memcpy(grown.get(), buffer_.get(), kept);
+  buffer_ = std::move(grown);
+  capacity_ = capacity;
 }
 
-Result<std::span<const std::uint8_t>> PngEncoder::encode(
-    std::span<const std::uint8_t, kFrameBytes> pixels) {
+PngEncoder::PngEncoder()
+    : scanlines_(std::make_unique_for_overwrite<std::uint8_t[]>(kImageDataBytes)) {}
+
+Status PngEncoder::encode(std::span<const std::uint8_t, kFrameBytes> pixels, EncodedPng& png) {
   // The span's extent already holds the pixel data to exactly 216 rows of 936 bytes.
   static_assert(kFrameBytes == kFrameHeight * kFrameRowBytes);
   const std::span<std::uint8_t, kImageDataBytes> scanlines(scanlines_.get(), kImageDataBytes);
   filter_scanlines(pixels, scanlines);
 
-  // The whole stream goes into one IDAT chunk after the header, and IEND follows it.
-  begin_chunk(file_.get() + kImageDataStart, kImageDataChunk);
+  // The header stays in place from file to file. The whole stream goes into one IDAT chunk
+  // after it, and IEND follows.
+  png.size_ = 0;
+  begin_chunk(png.buffer_.get() + kImageDataStart, kImageDataChunk);
   compressor_.start(scanlines);
   std::size_t end = kStreamStart;
   while (!compressor_.finished()) {
-    if (end + kTrailerBytes >= file_capacity_) {
-      grow_file(end + kTrailerBytes + kStreamSlack, end);
+    if (end + kTrailerBytes >= png.capacity_) {
+      // Encoding may run on a worker thread, so an allocation that fails is handed back.
+      if (Status grown = with_memory_of(kWritePngStep,
+                                        [&]() -> Status {
+                                          png.grow(end + kTrailerBytes + kStreamSlack, end);
+                                          return {};
+                                        });
+          !grown) {
+        return grown;
+      }
     }
     const Result<std::size_t> written = compressor_.compress_into(
-        std::span<std::uint8_t>(file_.get() + end, file_capacity_ - kTrailerBytes - end));
+        std::span<std::uint8_t>(png.buffer_.get() + end, png.capacity_ - kTrailerBytes - end));
     if (!written) {
       return failed(written.error());
     }
     end += *written;
   }
-  end = kImageDataStart + end_chunk(file_.get() + kImageDataStart, end - kStreamStart);
-  begin_chunk(file_.get() + end, kEndChunk);
-  end += end_chunk(file_.get() + end, 0);
-  return std::span<const std::uint8_t>(file_.get(), end);
+  std::uint8_t* const file = png.buffer_.get();
+  end = kImageDataStart + end_chunk(file + kImageDataStart, end - kStreamStart);
+  begin_chunk(file + end, kEndChunk);
+  end += end_chunk(file + end, 0);
+  png.size_ = end;
+  return {};
 }
 
 }  // namespace tilegrab

@@ -12,27 +12,40 @@
 
 namespace tilegrab {
 
-// Owns everything one encoding needs: the scanlines, the igzip state with its level buffer, and
-// the bytes of the file. All of it is allocated when the encoder is made (which may throw
-// std::bad_alloc); encoding a frame allocates nothing, unless a frame compresses so badly that
-// the file outgrows its first buffer.
+// The bytes of one encoded PNG file, in a buffer that is kept and reused for the next file. Made
+// with room for any frame (which may throw std::bad_alloc); it grows only for a frame that
+// compresses worse than stored blocks would.
+class EncodedPng {
+ public:
+  EncodedPng();
+
+  std::span<const std::uint8_t> bytes() const { return {buffer_.get(), size_}; }
+
+ private:
+  friend class PngEncoder;
+
+  // Makes room for at least `needed` bytes, keeping the first `kept`.
+  void grow(std::size_t needed, std::size_t kept);
+
+  std::unique_ptr<std::uint8_t[]> buffer_;
+  std::size_t capacity_ = 0;
+  std::size_t size_ = 0;
+};
+
+// Owns what one encoding works in: the scanlines and the igzip state with its level buffer, all
+// allocated when the encoder is made (which may throw std::bad_alloc). Encoding allocates nothing.
 class PngEncoder {
  public:
   PngEncoder();
 
-  // The PNG file of `pixels` (one FrameImage): 312 x 216 truecolour, the signature, IHDR, one
-  // IDAT holding the Paeth-filtered rows as one zlib stream at deflate level 1, and IEND. The
-  // bytes stay valid until the next call. Fails with "write png" and igzip's description.
-  Result<std::span<const std::uint8_t>> encode(std::span<const std::uint8_t, kFrameBytes> pixels);
+  // Writes the PNG file of `pixels` (one FrameImage) into `png`: 312 x 216 truecolour, the
+  // signature, IHDR, one IDAT holding the Paeth-filtered rows as one zlib stream at deflate
+  // level 1, and IEND. Fails with "write png" and igzip's description.
+  Status encode(std::span<const std::uint8_t, kFrameBytes> pixels, EncodedPng& png);
 
  private:
-  // Makes room for at least `needed` bytes of file, keeping the first `kept`.
-  void grow_file(std::size_t needed, std::size_t kept);
-
   std::unique_ptr<std::uint8_t[]> scanlines_;
   ZlibCompressor compressor_;
-  std::unique_ptr<std::uint8_t[]> file_;
-  std::size_t file_capacity_ = 0;
 };
 
 }  // namespace tilegrab

@@ -13,7 +13,6 @@ namespace {
 
 static_assert(kDeflateLevel == 1, "the level buffer below is sized for igzip level 1");
 constexpr std::size_t kLevelBufferBytes = ISAL_DEF_LVL1_DEFAULT;
-constexpr StepName kCompressStep = "write png";
 
 std::uint32_t clamp_to_32_bits(std::size_t size) {
   return static_cast<std::uint32_t>(
@@ -72,11 +71,11 @@ Result<std::size_t> ZlibCompressor::compress_into(std::span<std::uint8_t> output
   const std::uint32_t input_before = stream_->avail_in;
   const int result = isal_deflate(stream_.get());
   if (result != COMP_OK) {
-    return failed(Failure(kCompressStep, igzip_error_text(result)));
+    return failed(Failure(kWritePngStep, igzip_error_text(result)));
   }
   const auto written = static_cast<std::size_t>(stream_->next_out - output.data());
   if (written == 0 && stream_->avail_in == input_before && !finished() && !output.empty()) {
-    return failed(Failure(kCompressStep, "igzip: the stream stopped before its end"));
+    return failed(Failure(kWritePngStep, "igzip: the stream stopped before its end"));
   }
   return written;
 }

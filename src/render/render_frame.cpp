@@ -116,6 +116,33 @@ void render_frame_into(const DisplayState& state, DecodeMode mode, FrameImage& f
   }
 }
 
+void copy_rendered_fields(const DisplayState& state, DecodeMode mode, DisplayState& copy) {
+  const auto copy_plane = [&](std::size_t plane) {
+    copy.planes[plane] = state.planes[plane];
+    copy.pixels[plane] = state.pixels[plane];
+  };
+  if (mode == DecodeMode::cdg) {
+    copy_plane(kPrimaryPlane);
+    return;
+  }
+  copy.display_mode = state.display_mode;
+  switch (state.display_mode) {
+    case DisplayMode::PrimaryOnly:
+      copy_plane(kPrimaryPlane);
+      return;
+    case DisplayMode::SecondaryOnly:
+      copy_plane(kSecondaryPlane);
+      return;
+    case DisplayMode::Color256:
+      copy.palette_256_rgb = state.palette_256_rgb;
+      [[fallthrough]];
+    case DisplayMode::Mixed:
+      copy_plane(kPrimaryPlane);
+      copy_plane(kSecondaryPlane);
+      return;
+  }
+}
+
 FrameImage render_frame(const DisplayState& state, DecodeMode mode) {
   FrameImage frame;
   render_frame_into(state, mode, frame);

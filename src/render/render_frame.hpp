@@ -20,4 +20,9 @@ FrameImage render_plane(const PlaneState& plane, const PixelMemory& pixels);
 // The planes composed according to `state.display_mode`.
 FrameImage render_extended(const DisplayState& state);
 
+// Copies into `copy` all that render_frame reads of `state` in `mode`, and nothing else: the
+// planes and tables the display mode shows. render_frame(copy, mode) then equals
+// render_frame(state, mode), for a fraction of a whole copy.
+void copy_rendered_fields(const DisplayState& state, DecodeMode mode, DisplayState& copy);
+
 }  // namespace tilegrab

@@ -238,6 +238,23 @@ TEST(RenderFrame, MatchesReferenceOnRandomStatesInEveryModeAndInstructionSet) {
   });
 }
 
+// What copy_rendered_fields copies over a state of other contents renders as the original does.
+TEST(RenderFrame, RenderedFieldsCopyRendersLikeTheState) {
+  std::mt19937 random(31);
+  for (const DecodeMode mode : {DecodeMode::cdg, DecodeMode::cdeg}) {
+    for (const DisplayMode display_mode : {DisplayMode::Color256, DisplayMode::PrimaryOnly,
+                                           DisplayMode::SecondaryOnly, DisplayMode::Mixed}) {
+      const auto state =
+          std::make_unique<DisplayState>(testing::random_state(random, display_mode));
+      const auto copy =
+          std::make_unique<DisplayState>(testing::random_state(random, DisplayMode::Mixed));
+      copy_rendered_fields(*state, mode, *copy);
+      EXPECT_TRUE(render_frame(*copy, mode) == render_frame(*state, mode))
+          << "display mode " << static_cast<int>(display_mode);
+    }
+  }
+}
+
 // A frame rendered again for another state keeps nothing of the first, in any mode.
 TEST(RenderFrame, ReusedFrameHoldsOnlyTheNewState) {
   std::mt19937 random(77);

@@ -1,0 +1,216 @@
+// held_frame_pipeline.cpp - held frames rendered and encoded on every core, written in hold order
+#include "holds/held_frame_pipeline.hpp"
+
+#include <algorithm>
+#include <new>
+#include <system_error>
+
+#include "common/out_of_memory.hpp"
+#include "render/render_frame.hpp"
+
+namespace tilegrab {
+namespace {
+
+constexpr StepName kPipelineStep = "write held frames";
+constexpr std::size_t kSlotsPerThread = 2;
+// A frame is compared with the one before it, which must still be in its slot.
+constexpr std::size_t kFewestSlots = 2;
+
+// The counters threads wait on hold a frame's number plus one in their low 31 bits (modulo
+// 2^31), and a stop bit. 32 bits are what the system's wait call takes directly, so a wake-up
+// reaches exactly the threads that wait on that counter; only equality is ever tested, between
+// numbers a few slots apart. Stopping sets the bit in every counter, so that no waiter misses it.
+using FrameTag = std::uint32_t;
+constexpr FrameTag kStopBit = FrameTag{1} << 31;
+constexpr FrameTag kTagBits = kStopBit - 1;
+
+FrameTag tag_of(std::uint64_t frame) {
+  return static_cast<FrameTag>(frame + 1) & kTagBits;
+}
+
+// Waits until `counter` holds `expected`; false when the pipeline stops first.
+bool wait_for(const std::atomic<FrameTag>& counter, FrameTag expected) {
+  while (true) {
+    const FrameTag seen = counter.load(std::memory_order_acquire);
+    if ((seen & kStopBit) != 0) {
+      return false;
+    }
+    if (seen == expected) {
+      return true;
+    }
+    counter.wait(seen, std::memory_order_acquire);
+  }
+}
+
+// Sets `counter` to `tag` and wakes its waiters, unless the pipeline has stopped.
+void publish(std::atomic<FrameTag>& counter, FrameTag tag) {
+  FrameTag seen = counter.load(std::memory_order_relaxed);
+  while ((seen & kStopBit) == 0 &&
+         !counter.compare_exchange_weak(seen, tag, std::memory_order_release,
+                                        std::memory_order_relaxed)) {
+  }
+  counter.notify_all();
+}
+
+void stop(std::atomic<FrameTag>& counter) {
+  counter.fetch_or(kStopBit, std::memory_order_release);
+  counter.notify_all();
+}
+
+}  // namespace
+
+// One frame on its way through the steps. The calling thread fills it and sets `submitted`; the
+// worker that takes the frame waits for that, renders the frame and sets `rendered`, compares it,
+// encodes it and sets `ready`; the calling thread waits for that and writes the frame. The worker
+// of the next frame waits for `rendered` before it reads the frame to compare.
+struct HeldFramePipeline::Slot {
+  Slot() : state(std::make_unique<DisplayState>()) {}
+
+  std::atomic<FrameTag> submitted{0};
+  std::atomic<FrameTag> rendered{0};
+  std::atomic<FrameTag> ready{0};
+  std::unique_ptr<DisplayState> state;
+  FrameImage frame;
+  EncodedPng png;
+  Status encoded;  // what encoding the frame came to, handed to the writing step
+  std::uint64_t hold_start = 0;
+  std::uint64_t hold_length = 0;
+  bool same_as_previous = false;
+};
+
+HeldFramePipeline::HeldFramePipeline(const HeldFrameOutput& output, DecodeMode mode,
+                                     std::size_t threads)
+    : mode_(mode),
+      files_(output.out_base, output.input),
+      slots_(std::max(kFewestSlots, kSlotsPerThread * threads)) {
+  for (std::unique_ptr<Slot>& held : slots_) {
+    held = std::make_unique<Slot>();
+  }
+  encoders_.reserve(threads);
+  for (std::size_t thread = 0; thread < threads; ++thread) {
+    encoders_.push_back(std::make_unique<PngEncoder>());
+  }
+  workers_.reserve(threads);
+}
+
+Result<std::unique_ptr<HeldFramePipeline>> HeldFramePipeline::start(const HeldFrameOutput& output,
+                                                                    DecodeMode mode) {
+  // Each thread's buffers are made up front; where they do not fit, fewer threads are tried.
+  std::unique_ptr<HeldFramePipeline> pipeline;
+  for (std::size_t threads = std::max<std::size_t>(output.threads, 1); !pipeline; threads /= 2) {
+    const Status made = with_memory_of(kPipelineStep, [&]() -> Status {
+      pipeline.reset(new HeldFramePipeline(output, mode, threads));
+      return {};
+    });
+    if (!made && threads == 1) {
+      return failed(made.error());
+    }
+  }
+  // A thread the system refuses leaves its share of the work to the others, or to the calling
+  // thread when there are none.
+  for (std::size_t encoder = 1; encoder < pipeline->encoders_.size(); ++encoder) {
+    try {
+      pipeline->workers_.emplace_back(&HeldFramePipeline::run_worker, pipeline.get(), encoder);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  return pipeline;
+}
+
+HeldFramePipeline::~HeldFramePipeline() {
+  stop_workers();
+}
+
+void HeldFramePipeline::stop_workers() {
+  for (const std::unique_ptr<Slot>& held : slots_) {
+    stop(held->submitted);
+    stop(held->rendered);
+  }
+  for (std::thread& worker : workers_) {
+    worker.join();
+  }
+  workers_.clear();
+}
+
+void HeldFramePipeline::run_worker(std::size_t encoder) {
+  while (true) {
+    const std::uint64_t frame = next_frame_.fetch_add(1, std::memory_order_relaxed);
+    if (!wait_for(slot(frame).submitted, tag_of(frame)) || !process(frame, *encoders_[encoder])) {
+      return;
+    }
+  }
+}
+
+bool HeldFramePipeline::process(std::uint64_t frame, PngEncoder& encoder) {
+  Slot& held = slot(frame);
+  render_frame_into(*held.state, mode_, held.frame);
+  publish(held.rendered, tag_of(frame));
+  // The frame before this one stays in its slot until this one is written.
+  if (frame > 0) {
+    const Slot& previous = slot(frame - 1);
+    if (!wait_for(previous.rendered, tag_of(frame - 1))) {
+      return false;
+    }
+    held.same_as_previous = held.frame == previous.frame;
+  }
+  if (!held.same_as_previous) {
+    held.encoded = encoder.encode(held.frame.bytes(), held.png);
+  }
+  publish(held.ready, tag_of(frame));
+  return true;
+}
+
+bool HeldFramePipeline::write_next(bool wait) {
+  Slot& next = slot(written_);
+  if (next.ready.load(std::memory_order_acquire) != tag_of(written_)) {
+    if (!wait) {
+      return false;
+    }
+    if (workers_.empty()) {
+      // Without workers the calling thread does the steps itself, frame after frame.
+      (void)process(written_, *encoders_.front());
+    } else {
+      (void)wait_for(next.ready, tag_of(written_));
+    }
+  }
+  outcome_ = next.same_as_previous
+                 ? files_.skip(next.hold_start, next.hold_length)
+                 : files_.write(next.hold_start, next.hold_length, next.encoded, next.png);
+  ++written_;
+  return true;
+}
+
+Status HeldFramePipeline::keep(const DisplayState& state) {
+  // The slot's last frame must be written, and so must the frame after it, which is compared
+  // with it, so that no worker reads the slot any more.
+  const std::uint64_t frame = submitted_;
+  while (outcome_ && written_ + slots_.size() < frame + 2) {
+    (void)write_next(true);
+  }
+  if (!outcome_) {
+    return outcome_;
+  }
+  copy_rendered_fields(state, mode_, *slot(frame).state);
+  return {};
+}
+
+Status HeldFramePipeline::submit(std::uint64_t hold_start, std::uint64_t hold_length) {
+  Slot& submitted = slot(submitted_);
+  submitted.hold_start = hold_start;
+  submitted.hold_length = hold_length;
+  publish(submitted.submitted, tag_of(submitted_));
+  ++submitted_;
+  while (outcome_ && written_ < submitted_ && write_next(false)) {
+  }
+  return outcome_;
+}
+
+Status HeldFramePipeline::finish() {
+  while (outcome_ && written_ < submitted_) {
+    (void)write_next(true);
+  }
+  return outcome_;
+}
+
+}  // namespace tilegrab

@@ -1,0 +1,192 @@
+// pipeline_test.cpp - held frames on many threads against one thread: the same lines, the same
+// files and pictures, and the same failure at the same frame
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "holds/analyze_holds.hpp"
+#include "support/corpus.hpp"
+#include "support/png_reader.hpp"
+#include "support/random_streams.hpp"
+#include "support/temp_dir.hpp"
+
+namespace tilegrab::testing {
+namespace {
+
+// More threads than most machines have processors, so that the threads interleave anyway.
+constexpr std::size_t kManyThreads = 8;
+
+struct HeldFramesRun {
+  std::string stderr_text;
+  std::map<std::string, std::vector<std::uint8_t>> files;  // every file left in the folder
+  std::string failure;  // the failure's place and message, empty when the pass succeeded
+  Histogram histogram;
+};
+
+HeldFramesRun run_pass(std::span<const std::uint8_t> packs, DecodeMode mode,
+                       std::uint64_t min_held_packs, std::size_t threads,
+                       const std::string& folder) {
+  HeldFramesRun run;
+  ::testing::internal::CaptureStderr();
+  const Result<Histogram> histogram =
+      analyze_holds(HeldFrameOutput{folder + "/f", min_held_packs, {}, threads}, packs, mode);
+  run.stderr_text = ::testing::internal::GetCapturedStderr();
+  if (histogram) {
+    run.histogram = *histogram;
+  } else {
+    const Failure& failure = histogram.error();
+    run.failure = std::string(failure.where().file_name()) + ":" +
+                  std::to_string(failure.where().line()) + " " + failure.text();
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.is_regular_file()) {
+      run.files[entry.path().filename().string()] = read_file(entry.path().string());
+    }
+  }
+  return run;
+}
+
+// The chunk types of a PNG file, in order.
+std::vector<std::string> chunk_types(std::span<const std::uint8_t> file) {
+  std::vector<std::string> types;
+  for (const PngChunk& chunk : png_chunks(file)) {
+    types.push_back(chunk.type);
+  }
+  return types;
+}
+
+// The same files by name, each one the same picture in the same chunks. Equal bytes are not
+// required: igzip has been seen to pick another of two equally valid matches now and then, on
+// this kind of machine, even for the same input on one thread, and more often with several
+// threads at work. Everything the pipeline decides (which frames, which names, which pixels, in
+// which order) shows in what is compared.
+void expect_same_files(const std::map<std::string, std::vector<std::uint8_t>>& many,
+                       const std::map<std::string, std::vector<std::uint8_t>>& one) {
+  EXPECT_EQ(many.size(), one.size());
+  for (const auto& [name, bytes] : one) {
+    const auto found = many.find(name);
+    if (found == many.end()) {
+      ADD_FAILURE() << name << " is missing";
+      continue;
+    }
+    if (found->second == bytes) {
+      continue;
+    }
+    DecodedPng one_image;
+    DecodedPng many_image;
+    std::string error;
+    const bool one_whole = decode_png(bytes, one_image, error);
+    const bool many_whole = decode_png(found->second, many_image, error);
+    EXPECT_EQ(many_whole, one_whole) << name << ": " << error;
+    if (!one_whole) {
+      // The file a full disk cut short holds what fitted, as much in both runs.
+      EXPECT_EQ(found->second.size(), bytes.size()) << name;
+      continue;
+    }
+    EXPECT_EQ(chunk_types(found->second), chunk_types(bytes)) << name;
+    EXPECT_TRUE(many_image.width == one_image.width && many_image.height == one_image.height &&
+                many_image.pixels == one_image.pixels)
+        << name << " shows another picture";
+  }
+}
+
+// One thread and many, each in a fresh copy of `prepare`'s folder; the two must agree in all.
+void expect_same_with_many_threads(std::span<const std::uint8_t> packs, DecodeMode mode,
+                                   std::uint64_t min_held_packs,
+                                   void (*prepare)(const std::string&) = nullptr) {
+  const TempDir one_dir;
+  const TempDir many_dir;
+  if (prepare != nullptr) {
+    prepare(one_dir.path());
+    prepare(many_dir.path());
+  }
+  const HeldFramesRun one = run_pass(packs, mode, min_held_packs, 1, one_dir.path());
+  const HeldFramesRun many = run_pass(packs, mode, min_held_packs, kManyThreads, many_dir.path());
+  // The lines name the folder; with it taken out they must be equal.
+  std::string many_lines = many.stderr_text;
+  for (std::size_t at = many_lines.find(many_dir.path()); at != std::string::npos;
+       at = many_lines.find(many_dir.path(), at)) {
+    many_lines.replace(at, many_dir.path().size(), one_dir.path());
+    at += one_dir.path().size();
+  }
+  EXPECT_EQ(many_lines, one.stderr_text);
+  EXPECT_EQ(many.failure, one.failure);
+  EXPECT_EQ(many.histogram, one.histogram);
+  expect_same_files(many.files, one.files);
+}
+
+std::string trace_of(DecodeMode mode, std::uint64_t threshold) {
+  return std::string(mode == DecodeMode::cdg ? "cdg" : "cdeg") + ", threshold " +
+         std::to_string(threshold);
+}
+
+TEST(HeldFramePipeline, ManyThreadsWriteWhatOneWritesOnRandomStreams) {
+  for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+    const std::vector<std::uint8_t> packs = StreamMaker(seed).make(6000);
+    for (const DecodeMode mode : {DecodeMode::cdg, DecodeMode::cdeg}) {
+      for (const std::uint64_t threshold : {0u, 1u, 300u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", " + trace_of(mode, threshold));
+        expect_same_with_many_threads(packs, mode, threshold);
+      }
+    }
+  }
+}
+
+TEST(HeldFramePipeline, ManyThreadsWriteWhatOneWritesOnTheCorpus) {
+  TILEGRAB_SKIP_WITHOUT_CORPUS();
+  for (const std::string& path : corpus_files()) {
+    const std::vector<std::uint8_t> packs = read_file(path);
+    for (const DecodeMode mode : {DecodeMode::cdg, DecodeMode::cdeg}) {
+      for (const std::uint64_t threshold : {0u, 1u, 300u}) {
+        SCOPED_TRACE(path + ", " + trace_of(mode, threshold));
+        expect_same_with_many_threads(packs, mode, threshold);
+      }
+    }
+  }
+}
+
+// The fifth frame written at threshold 0 of seed 1's stream, whatever it is named, cannot be
+// created: a folder stands in its place. Frames before it are whole, none after it is made.
+void folder_in_place_of_a_frame(const std::string& folder) {
+  const std::vector<std::uint8_t> packs = StreamMaker(1).make(6000);
+  const TempDir probe;
+  const HeldFramesRun run = run_pass(packs, DecodeMode::cdg, 0, 1, probe.path());
+  ASSERT_GT(run.files.size(), 5U);
+  std::filesystem::create_directory(folder + "/" + std::next(run.files.begin(), 4)->first);
+}
+
+TEST(HeldFramePipeline, AFolderWhereAFrameGoesFailsAtTheSameFrame) {
+  const std::vector<std::uint8_t> packs = StreamMaker(1).make(6000);
+  expect_same_with_many_threads(packs, DecodeMode::cdg, 0, folder_in_place_of_a_frame);
+}
+
+// A file system too small for all the frames: the same frames fit, and the write that does not
+// fails with the same report.
+TEST(HeldFramePipeline, AFullFileSystemFailsAtTheSameFrame) {
+  const std::vector<std::uint8_t> packs = StreamMaker(2).make(6000);
+  const TempDir one_mount;
+  const TempDir many_mount;
+  for (const TempDir* mount_point : {&one_mount, &many_mount}) {
+    if (::mount("tilegrab-test", mount_point->path().c_str(), "tmpfs", 0, "size=64k") != 0) {
+      GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    }
+  }
+  const HeldFramesRun one = run_pass(packs, DecodeMode::cdg, 0, 1, one_mount.path());
+  const HeldFramesRun many = run_pass(packs, DecodeMode::cdg, 0, kManyThreads, many_mount.path());
+  ::umount(one_mount.path().c_str());
+  ::umount(many_mount.path().c_str());
+  EXPECT_NE(one.failure, "");
+  EXPECT_NE(one.failure.find("write png: No space left on device"), std::string::npos)
+      << one.failure;
+  EXPECT_EQ(many.failure, one.failure);
+  expect_same_files(many.files, one.files);
+}
+
+}  // namespace
+}  // namespace tilegrab::testing
