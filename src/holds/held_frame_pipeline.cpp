@@ -15,6 +15,8 @@ constexpr StepName kPipelineStep = "write held frames";
 constexpr std::size_t kSlotsPerThread = 2;
 // A frame is compared with the one before it, which must still be in its slot.
 constexpr std::size_t kFewestSlots = 2;
+// Set in the count of frames written once writing a frame has failed; nothing more is written.
+constexpr std::uint64_t kWriteFailed = std::uint64_t{1} << 63;
 
 // The counters threads wait on hold a frame's number plus one in their low 31 bits (modulo
 // 2^31), and a stop bit. 32 bits are what the system's wait call takes directly, so a wake-up
@@ -115,6 +117,18 @@ Result<std::unique_ptr<HeldFramePipeline>> HeldFramePipeline::start(const HeldFr
       break;
     }
   }
+  // With workers, the files are written by a thread of their own, so that the calling thread
+  // only decodes and copies states. Without, the calling thread writes them.
+  // The flags are set before the writing thread starts, which reads them.
+  pipeline->has_workers_ = !pipeline->workers_.empty();
+  if (pipeline->has_workers_) {
+    pipeline->has_writer_ = true;
+    try {
+      pipeline->writer_ = std::thread(&HeldFramePipeline::run_writer, pipeline.get());
+    } catch (const std::system_error&) {
+      pipeline->has_writer_ = false;
+    }
+  }
   return pipeline;
 }
 
@@ -126,11 +140,23 @@ void HeldFramePipeline::stop_workers() {
   for (const std::unique_ptr<Slot>& held : slots_) {
     stop(held->submitted);
     stop(held->rendered);
+    stop(held->ready);
   }
   for (std::thread& worker : workers_) {
     worker.join();
   }
+  if (writer_.joinable()) {
+    writer_.join();
+  }
   workers_.clear();
+}
+
+void HeldFramePipeline::run_writer() {
+  while (write_next(true)) {
+    if (!outcome_) {
+      return;
+    }
+  }
 }
 
 void HeldFramePipeline::run_worker(std::size_t encoder) {
@@ -162,33 +188,50 @@ bool HeldFramePipeline::process(std::uint64_t frame, PngEncoder& encoder) {
 }
 
 bool HeldFramePipeline::write_next(bool wait) {
-  Slot& next = slot(written_);
-  if (next.ready.load(std::memory_order_acquire) != tag_of(written_)) {
+  const std::uint64_t frame = written_.load(std::memory_order_relaxed);
+  Slot& next = slot(frame);
+  if (next.ready.load(std::memory_order_acquire) != tag_of(frame)) {
     if (!wait) {
       return false;
     }
-    if (workers_.empty()) {
+    if (!has_workers_) {
       // Without workers the calling thread does the steps itself, frame after frame.
-      (void)process(written_, *encoders_.front());
-    } else {
-      (void)wait_for(next.ready, tag_of(written_));
+      (void)process(frame, *encoders_.front());
+    } else if (!wait_for(next.ready, tag_of(frame))) {
+      return false;  // stopped
     }
   }
   outcome_ = next.same_as_previous
                  ? files_.skip(next.hold_start, next.hold_length)
                  : files_.write(next.hold_start, next.hold_length, next.encoded, next.png);
-  ++written_;
+  // outcome_ is published with the count: a thread that sees the count sees the outcome.
+  written_.store(outcome_ ? frame + 1 : frame | kWriteFailed, std::memory_order_release);
+  if (has_writer_) {
+    written_.notify_all();
+  }
   return true;
+}
+
+std::uint64_t HeldFramePipeline::wait_for_written(std::uint64_t frames) {
+  while (true) {
+    const std::uint64_t seen = written_.load(std::memory_order_acquire);
+    if ((seen & kWriteFailed) != 0 || seen >= frames) {
+      return seen;
+    }
+    if (has_writer_) {
+      written_.wait(seen, std::memory_order_acquire);
+    } else {
+      (void)write_next(true);
+    }
+  }
 }
 
 Status HeldFramePipeline::keep(const DisplayState& state) {
   // The slot's last frame must be written, and so must the frame after it, which is compared
-  // with it, so that no worker reads the slot any more.
+  // with it, so that no thread reads the slot any more.
   const std::uint64_t frame = submitted_;
-  while (outcome_ && written_ + slots_.size() < frame + 2) {
-    (void)write_next(true);
-  }
-  if (!outcome_) {
+  const std::uint64_t needed = frame + 2 > slots_.size() ? frame + 2 - slots_.size() : 0;
+  if ((wait_for_written(needed) & kWriteFailed) != 0) {
     return outcome_;
   }
   copy_rendered_fields(state, mode_, *slot(frame).state);
@@ -201,16 +244,22 @@ Status HeldFramePipeline::submit(std::uint64_t hold_start, std::uint64_t hold_le
   submitted.hold_length = hold_length;
   publish(submitted.submitted, tag_of(submitted_));
   ++submitted_;
-  while (outcome_ && written_ < submitted_ && write_next(false)) {
+  if (!has_writer_) {
+    // Writes what is ready, without waiting.
+    while (outcome_ && written_.load(std::memory_order_relaxed) < submitted_ && write_next(false)) {
+    }
   }
-  return outcome_;
+  if ((written_.load(std::memory_order_acquire) & kWriteFailed) != 0) {
+    return outcome_;
+  }
+  return {};
 }
 
 Status HeldFramePipeline::finish() {
-  while (outcome_ && written_ < submitted_) {
-    (void)write_next(true);
+  if ((wait_for_written(submitted_) & kWriteFailed) != 0) {
+    return outcome_;
   }
-  return outcome_;
+  return {};
 }
 
 }  // namespace tilegrab

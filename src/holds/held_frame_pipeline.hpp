@@ -3,8 +3,9 @@
 // The hold pass decodes on the calling thread and hands each hold that reaches min_held_packs to
 // the pipeline. Every frame is taken by one worker, which renders it, compares it with the frame
 // of the hold before it once that one is rendered and, unless the two are the same, encodes it as
-// a PNG. The calling thread writes each frame's line and file in hold order. With
-// one thread in all, the calling thread does every step itself, frame after frame.
+// a PNG. A writing thread (the calling one, when there are no workers) writes each frame's line
+// and file in hold order. With one thread in all, the calling thread does every step itself,
+// frame after frame.
 //
 // Frames in flight each have a slot of their own; there are twice as many slots as threads, so
 // memory is bounded by the thread count and never by the number of frames. Threads hand frames
@@ -70,8 +71,13 @@ class HeldFramePipeline {
   // pipeline stopped before the frame before it was rendered.
   bool process(std::uint64_t frame, PngEncoder& encoder);
   // Writes frame `written_` once it is ready, waiting for it when `wait`; false when it is not
-  // ready and `wait` is false.
+  // ready and `wait` is false, or when the pipeline stopped.
   bool write_next(bool wait);
+  // The writing thread: writes frame after frame until one fails or the pipeline stops.
+  void run_writer();
+  // Waits until `frames` frames are written or writing has failed, writing them itself when
+  // there is no writing thread; the count of frames written, with kWriteFailed.
+  std::uint64_t wait_for_written(std::uint64_t frames);
   void stop_workers();
 
   DecodeMode mode_;
@@ -79,12 +85,18 @@ class HeldFramePipeline {
   std::vector<std::unique_ptr<Slot>> slots_;
   std::vector<std::unique_ptr<PngEncoder>> encoders_;  // one per thread; the calling one's first
   std::vector<std::thread> workers_;
+  std::thread writer_;  // writes the lines and files; started only with workers
+  // Set before the writing thread starts and constant while it runs.
+  bool has_workers_ = false;
+  bool has_writer_ = false;
 
   std::atomic<std::uint64_t> next_frame_{0};  // the frame the next idle worker takes
+  // Frames written, and kWriteFailed once writing a frame failed. Stored by whichever thread
+  // writes the files.
+  std::atomic<std::uint64_t> written_{0};
+  Status outcome_;  // what writing came to, the first failure if any; read after written_
   // Known to the calling thread alone.
   std::uint64_t submitted_ = 0;  // frames submitted; the one keep() fills next is this number
-  std::uint64_t written_ = 0;    // frames written
-  Status outcome_;               // the first failure met while writing, if any
 };
 
 }  // namespace tilegrab
