@@ -12,8 +12,9 @@
 # suite runs against it (the test programs themselves natively), so every run of the binary that
 # a test makes is checked. A memory error or a definite leak changes the run's exit status, which
 # fails its test, and leaves the memcheck report in the log folder; the script prints every
-# report and exits 1. Left out: the 300 MB input (label "large") and the install test, which would
-# install the wrapper.
+# report and exits 1. Left out: the 300 MB input (label "large"), the install test, which would
+# install the wrapper, and the held-frame thread tests (label "pipeline"), which never run the
+# binary.
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -48,7 +49,7 @@ chmod +x "$binary"
 
 echo "== the test suite with the binary under memcheck"
 status=0
-ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE large -E '^install_into_prefix$' \
+ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE 'large|pipeline' -E '^install_into_prefix$' \
   || status=$?
 
 runs=$(find "$logs" -name '*.log' | wc -l)
