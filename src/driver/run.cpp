@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/failure_report.hpp"
+#include "common/failure_reserve.hpp"
 #include "common/out_of_memory.hpp"
 #include "common/processors.hpp"
 #include "common/standard_error.hpp"
@@ -88,7 +89,10 @@ Status run_operation(std::span<const char* const> arguments) {
 int run(std::span<const char* const> arguments) {
   // Every step that allocates names itself when it runs out of memory; whatever else runs out
   // is still a failure with its report, never an abort.
-  const Status outcome = with_memory_of("run", [&] { return run_operation(arguments); });
+  Status outcome = reserve_memory_for_failures();
+  if (outcome) {
+    outcome = with_memory_of("run", [&] { return run_operation(arguments); });
+  }
   return outcome ? kSuccessExitStatus : report_failure(outcome.error());
 }
 
