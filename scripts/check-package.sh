@@ -63,6 +63,9 @@ done
 names="$(printf '%s\n' "${depended[@]}")"
 grep -Eqx 'libisal[0-9]+' <<<"$names" || fail "Depends names no ISA-L runtime library: $depends"
 grep -Eqx 'libicu[0-9]+' <<<"$names" || fail "Depends names no ICU runtime library: $depends"
+# The vector kernels use Highway's headers alone; loading its library would cost every run
+# milliseconds.
+! grep -Eq '^libhwy' <<<"$names" || fail "Depends names the Highway library: $depends"
 
 echo "-- files"
 contents="$(dpkg-deb -c "$deb")"

@@ -1,13 +1,14 @@
 // paeth_filter.cpp - PNG's Paeth filter for rows of 3-byte pixels, once for every vector width
 //
-// Highway compiles this file once per instruction set (foreach_target.h) and picks the best one
-// the processor runs the first time the filter is called.
+// Highway compiles this file once per instruction set (foreach_target.h); the best one the
+// processor runs is called (common/simd_dispatch.hpp).
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "image_output/paeth_filter.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 // Must follow foreach_target.h.
 #include <hwy/highway.h>
 
+#include "common/simd_dispatch.hpp"
 #include "image_output/paeth_filter.hpp"
 
 HWY_BEFORE_NAMESPACE();
@@ -86,11 +87,11 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace tilegrab {
 
-HWY_EXPORT(PaethFilterRow);
+TILEGRAB_EXPORT_KERNEL(PaethFilterRow);
 
 void paeth_filter_row(std::span<const std::uint8_t> row, std::span<const std::uint8_t> prior,
                       std::uint8_t* out) {
-  HWY_DYNAMIC_DISPATCH(PaethFilterRow)(row.data(), prior.data(), out, row.size());
+  TILEGRAB_KERNEL(PaethFilterRow)(row.data(), prior.data(), out, row.size());
 }
 
 }  // namespace tilegrab

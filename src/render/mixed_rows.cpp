@@ -1,6 +1,6 @@
 // mixed_rows.cpp - frame rows of two planes whose colours add, once for every vector width
 //
-// Highway compiles this file once per instruction set and picks the best one the processor runs.
+// Highway compiles this file once per instruction set; the best one the processor runs is called.
 // Each plane's components are looked up sixteen entries per table lookup, so the kernel needs
 // 16-byte vectors; the one-lane fallback target mixes pixel by pixel.
 #undef HWY_TARGET_INCLUDE
@@ -9,6 +9,7 @@
 // Must follow foreach_target.h.
 #include <hwy/highway.h>
 
+#include "common/simd_dispatch.hpp"
 #include "render/mixed_rows.hpp"
 #include "render/row_blocks.hpp"
 
@@ -65,12 +66,12 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace tilegrab {
 
-HWY_EXPORT(WriteMixedRow);
+TILEGRAB_EXPORT_KERNEL(WriteMixedRow);
 
 void write_mixed_row(const ComponentTables& primary, const ComponentTables& secondary,
                      const std::uint8_t* primary_indexes, const std::uint8_t* secondary_indexes,
                      std::uint8_t* out) {
-  HWY_DYNAMIC_DISPATCH(WriteMixedRow)(primary, secondary, primary_indexes, secondary_indexes, out);
+  TILEGRAB_KERNEL(WriteMixedRow)(primary, secondary, primary_indexes, secondary_indexes, out);
 }
 
 }  // namespace tilegrab

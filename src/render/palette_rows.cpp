@@ -1,6 +1,6 @@
 // palette_rows.cpp - frame rows of one plane, once for every vector width
 //
-// Highway compiles this file once per instruction set and picks the best one the processor runs.
+// Highway compiles this file once per instruction set; the best one the processor runs is called.
 // A vector of indexes looks up a component of each of its pixels in one table lookup of sixteen
 // entries, so the kernel needs 16-byte vectors; the one-lane fallback target looks up pixel by
 // pixel.
@@ -10,6 +10,7 @@
 // Must follow foreach_target.h.
 #include <hwy/highway.h>
 
+#include "common/simd_dispatch.hpp"
 #include "render/palette_rows.hpp"
 #include "render/row_blocks.hpp"
 
@@ -49,11 +50,11 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace tilegrab {
 
-HWY_EXPORT(WritePaletteRow);
+TILEGRAB_EXPORT_KERNEL(WritePaletteRow);
 
 void write_palette_row(const ComponentTables& colors, const std::uint8_t* indexes,
                        std::uint8_t* out) {
-  HWY_DYNAMIC_DISPATCH(WritePaletteRow)(colors, indexes, out);
+  TILEGRAB_KERNEL(WritePaletteRow)(colors, indexes, out);
 }
 
 }  // namespace tilegrab

@@ -1,6 +1,6 @@
 // tile_index_rows.cpp - the colour indexes of a row of tiles, once for every vector width
 //
-// Highway compiles this file once per instruction set and picks the best one the processor runs.
+// Highway compiles this file once per instruction set; the best one the processor runs is called.
 // A tile's twelve pixel rows are handled together: each bit-plane is one 16-byte vector of row
 // bytes, so the kernel needs 16-byte vectors, and takes two tiles at a time in 32-byte ones; the
 // one-lane fallback target computes the same pixel by pixel.
@@ -10,6 +10,7 @@
 // Must follow foreach_target.h.
 #include <hwy/highway.h>
 
+#include "common/simd_dispatch.hpp"
 #include "decoder/pixel_memory.hpp"
 #include "render/tile_index_rows.hpp"
 #include "render/visible_window.hpp"
@@ -199,11 +200,11 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace tilegrab {
 
-HWY_EXPORT(WriteTileIndexRows);
+TILEGRAB_EXPORT_KERNEL(WriteTileIndexRows);
 
 void write_tile_index_rows(const std::uint8_t* tile_row_bytes, std::size_t first_tile_column,
                            std::uint8_t* out, std::size_t stride) {
-  HWY_DYNAMIC_DISPATCH(WriteTileIndexRows)(tile_row_bytes, first_tile_column, out, stride);
+  TILEGRAB_KERNEL(WriteTileIndexRows)(tile_row_bytes, first_tile_column, out, stride);
 }
 
 }  // namespace tilegrab

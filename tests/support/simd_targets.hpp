@@ -6,6 +6,8 @@
 #include <hwy/targets.h>
 #include <cstdint>
 
+#include "common/simd_dispatch.hpp"
+
 namespace tilegrab::testing {
 
 // Calls `check()` once for each instruction set that the kernels were compiled for and this
@@ -14,11 +16,11 @@ namespace tilegrab::testing {
 template <typename Check>
 void for_each_simd_target(Check check) {
   for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
-    hwy::SetSupportedTargetsForTest(target);
+    force_simd_target_for_test(target);
     SCOPED_TRACE(hwy::TargetName(target));
     check();
   }
-  hwy::SetSupportedTargetsForTest(0);
+  force_simd_target_for_test(0);
 }
 
 }  // namespace tilegrab::testing
