@@ -212,6 +212,11 @@ bool HeldFramePipeline::write_next(bool wait) {
   return true;
 }
 
+Status HeldFramePipeline::outcome_of(std::uint64_t written) const {
+  // outcome_ is only read once the failure bit was seen; until then the writer may be setting it.
+  return (written & kWriteFailed) != 0 ? outcome_ : Status{};
+}
+
 std::uint64_t HeldFramePipeline::wait_for_written(std::uint64_t frames) {
   while (true) {
     const std::uint64_t seen = written_.load(std::memory_order_acquire);
@@ -231,8 +236,8 @@ Status HeldFramePipeline::keep(const DisplayState& state) {
   // with it, so that no thread reads the slot any more.
   const std::uint64_t frame = submitted_;
   const std::uint64_t needed = frame + 2 > slots_.size() ? frame + 2 - slots_.size() : 0;
-  if ((wait_for_written(needed) & kWriteFailed) != 0) {
-    return outcome_;
+  if (Status written = outcome_of(wait_for_written(needed)); !written) {
+    return written;
   }
   copy_rendered_fields(state, mode_, *slot(frame).state);
   return {};
@@ -249,17 +254,11 @@ Status HeldFramePipeline::submit(std::uint64_t hold_start, std::uint64_t hold_le
     while (outcome_ && written_.load(std::memory_order_relaxed) < submitted_ && write_next(false)) {
     }
   }
-  if ((written_.load(std::memory_order_acquire) & kWriteFailed) != 0) {
-    return outcome_;
-  }
-  return {};
+  return outcome_of(written_.load(std::memory_order_acquire));
 }
 
 Status HeldFramePipeline::finish() {
-  if ((wait_for_written(submitted_) & kWriteFailed) != 0) {
-    return outcome_;
-  }
-  return {};
+  return outcome_of(wait_for_written(submitted_));
 }
 
 }  // namespace tilegrab

@@ -78,6 +78,8 @@ class HeldFramePipeline {
   // Waits until `frames` frames are written or writing has failed, writing them itself when
   // there is no writing thread; the count of frames written, with kWriteFailed.
   std::uint64_t wait_for_written(std::uint64_t frames);
+  // What writing came to, given a count of frames written as wait_for_written returns it.
+  Status outcome_of(std::uint64_t written) const;
   void stop_workers();
 
   DecodeMode mode_;
