@@ -15,8 +15,8 @@ enum class PackHandler : std::uint8_t {
   Extended,  // apply_extended_pack
 };
 
-// The dispatch rule: the whole first byte decides. Graphics packs always reach their handler,
-// extended graphics packs in mode cdeg only, and every other pack is passed over.
+// The dispatch rule: the command's six graphics bits decide. Graphics packs always reach their
+// handler, extended graphics packs in mode cdeg only, and every other pack is passed over.
 inline PackHandler handler_for(const Pack& pack, DecodeMode mode) {
   switch (pack.command()) {
     case kGraphicsCommand:

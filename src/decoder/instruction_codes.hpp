@@ -5,7 +5,7 @@
 
 namespace tilegrab {
 
-// Byte 1 of a graphics pack (command 0x09), taken whole. Every other code is ignored.
+// Byte 1 of a graphics pack (command 0x09), its six graphics bits. Every other code is ignored.
 namespace graphics_code {
 inline constexpr std::uint8_t kMemoryPreset = 1;
 inline constexpr std::uint8_t kBorderPreset = 2;
@@ -17,7 +17,8 @@ inline constexpr std::uint8_t kLoadColorTableHigh = 31;  // palette entries 8-15
 inline constexpr std::uint8_t kTileBlockXor = 38;
 }  // namespace graphics_code
 
-// Byte 1 of an extended graphics pack (command 0x0A), taken whole. Every other code is ignored.
+// Byte 1 of an extended graphics pack (command 0x0A), its six graphics bits. Every other code is
+// ignored.
 namespace extended_code {
 inline constexpr std::uint8_t kMemoryControl = 3;
 inline constexpr std::uint8_t kTileBlock = 6;      // secondary plane, display mode Color256 only

@@ -10,7 +10,12 @@ namespace tilegrab {
 inline constexpr std::size_t kPackBytes = 24;
 inline constexpr std::size_t kPackDataBytes = 16;
 
-// Byte 0 of a pack, compared whole: no bits are masked off.
+// Each byte of a pack is one subcode symbol: the six graphics channels R-W in bits 0-5, and in
+// bits 7 and 6 the P and Q channels, which carry the disc's audio navigation. Most rips clear P
+// and Q, but some keep them, and players decode the graphics from the six low bits alone.
+inline constexpr std::uint8_t kGraphicsChannelsMask = 0x3F;
+
+// Byte 0 of a pack, its six graphics bits.
 inline constexpr std::uint8_t kGraphicsCommand = 0x09;
 inline constexpr std::uint8_t kExtendedGraphicsCommand = 0x0A;
 
@@ -19,9 +24,11 @@ class Pack {
  public:
   explicit Pack(std::span<const std::uint8_t, kPackBytes> bytes) : bytes_(bytes.data()) {}
 
-  std::uint8_t command() const { return bytes_[kCommandOffset]; }
-  std::uint8_t instruction() const { return bytes_[kInstructionOffset]; }
-  // Operand byte `index` (0-15), pack byte 4 + index.
+  // The command and the instruction code, without the P and Q bits.
+  std::uint8_t command() const { return bytes_[kCommandOffset] & kGraphicsChannelsMask; }
+  std::uint8_t instruction() const { return bytes_[kInstructionOffset] & kGraphicsChannelsMask; }
+  // Operand byte `index` (0-15), pack byte 4 + index, all eight bits: each instruction masks
+  // the fields it reads.
   std::uint8_t data(std::size_t index) const { return bytes_[kDataOffset + index]; }
   // All sixteen operand bytes, for instructions that read them as a block.
   std::span<const std::uint8_t, kPackDataBytes> data_bytes() const {

@@ -55,8 +55,9 @@ TEST(DisplayStateTest, StartsBlackOnPlaneZeroWithChannelsZeroAndOne) {
   }
 }
 
-// The command byte is compared whole, and extended packs count only in mode cdeg.
-TEST(DispatchTest, TakesCommandsNineAndTenWholeAndTenOnlyInCdeg) {
+// The command's six graphics bits decide (bits 7 and 6 are the P and Q channels), and extended
+// packs count only in mode cdeg.
+TEST(DispatchTest, TakesCommandsNineAndTenAndTenOnlyInCdeg) {
   struct DispatchCase {
     std::uint8_t command;
     DecodeMode mode;
@@ -65,20 +66,78 @@ TEST(DispatchTest, TakesCommandsNineAndTenWholeAndTenOnlyInCdeg) {
   const DispatchCase cases[] = {
       {0x09, DecodeMode::cdg, true},   {0x09, DecodeMode::cdeg, true},
       {0x0A, DecodeMode::cdg, false},  {0x0A, DecodeMode::cdeg, true},
-      {0x49, DecodeMode::cdg, false},  {0x89, DecodeMode::cdeg, false},
-      {0xC9, DecodeMode::cdeg, false}, {0x4A, DecodeMode::cdeg, false},
+      {0x49, DecodeMode::cdg, true},   {0x89, DecodeMode::cdeg, true},
+      {0xC9, DecodeMode::cdg, true},   {0x4A, DecodeMode::cdeg, true},
+      {0x8A, DecodeMode::cdg, false},  {0xCA, DecodeMode::cdeg, true},
+      {0x19, DecodeMode::cdeg, false}, {0x1A, DecodeMode::cdeg, false},
       {0x00, DecodeMode::cdeg, false}, {0x08, DecodeMode::cdeg, false},
+      {0xC0, DecodeMode::cdeg, false},
   };
   for (const DispatchCase& row : cases) {
     // MemoryPreset (code 1) always counts as changed; extended code 1 is ignored, so the
     // extended pack is a MemoryControl (code 3) switching to Mixed.
-    const bool extended = (row.command & 0x0F) == kExtendedGraphicsCommand;
+    const bool extended = (row.command & 0x3F) == kExtendedGraphicsCommand;
     const PackBytes pack = extended ? raw_pack(row.command, kMemoryControlCode, {0x0F})
                                     : raw_pack(row.command, kMemoryPresetCode, {0x05});
     DisplayState state;
     EXPECT_EQ(run_pack(state, pack, row.mode), row.decoded)
         << "command " << int{row.command} << " in mode " << int(row.mode);
     EXPECT_EQ(state == DisplayState{}, !row.decoded) << "command " << int{row.command};
+  }
+}
+
+// A pack with the P and Q bits (7 and 6) set in its command or instruction byte decodes exactly
+// like its twin with them cleared, whatever the state it meets: some rips keep those bits.
+TEST(DispatchTest, PAndQBitsOfCommandAndInstructionAreIgnored) {
+  struct TwinCase {
+    const char* what;
+    PackBytes pack;
+  };
+  const TwinCase cases[] = {
+      {"memory preset", memory_preset(4)},
+      {"border preset", border_preset(9)},
+      {"tile block",
+       tile_block(
+           {.color0 = 2, .color1 = 7, .row = 3, .column = 5, .pattern = pattern_of(0b101101)})},
+      {"tile block xor",
+       tile_block(
+           {.color0 = 1, .color1 = 6, .row = 3, .column = 5, .pattern = pattern_of(0b011010)},
+           true)},
+      {"scroll preset", scroll_preset({.color = 3, .horizontal_command = 2, .vertical_offset = 5})},
+      {"scroll copy", scroll_copy({.horizontal_offset = 4, .vertical_command = 1})},
+      {"colour table low", load_color_table_low(kRamp)},
+      {"colour table high", load_color_table_high(kRamp)},
+      {"memory control", memory_control(3, 0)},
+      {"extended tile block",
+       extended_tile_block(
+           {.color0 = 5, .color1 = 11, .row = 2, .column = 9, .pattern = kFullPattern})},
+      {"256-colour load", load_color_table_256(2, kRamp)},
+      {"colour low bits", load_color_low_bits(0, {0x3F, 0x15, 0x2A})},
+  };
+  constexpr std::uint8_t kPAndQ[] = {0x40, 0x80, 0xC0};
+  constexpr std::size_t kCommandByte = 0;
+  constexpr std::size_t kInstructionByte = 1;
+  // A state with a palette and a drawn tile, so that XOR, scrolls and presets have work to do.
+  DisplayState start;
+  run_pack(start, load_color_table_low(kRamp));
+  run_pack(start,
+           tile_block({.color0 = 1, .color1 = 3, .row = 3, .column = 5, .pattern = kFullPattern}));
+  for (const DecodeMode mode : {DecodeMode::cdg, DecodeMode::cdeg}) {
+    for (const TwinCase& row : cases) {
+      DisplayState cleared = start;
+      const bool cleared_changed = run_pack(cleared, row.pack, mode);
+      for (const std::size_t byte : {kCommandByte, kInstructionByte}) {
+        for (const std::uint8_t bits : kPAndQ) {
+          PackBytes marked = row.pack;
+          marked[byte] |= bits;
+          DisplayState state = start;
+          EXPECT_EQ(run_pack(state, marked, mode), cleared_changed)
+              << row.what << ", byte " << byte << " | " << int{bits} << ", mode " << int(mode);
+          EXPECT_EQ(first_difference(state, cleared), "")
+              << row.what << ", byte " << byte << " | " << int{bits} << ", mode " << int(mode);
+        }
+      }
+    }
   }
 }
 

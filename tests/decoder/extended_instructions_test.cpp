@@ -302,10 +302,12 @@ TEST(ExtendedCodesTest, UnlistedCodesAreIgnoredInEveryDisplayMode) {
   const std::uint8_t acting[] = {3, 6, 14};
   for (const DisplayMode display : {DisplayMode::Color256, DisplayMode::PrimaryOnly,
                                     DisplayMode::SecondaryOnly, DisplayMode::Mixed}) {
+    // Every byte value: the P and Q bits (7 and 6) are not part of the code.
     for (unsigned code = 0; code <= 0xFF; ++code) {
+      const unsigned six_bits = code & kGraphicsChannelsMask;
       const bool listed =
-          std::find(std::begin(acting), std::end(acting), code) != std::end(acting) ||
-          (code >= 16 && code <= 63);
+          std::find(std::begin(acting), std::end(acting), six_bits) != std::end(acting) ||
+          (six_bits >= 16 && six_bits <= 63);
       if (listed) {
         continue;
       }
@@ -325,7 +327,8 @@ TEST(ExtendedCodesTest, UnlistedCodesAreIgnoredInEveryDisplayMode) {
 TEST(Color256GraphicsTest, UnlistedGraphicsCodesAreIgnored) {
   const std::uint8_t routed[] = {1, 2, 6, 20, 24, 30, 31, 38};
   for (unsigned code = 0; code <= 0xFF; ++code) {
-    if (std::find(std::begin(routed), std::end(routed), code) != std::end(routed)) {
+    const unsigned six_bits = code & kGraphicsChannelsMask;  // without the P and Q bits
+    if (std::find(std::begin(routed), std::end(routed), six_bits) != std::end(routed)) {
       continue;
     }
     DisplayState state;

@@ -301,11 +301,13 @@ const InstructionCase kWriteModeCases[] = {
 INSTANTIATE_TEST_SUITE_P(WriteModes, GraphicsInstructionTest, ::testing::ValuesIn(kWriteModeCases),
                          case_name);
 
-// Codes outside the instruction set do nothing, whatever their operands.
+// Codes outside the instruction set do nothing, whatever their operands; the P and Q bits
+// (7 and 6) are not part of the code.
 TEST(GraphicsCodesTest, EveryOtherCodeIsIgnored) {
   const std::uint8_t executed[] = {1, 2, 6, 20, 24, 30, 31, 38};
   for (unsigned code = 0; code <= 0xFF; ++code) {
-    if (std::find(std::begin(executed), std::end(executed), code) != std::end(executed)) {
+    const unsigned six_bits = code & kGraphicsChannelsMask;
+    if (std::find(std::begin(executed), std::end(executed), six_bits) != std::end(executed)) {
       continue;
     }
     for (const WriteMode write : {WriteMode::Primary, WriteMode::Both}) {

@@ -145,10 +145,12 @@ bool pixel_bits_in_range(const DisplayState& state) {
 // Extended codes 16 and 17 outside Color256 load the palette of a plane that the display mode
 // may not show, and count only for a shown plane. Such a pack changes a renderer field without
 // changing the picture.
-bool may_load_hidden_palette(const PackBytes& pack, const DisplayState& before) {
-  return pack[0] == kExtendedGraphicsCommand && before.display_mode != DisplayMode::Color256 &&
-         (pack[1] == extended_code::kLoadColorTable256First ||
-          pack[1] == extended_code::kLoadPlaneColorTableLast);
+bool may_load_hidden_palette(const PackBytes& bytes, const DisplayState& before) {
+  const Pack pack{std::span<const std::uint8_t, kPackBytes>(bytes)};
+  return pack.command() == kExtendedGraphicsCommand &&
+         before.display_mode != DisplayMode::Color256 &&
+         (pack.instruction() == extended_code::kLoadColorTable256First ||
+          pack.instruction() == extended_code::kLoadPlaneColorTableLast);
 }
 
 class RandomStreamTest : public ::testing::TestWithParam<DecodeMode> {};

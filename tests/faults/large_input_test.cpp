@@ -47,7 +47,7 @@ PackStream stretch() {
   TileBlockFields muted = drawn;
   muted.channel = 5;
   PackBytes foreign = tile_block(drawn);
-  foreign[0] = 0x49;
+  foreign[0] = 0x19;  // neither graphics nor extended, P and Q bits or not
   const std::vector<PackBytes> quiet{border_preset(0), scroll_copy({}), tile_block(muted), foreign,
                                      memory_control(3, 0)};
   PackStream packs;

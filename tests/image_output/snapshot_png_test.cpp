@@ -192,6 +192,41 @@ TEST(SnapshotPng, CorpusFilesAtTheirLastPack) {
   }
 }
 
+// This rip keeps the P and Q subcode bits (7 and 6) in the instruction bytes of hundreds of
+// packs. Its snapshots, held frames and histogram must be those of a copy with the bits cleared.
+TEST(SnapshotPng, RipWithPAndQBitsDrawsLikeItsClearedCopy) {
+  const std::string rip = corpus_dir() + "/cdg2mp4-rb23-02-could-this-be-magic.cdg";
+  TILEGRAB_SKIP_WITHOUT_CORPUS_PART(file_exists(rip), rip);
+  constexpr std::uint8_t kPAndQBits = 0xC0;
+  std::vector<std::uint8_t> cleared = read_file(rip);
+  std::size_t marked_packs = 0;
+  for (std::size_t pack = 0; pack < pack_count(cleared); ++pack) {
+    std::uint8_t* const bytes = cleared.data() + pack * kPackBytes;
+    marked_packs += ((bytes[0] | bytes[1]) & kPAndQBits) != 0 ? 1 : 0;
+    bytes[0] &= ~kPAndQBits;
+    bytes[1] &= ~kPAndQBits;
+  }
+  ASSERT_GT(marked_packs, 100U) << "the rip no longer keeps its P and Q bits";
+  const TempDir dir;
+  write_file(dir.file("cleared.cdg"), cleared);
+  const std::size_t count = pack_count(cleared);
+  for (const std::string mode : {"cdg", "cdeg"}) {
+    for (const std::size_t packs : {std::size_t{9000}, std::size_t{20000}, count / 3, count}) {
+      SCOPED_TRACE(mode + " at " + std::to_string(packs));
+      const std::string number = std::to_string(packs);
+      ASSERT_EQ(run_tilegrab({rip, dir.file("rip.png"), number, mode}).exit_status, 0);
+      ASSERT_EQ(run_tilegrab({dir.file("cleared.cdg"), dir.file("cleared.png"), number, mode})
+                    .exit_status,
+                0);
+      EXPECT_TRUE(read_file(dir.file("rip.png")) == read_file(dir.file("cleared.png")));
+    }
+    const RunResult rip_histogram = run_tilegrab({rip, "--hold-histogram", mode});
+    EXPECT_EQ(rip_histogram.exit_status, 0);
+    EXPECT_EQ(rip_histogram.stderr_text,
+              run_tilegrab({dir.file("cleared.cdg"), "--hold-histogram", mode}).stderr_text);
+  }
+}
+
 TEST(SnapshotPng, BundledSampleAtSeveralPacks) {
   const std::string cdg = demo_sample_path();
   if (!file_exists(cdg)) {

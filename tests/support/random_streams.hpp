@@ -23,7 +23,7 @@ class StreamMaker {
     while (stream.pack_count() < packs) {
       const std::size_t burst = pick(1, 4);
       for (std::size_t event = 0; event < burst; ++event) {
-        stream.add(instruction());
+        stream.add(with_p_and_q(instruction()));
       }
       const std::size_t quiet = quiet_length();
       for (std::size_t pack = 0; pack < quiet; ++pack) {
@@ -59,11 +59,14 @@ class StreamMaker {
     }
   }
 
+  // A command that is neither graphics nor extended graphics, even without its P and Q bits.
+  static constexpr std::uint8_t kForeignCommand = 0x19;
+
   // Packs that change nothing, or almost never: other commands, unknown codes, repeats.
   PackBytes filler() {
     switch (pick(0, 4)) {
       case 0:
-        return raw_pack(0x49, kTileBlockCode, random_data());
+        return raw_pack(kForeignCommand, kTileBlockCode, random_data());
       case 1:
         return graphics_pack(28, random_data());
       case 2:
@@ -112,6 +115,16 @@ class StreamMaker {
     }
     fields.channel = pick(0, 7) == 0 ? byte(15) : 0;
     return fields;
+  }
+
+  // Some rips keep the P and Q subcode bits (7 and 6) in the command and instruction bytes.
+  PackBytes with_p_and_q(PackBytes pack) {
+    if (pick(0, 7) == 0) {
+      constexpr std::uint8_t kPAndQBits = 0xC0;
+      pack[0] |= byte(3) << 6 & kPAndQBits;
+      pack[1] |= byte(3) << 6 & kPAndQBits;
+    }
+    return pack;
   }
 
   ScrollFields scroll() { return ScrollFields{byte(3), byte(3), byte(7), byte(3), byte(15)}; }
