@@ -163,7 +163,7 @@ void held_frames(benchmark::State& state, const std::string& path, std::uint64_t
     const QuietStderr quiet;
     const Clock::time_point start = Clock::now();
     benchmark::DoNotOptimize(
-        analyze_holds(HeldFrameOutput{out_base, min_held_packs, {}}, packs, DecodeMode::cdg));
+        analyze_holds(HeldFrameOutput{out_base, min_held_packs}, packs, DecodeMode::cdg));
     const double seconds = seconds_since(start);
     state.SetIterationTime(seconds);
     run_seconds += seconds;

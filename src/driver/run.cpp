@@ -50,9 +50,10 @@ Status run_held_frames(const HeldFrames& operation) {
   if (!pack_file) {
     return failed(pack_file.error());
   }
-  const HeldFrameOutput output{std::string(operation.out_base), operation.min_held_packs,
-                               pack_file->identity, usable_processors()};
-  return analyze_holds(output, pack_file->bytes, operation.mode).map([](const Histogram&) {});
+  const HeldFrameOutput output{std::string(operation.out_base), operation.min_held_packs};
+  const HeldFrameResources resources{pack_file->identity, usable_processors()};
+  return analyze_holds(output, pack_file->bytes, operation.mode, resources)
+      .map([](const Histogram&) {});
 }
 
 Status run_hold_histogram(const HoldHistogram& operation) {

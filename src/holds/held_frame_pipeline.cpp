@@ -80,10 +80,10 @@ struct HeldFramePipeline::Slot {
   bool same_as_previous = false;
 };
 
-HeldFramePipeline::HeldFramePipeline(const HeldFrameOutput& output, DecodeMode mode,
-                                     std::size_t threads)
+HeldFramePipeline::HeldFramePipeline(const HeldFrameOutput& output, const FileIdentity& input,
+                                     DecodeMode mode, std::size_t threads)
     : mode_(mode),
-      files_(output.out_base, output.input),
+      files_(output.out_base, input),
       slots_(std::max(kFewestSlots, kSlotsPerThread * threads)) {
   for (std::unique_ptr<Slot>& held : slots_) {
     held = std::make_unique<Slot>();
@@ -95,13 +95,13 @@ HeldFramePipeline::HeldFramePipeline(const HeldFrameOutput& output, DecodeMode m
   workers_.reserve(threads);
 }
 
-Result<std::unique_ptr<HeldFramePipeline>> HeldFramePipeline::start(const HeldFrameOutput& output,
-                                                                    DecodeMode mode) {
+Result<std::unique_ptr<HeldFramePipeline>> HeldFramePipeline::start(
+    const HeldFrameOutput& output, const HeldFrameResources& resources, DecodeMode mode) {
   // Each thread's buffers are made up front; where they do not fit, fewer threads are tried.
   std::unique_ptr<HeldFramePipeline> pipeline;
-  for (std::size_t threads = std::max<std::size_t>(output.threads, 1); !pipeline; threads /= 2) {
+  for (std::size_t threads = std::max<std::size_t>(resources.threads, 1); !pipeline; threads /= 2) {
     const Status made = with_memory_of(kPipelineStep, [&]() -> Status {
-      pipeline.reset(new HeldFramePipeline(output, mode, threads));
+      pipeline.reset(new HeldFramePipeline(output, resources.input, mode, threads));
       return {};
     });
     if (!made && threads == 1) {

@@ -27,18 +27,19 @@
 #include "common/result.hpp"
 #include "decoder/decode_mode.hpp"
 #include "decoder/display_state.hpp"
-#include "holds/analyze_holds.hpp"
 #include "holds/held_frame_files.hpp"
+#include "holds/held_frame_output.hpp"
 #include "image_output/png_encoder.hpp"
 
 namespace tilegrab {
 
 class HeldFramePipeline {
  public:
-  // A pipeline for `output` with `output.threads` threads in all, the calling one included.
+  // A pipeline for `output` with `resources.threads` threads in all, the calling one included.
   // Fewer are used where the system refuses more. Fails with "write held frames: out of memory"
   // when not even one thread's buffers fit.
   static Result<std::unique_ptr<HeldFramePipeline>> start(const HeldFrameOutput& output,
+                                                          const HeldFrameResources& resources,
                                                           DecodeMode mode);
 
   // Stops the workers; frames not written by then are dropped.
@@ -61,7 +62,8 @@ class HeldFramePipeline {
  private:
   struct Slot;
 
-  HeldFramePipeline(const HeldFrameOutput& output, DecodeMode mode, std::size_t threads);
+  HeldFramePipeline(const HeldFrameOutput& output, const FileIdentity& input, DecodeMode mode,
+                    std::size_t threads);
 
   Slot& slot(std::uint64_t frame) const { return *slots_[frame % slots_.size()]; }
 

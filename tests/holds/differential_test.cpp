@@ -78,7 +78,7 @@ PassResult real_pass(std::span<const std::uint8_t> packs, DecodeMode mode,
   PassResult result;
   ::testing::internal::CaptureStderr();
   const Result<Histogram> histogram =
-      analyze_holds(HeldFrameOutput{folder + "/f", min_held_packs, {}}, packs, mode);
+      analyze_holds(HeldFrameOutput{folder + "/f", min_held_packs}, packs, mode);
   EXPECT_TRUE(histogram) << histogram.error().text();
   result.histogram = histogram.value_or(Histogram{});
   result.stderr_text = ::testing::internal::GetCapturedStderr();

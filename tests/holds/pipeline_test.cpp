@@ -35,7 +35,8 @@ HeldFramesRun run_pass(std::span<const std::uint8_t> packs, DecodeMode mode,
   HeldFramesRun run;
   ::testing::internal::CaptureStderr();
   const Result<Histogram> histogram =
-      analyze_holds(HeldFrameOutput{folder + "/f", min_held_packs, {}, threads}, packs, mode);
+      analyze_holds(HeldFrameOutput{folder + "/f", min_held_packs}, packs, mode,
+                    HeldFrameResources{.input = {}, .threads = threads});
   run.stderr_text = ::testing::internal::GetCapturedStderr();
   if (histogram) {
     run.histogram = *histogram;

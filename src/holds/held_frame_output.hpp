@@ -1,0 +1,25 @@
+// held_frame_output.hpp - what a held-frame run is asked for, and what it may use
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "common/file_identity.hpp"
+
+namespace tilegrab {
+
+// The settings of held-frame extraction, from the command line.
+struct HeldFrameOutput {
+  std::string out_base;  // a path as raw bytes, exactly as given on the command line
+  std::uint64_t min_held_packs = 0;
+};
+
+// What the run lends the extraction besides its settings.
+struct HeldFrameResources {
+  FileIdentity input;  // the pack file, which no frame's file may replace
+  // The threads that render, encode and write frames, the calling one included.
+  std::size_t threads = 1;
+};
+
+}  // namespace tilegrab
