@@ -52,18 +52,27 @@ class Failure {
   // with the failure status.
   static Failure standard_error_lost(std::source_location where = std::source_location::current());
 
+  // The same failure with a closing line for its report, which names the file it concerns
+  // (file_hint.hpp makes those lines).
+  Failure with_hint(std::string hint) && {
+    hint_ = std::move(hint);
+    return std::move(*this);
+  }
+
   std::string_view step() const { return step_; }
   std::string_view description() const { return description_; }
+  std::string_view hint() const { return hint_; }
   const std::source_location& where() const { return where_; }
   bool can_be_reported() const { return !standard_error_lost_; }
 
   // The whole message line(s): the step, ": " and the description, or whichever of the two
-  // there is.
+  // there is. The hint is not part of it.
   std::string text() const;
 
  private:
   std::string_view step_;
   std::string description_;
+  std::string hint_;
   std::source_location where_;
   bool standard_error_lost_ = false;
 };

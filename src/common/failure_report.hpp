@@ -1,7 +1,8 @@
 // failure_report.hpp - the failure report, and the stop for broken internal invariants
 //
 // A report is two lines on standard error: where in the program the failure arose, then the
-// message the user acts on. The run then ends with kFailureExitStatus.
+// message the user acts on; a hint line that names the file concerned may close it. The run then
+// ends with kFailureExitStatus.
 #pragma once
 
 #include <source_location>

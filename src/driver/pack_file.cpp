@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
+#include "common/file_hint.hpp"
 #include "common/os_error.hpp"
 #include "common/out_of_memory.hpp"
 
@@ -85,9 +87,7 @@ Status read_to_end(int descriptor, std::vector<std::uint8_t>& content) {
   return {};
 }
 
-}  // namespace
-
-Result<PackFile> read_pack_file(const char* path) {
+Result<PackFile> read_whole_file(const char* path) {
   const ScopedDescriptor file(::open(path, O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) {
     return failed(reading_failure(errno));
@@ -107,10 +107,22 @@ Result<PackFile> read_pack_file(const char* path) {
   });
 }
 
-Status check_pack_file_length(std::size_t length) {
+}  // namespace
+
+Result<PackFile> read_pack_file(const char* path) {
+  Result<PackFile> pack_file = read_whole_file(path);
+  if (!pack_file) {
+    return failed(naming_input(std::move(pack_file.error()), path));
+  }
+  return pack_file;
+}
+
+Status check_pack_file_length(const char* path, std::size_t length) {
   const std::size_t remainder = length % kPacketBytes;
   if (remainder != 0) {
-    return failed(Failure::inequality("cdg file length % 96 == 0", remainder, 0));
+    return failed(
+        naming_input_with_excess(Failure::inequality("cdg file length % 96 == 0", remainder, 0),
+                                 path, remainder, kPacketBytes));
   }
   return {};
 }

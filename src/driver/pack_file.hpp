@@ -19,10 +19,11 @@ struct PackFile {
 };
 
 // The whole content of the file at `path` (raw bytes, as given). Fails with "read cdg file" and
-// the system's description, or "read cdg file: out of memory".
+// the system's description, or "read cdg file: out of memory"; the report's hint names the file.
 Result<PackFile> read_pack_file(const char* path);
 
-// Fails with a failed-equality report unless the length is a multiple of 96.
-Status check_pack_file_length(std::size_t length);
+// Fails with a failed-equality report unless the length of the file at `path` is a multiple of
+// 96; the hint names the file and says how to make it whole.
+Status check_pack_file_length(const char* path, std::size_t length);
 
 }  // namespace tilegrab

@@ -24,7 +24,7 @@ Result<PackFile> load_checked(const char* input_path) {
   if (!pack_file) {
     return pack_file;
   }
-  if (Status length = check_pack_file_length(pack_file->bytes.size()); !length) {
+  if (Status length = check_pack_file_length(input_path, pack_file->bytes.size()); !length) {
     return failed(length.error());
   }
   return pack_file;

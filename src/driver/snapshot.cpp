@@ -2,7 +2,9 @@
 #include "driver/snapshot.hpp"
 
 #include <memory>
+#include <utility>
 
+#include "common/file_hint.hpp"
 #include "common/out_of_memory.hpp"
 #include "decoder/decode_pass.hpp"
 #include "image_output/output_file.hpp"
@@ -43,18 +45,23 @@ Status snapshot_frame(std::span<const std::uint8_t> packs, const char* output_pa
       !made) {
     return made;
   }
+  // The file is created before any pack is decoded.
   if (Status created = output->file.create(output_path, input); !created) {
-    return created;
+    return failed(naming_output(std::move(created.error()), output_path));
   }
   const std::size_t count = pack_count(packs);
   for (std::size_t index = 0; index < count; ++index) {
     (void)pass->apply(pack_at(packs, index));
   }
   render_frame_into(pass->state(), mode, output->frame);
-  if (Status encoded = output->encoder.encode(output->frame.bytes(), output->png); !encoded) {
-    return encoded;
+  Status written = output->encoder.encode(output->frame.bytes(), output->png);
+  if (written) {
+    written = write_png_file(output->png.bytes(), output->file);
   }
-  return write_png_file(output->png.bytes(), output->file);
+  if (!written) {
+    return failed(naming_output(std::move(written.error()), output_path));
+  }
+  return {};
 }
 
 }  // namespace tilegrab

@@ -4,8 +4,9 @@
 #include <charconv>
 #include <utility>
 
+#include "common/file_hint.hpp"
+#include "common/quoted_path.hpp"
 #include "common/standard_error.hpp"
-#include "holds/quoted_path.hpp"
 #include "image_output/png_file.hpp"
 
 namespace tilegrab {
@@ -51,14 +52,19 @@ Status HeldFrameFiles::write(std::uint64_t hold_start, std::uint64_t hold_length
   if (Status printed = print_line(line_); !printed) {
     return printed;
   }
-  if (Status created = file_->create(path_.c_str(), input_); !created) {
-    return created;
+  Status written = file_->create(path_.c_str(), input_);
+  if (written) {
+    // A failure to encode is reported once the file exists, where writing would have met it.
+    written = encoded;
   }
-  if (!encoded) {
-    return encoded;
+  if (written) {
+    // The file is closed before the next hold is looked at.
+    written = write_png_file(png.bytes(), *file_);
   }
-  // The file is closed before the next hold is looked at.
-  return write_png_file(png.bytes(), *file_);
+  if (!written) {
+    return failed(naming_output(std::move(written.error()), path_));
+  }
+  return {};
 }
 
 Result<const OutputBase*> HeldFrameFiles::output_base() {

@@ -66,6 +66,13 @@ std::string length_report(std::size_t remainder) {
   return report;
 }
 
+// The hint line that closes a length report: the file, its excess bytes and the way to pad it.
+std::string length_hint(const std::string& path, std::size_t remainder) {
+  return "input: \"" + path + "\" has " + std::to_string(remainder) +
+         " bytes past its last whole 96-byte packet; truncate -s %96 FILE pads it with empty "
+         "packs, which draw nothing";
+}
+
 class TruncatedInputTest : public ::testing::TestWithParam<std::tuple<Operation, std::size_t>> {};
 
 TEST_P(TruncatedInputTest, ReportsTheRemainderAndWritesNothing) {
@@ -76,6 +83,7 @@ TEST_P(TruncatedInputTest, ReportsTheRemainderAndWritesNothing) {
   EXPECT_EQ(result.exit_status, kFailed);
   EXPECT_NE(result.stderr_text.find(length_report(remainder)), std::string::npos)
       << result.stderr_text;
+  EXPECT_EQ(hint_line(result.stderr_text), length_hint(kInput, remainder));
   EXPECT_EQ(folder_entries(dir), std::vector<std::string>{kInput});
 }
 
@@ -102,23 +110,32 @@ TEST_P(FolderInputTest, FailsToReadAndWritesNothing) {
   const RunResult result = run_operation(dir, GetParam());
   EXPECT_EQ(result.exit_status, kFailed);
   EXPECT_EQ(message_line(result.stderr_text), "read cdg file: Is a directory");
+  EXPECT_EQ(hint_line(result.stderr_text), "input: \"in.cdg\"");
   EXPECT_EQ(folder_entries(dir), std::vector<std::string>{kInput});
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, FolderInputTest, ::testing::ValuesIn(kOperations),
                          [](const auto& test) { return std::string(test.param.name); });
 
-// The corpus keeps real downloads that end part-way through a packet.
-TEST(RealTruncatedFiles, ReportTheirRemainder) {
+// The corpus keeps real downloads that end part-way through a packet; padded as the hint says,
+// they decode.
+TEST(RealTruncatedFiles, ReportTheirRemainderAndPlayOncePadded) {
   const std::filesystem::path folder = std::filesystem::path(corpus_dir()) / "bad-length";
   TILEGRAB_SKIP_WITHOUT_CORPUS_PART(std::filesystem::is_directory(folder), folder.string());
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     SCOPED_TRACE(entry.path().string());
     const RunResult result = run_tilegrab({entry.path().string(), "--hold-histogram"});
     EXPECT_EQ(result.exit_status, kFailed);
-    EXPECT_NE(result.stderr_text.find(length_report(entry.file_size() % kPacketBytes)),
-              std::string::npos)
+    const std::size_t remainder = entry.file_size() % kPacketBytes;
+    EXPECT_NE(result.stderr_text.find(length_report(remainder)), std::string::npos)
         << result.stderr_text;
+    EXPECT_EQ(hint_line(result.stderr_text), length_hint(entry.path().string(), remainder));
+
+    std::vector<std::uint8_t> padded = read_file(entry.path().string());
+    padded.resize(padded.size() + kPacketBytes - remainder);  // what truncate -s %96 does
+    const TempDir dir;
+    write_file(dir.file(kInput), padded);
+    EXPECT_EQ(run_tilegrab({dir.file(kInput), "--hold-histogram"}).exit_status, 0);
   }
 }
 

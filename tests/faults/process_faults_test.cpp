@@ -107,9 +107,10 @@ struct ShellCase {
   const char* name;
   std::string script;  // run in a folder holding kInput, with the binary in $TILEGRAB
   int exit_status;
-  std::string message;  // the report's last line; empty when standard error must stay empty
+  std::string message;  // the report's message line; empty when standard error must stay empty
   std::vector<std::string> whole_pngs{};
   std::vector<std::string> absent{};
+  std::string hint{};  // the hint line that closes the report, naming the file; "" for none
 };
 
 void PrintTo(const ShellCase& test, std::ostream* out) {
@@ -133,6 +134,7 @@ TEST_P(ShellCaseTest, EndsWithTheStatusMessageAndFiles) {
     EXPECT_EQ(result.stderr_text, "");
   } else {
     EXPECT_EQ(message_line(result.stderr_text), test.message) << result.stderr_text;
+    EXPECT_EQ(hint_line(result.stderr_text), test.hint) << result.stderr_text;
   }
   for (const std::string& name : test.whole_pngs) {
     expect_whole_png(dir.file(name));
@@ -171,8 +173,42 @@ INSTANTIATE_TEST_SUITE_P(
                   {kFirstFrame}},
         // A file-size limit: the write fails and is reported instead of a signal ending the run.
         ShellCase{"SnapshotPastTheFileSizeLimit",
-                  R"(ulimit -f 1 && exec "$TILEGRAB" busy.cdg out.png 901)", kFailed,
-                  "write png: " + os_error_text(EFBIG)},
+                  R"(ulimit -f 1 && exec "$TILEGRAB" busy.cdg out.png 901)",
+                  kFailed,
+                  "write png: " + os_error_text(EFBIG),
+                  {},
+                  {},
+                  R"(output: "out.png")"},
+        // Every report of a file that cannot be read, created or written names that file.
+        ShellCase{"MissingInput",
+                  R"(exec "$TILEGRAB" 'no "such".cdg' out.png 4)",
+                  kFailed,
+                  "read cdg file: " + os_error_text(ENOENT),
+                  {},
+                  {"out.png"},
+                  R"(input: "no \"such\".cdg")"},
+        ShellCase{"InputOfAWrongLength",
+                  R"(head -c 100 in.cdg > short.cdg && exec "$TILEGRAB" short.cdg out.png 4)",
+                  kFailed,
+                  "  expected: 0",
+                  {},
+                  {"out.png"},
+                  R"(input: "short.cdg" has 4 bytes past its last whole 96-byte packet; )"
+                  "truncate -s %96 FILE pads it with empty packs, which draw nothing"},
+        ShellCase{"SnapshotIntoAMissingFolder",
+                  R"(exec "$TILEGRAB" in.cdg no/out.png 4)",
+                  kFailed,
+                  "create output file: " + os_error_text(ENOENT),
+                  {},
+                  {},
+                  R"(output: "no/out.png")"},
+        ShellCase{"HeldFrameOntoAFolder",
+                  "mkdir out_0000005.png && " + kHeldFrames,
+                  kFailed,
+                  "create output file: " + os_error_text(EISDIR),
+                  {kFirstFrame},
+                  {},
+                  R"(output: "out_0000005.png")"},
         // A small stack: nothing keeps large buffers on it.
         ShellCase{"SnapshotOnASmallStack", "ulimit -s 64 && " + kSnapshot, kOk, "", {"out.png"}},
         ShellCase{"HeldFramesOnASmallStack",
@@ -188,21 +224,35 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   {"out.png"}},
         // The output is the input, under any name: the input stays as it was.
-        ShellCase{"SnapshotOntoTheInput", R"(exec "$TILEGRAB" in.cdg in.cdg 4)", kFailed,
-                  kSameFile},
+        ShellCase{"SnapshotOntoTheInput",
+                  R"(exec "$TILEGRAB" in.cdg in.cdg 4)",
+                  kFailed,
+                  kSameFile,
+                  {},
+                  {},
+                  R"(output: "in.cdg")"},
         ShellCase{"SnapshotOntoASymbolicLinkToTheInput",
-                  R"(ln -s in.cdg link.png && exec "$TILEGRAB" in.cdg link.png 4)", kFailed,
-                  kSameFile},
+                  R"(ln -s in.cdg link.png && exec "$TILEGRAB" in.cdg link.png 4)",
+                  kFailed,
+                  kSameFile,
+                  {},
+                  {},
+                  R"(output: "link.png")"},
         ShellCase{"SnapshotOntoAHardLinkToTheInput",
-                  R"(ln in.cdg hard.png && exec "$TILEGRAB" in.cdg hard.png 4)", kFailed,
-                  kSameFile},
+                  R"(ln in.cdg hard.png && exec "$TILEGRAB" in.cdg hard.png 4)",
+                  kFailed,
+                  kSameFile,
+                  {},
+                  {},
+                  R"(output: "hard.png")"},
         ShellCase{"HeldFrameOntoTheInput",
                   R"(mv in.cdg out_0000001.png && ln -s out_0000001.png in.cdg && )"
                   R"(exec "$TILEGRAB" in.cdg out --held-frames 3)",
                   kFailed,
                   kSameFile,
                   {},
-                  {kSecondFrame}}),
+                  {kSecondFrame},
+                  R"(output: "out_0000001.png")"}),
     [](const ::testing::TestParamInfo<ShellCase>& test) { return std::string(test.param.name); });
 
 // The smallest address-space limit, in KiB, under which the binary starts and prints its usage.

@@ -6,10 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "support/temp_dir.hpp"
 
@@ -93,13 +96,39 @@ RunResult run_shell_script(const std::string& script, const std::string& working
   return run_captured("/bin/sh", {"-c", script}, working_directory, environment.data());
 }
 
-std::string message_line(const std::string& stderr_text) {
-  std::string text = stderr_text;
-  while (!text.empty() && text.back() == '\n') {
-    text.pop_back();
+namespace {
+
+// The non-empty lines of `text`.
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    if (end > start) {
+      lines.push_back(text.substr(start, end - start));
+    }
+    start = end + 1;
   }
-  const std::size_t line_start = text.rfind('\n');
-  return line_start == std::string::npos ? text : text.substr(line_start + 1);
+  return lines;
+}
+
+bool is_hint(const std::string& line) {
+  return line.starts_with("input: ") || line.starts_with("output: ");
+}
+
+}  // namespace
+
+std::string message_line(const std::string& stderr_text) {
+  std::vector<std::string> lines = lines_of(stderr_text);
+  if (lines.size() > 1 && is_hint(lines.back())) {
+    lines.pop_back();
+  }
+  return lines.empty() ? "" : lines.back();
+}
+
+std::string hint_line(const std::string& stderr_text) {
+  const std::vector<std::string> lines = lines_of(stderr_text);
+  return lines.size() > 1 && is_hint(lines.back()) ? lines.back() : "";
 }
 
 }  // namespace tilegrab::testing

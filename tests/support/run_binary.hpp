@@ -26,7 +26,12 @@ RunResult run_shell_script(const std::string& script, const std::string& working
 // The path of the tilegrab binary the tests run.
 std::string tilegrab_binary();
 
-// The last non-empty line of a failure report: the message the user acts on.
+// The last line of a failure report's message, the one the user acts on: the last non-empty line,
+// or the one before it where the report closes with a hint line.
 std::string message_line(const std::string& stderr_text);
+
+// The hint line that closes a failure report and names the file concerned ("input: ...",
+// "output: ..."), or "" when the report has none.
+std::string hint_line(const std::string& stderr_text);
 
 }  // namespace tilegrab::testing

@@ -1,5 +1,5 @@
-// quoted_path_test.cpp - the quoted form of a path in the line before each held frame
-#include "holds/quoted_path.hpp"
+// quoted_path_test.cpp - the quoted form of a path, as held-frame lines and failure hints show it
+#include "common/quoted_path.hpp"
 
 #include <gtest/gtest.h>
 

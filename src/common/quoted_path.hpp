@@ -8,8 +8,8 @@
 
 namespace tilegrab {
 
-// `path` between double quotes, as the line before each held frame shows it. A backslash goes
-// before '\', '"' and '\''; NUL, tab, line feed and carriage return become \0 \t \n \r; every
+// `path` between double quotes, as the held-frame lines and the failure hints show it. A backslash
+// goes before '\', '"' and '\''; NUL, tab, line feed and carriage return become \0 \t \n \r; every
 // other character that is not printable, and every character that extends a grapheme, becomes
 // \u{hex}; bytes that are not part of valid UTF-8 become \xNN. All other characters stand as
 // they are.
