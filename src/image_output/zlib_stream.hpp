@@ -14,10 +14,14 @@ struct isal_zstream;
 namespace tilegrab {
 
 // One compressor, reused stream after stream: its igzip state and level buffer are allocated
-// once, when it is made (which may throw std::bad_alloc).
+// once, when it is made (which may throw std::bad_alloc). The same input gives the same stream
+// wherever the state lives in memory.
 class ZlibCompressor {
  public:
   ZlibCompressor();
+  // With its igzip state in `state`, which the caller keeps until the compressor is gone: tests
+  // place it at the addresses they choose.
+  explicit ZlibCompressor(isal_zstream& state);
   ~ZlibCompressor();
   ZlibCompressor(const ZlibCompressor&) = delete;
   ZlibCompressor& operator=(const ZlibCompressor&) = delete;
@@ -33,8 +37,11 @@ class ZlibCompressor {
   bool finished() const;
 
  private:
-  std::unique_ptr<isal_zstream> stream_;
+  std::unique_ptr<isal_zstream> owned_stream_;
+  isal_zstream* stream_;
   std::unique_ptr<std::uint8_t[]> level_buffer_;
+  // The input not yet handed to igzip while its first call runs on the first bytes alone.
+  std::uint32_t held_back_ = 0;
 };
 
 // The text for one of igzip's compression return codes.

@@ -1,5 +1,5 @@
 // pipeline_test.cpp - held frames on many threads against one thread: the same lines, the same
-// files and pictures, and the same failure at the same frame
+// files byte for byte, and the same failure at the same frame
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
@@ -12,7 +12,6 @@
 
 #include "holds/analyze_holds.hpp"
 #include "support/corpus.hpp"
-#include "support/png_reader.hpp"
 #include "support/random_streams.hpp"
 #include "support/temp_dir.hpp"
 
@@ -53,20 +52,8 @@ HeldFramesRun run_pass(std::span<const std::uint8_t> packs, DecodeMode mode,
   return run;
 }
 
-// The chunk types of a PNG file, in order.
-std::vector<std::string> chunk_types(std::span<const std::uint8_t> file) {
-  std::vector<std::string> types;
-  for (const PngChunk& chunk : png_chunks(file)) {
-    types.push_back(chunk.type);
-  }
-  return types;
-}
-
-// The same files by name, each one the same picture in the same chunks. Equal bytes are not
-// required: igzip has been seen to pick another of two equally valid matches now and then, on
-// this kind of machine, even for the same input on one thread, and more often with several
-// threads at work. Everything the pipeline decides (which frames, which names, which pixels, in
-// which order) shows in what is compared.
+// The same files by name, byte for byte: a frame's file does not depend on the thread that
+// encoded it, nor on where that thread's compressor lives.
 void expect_same_files(const std::map<std::string, std::vector<std::uint8_t>>& many,
                        const std::map<std::string, std::vector<std::uint8_t>>& one) {
   EXPECT_EQ(many.size(), one.size());
@@ -74,26 +61,9 @@ void expect_same_files(const std::map<std::string, std::vector<std::uint8_t>>& m
     const auto found = many.find(name);
     if (found == many.end()) {
       ADD_FAILURE() << name << " is missing";
-      continue;
+    } else {
+      EXPECT_TRUE(found->second == bytes) << name << " holds other bytes";
     }
-    if (found->second == bytes) {
-      continue;
-    }
-    DecodedPng one_image;
-    DecodedPng many_image;
-    std::string error;
-    const bool one_whole = decode_png(bytes, one_image, error);
-    const bool many_whole = decode_png(found->second, many_image, error);
-    EXPECT_EQ(many_whole, one_whole) << name << ": " << error;
-    if (!one_whole) {
-      // The file a full disk cut short holds what fitted, as much in both runs.
-      EXPECT_EQ(found->second.size(), bytes.size()) << name;
-      continue;
-    }
-    EXPECT_EQ(chunk_types(found->second), chunk_types(bytes)) << name;
-    EXPECT_TRUE(many_image.width == one_image.width && many_image.height == one_image.height &&
-                many_image.pixels == one_image.pixels)
-        << name << " shows another picture";
   }
 }
 
