@@ -3,9 +3,11 @@
 // The input, repeated to fill the frame, gives frames from flat to noisy. Each one is encoded
 // into the bytes the program writes to a file, then read back: libpng must decode them to the
 // same pixels, and the file holds the chunks IHDR, IDAT and IEND and nothing else. One encoder
-// serves every input, as one serves every frame of a run.
+// serves every input, as one serves every frame of a run; a second one, whose compressor lives
+// elsewhere in memory, must write the same bytes.
 #include <png.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -29,6 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace tilegrab::fuzzing;
   static PngEncoder encoder;
   static EncodedPng png;
+  static PngEncoder other_encoder;
+  static EncodedPng other_png;
 
   FrameImage frame;
   const auto pixels = frame.bytes();
@@ -45,6 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::vector<std::string> expected_chunks{"IHDR", "IDAT", "IEND"};
   FUZZ_CHECK(chunk_types == expected_chunks, "the chunks are IHDR, IDAT, IEND only");
+  FUZZ_CHECK(other_encoder.encode(frame.bytes(), other_png).has_value() &&
+                 std::ranges::equal(other_png.bytes(), file),
+             "an encoder elsewhere in memory writes the same bytes");
 
   testing::DecodedPng image;
   std::string error;
