@@ -8,10 +8,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "common/source_location.hpp"
 
 namespace tilegrab {
 
@@ -33,28 +34,26 @@ class Failure {
   // The step's text, then ": " and `description` when there is one ("write png: No space left on
   // device").
   explicit Failure(StepName step, std::string description = {},
-                   std::source_location where = std::source_location::current())
+                   SourceLocation where = SourceLocation::current())
       : step_(step.text()), description_(std::move(description)), where_(where) {}
 
   // A message that names no step ("selected pack 41 > total pack count 40").
-  static Failure message(std::string text,
-                         std::source_location where = std::source_location::current());
+  static Failure message(std::string text, SourceLocation where = SourceLocation::current());
 
   // An allocation in `step` failed. Allocates nothing itself.
-  static Failure out_of_memory(StepName step,
-                               std::source_location where = std::source_location::current());
+  static Failure out_of_memory(StepName step, SourceLocation where = SourceLocation::current());
 
   // A failed equality check: what was compared, then the actual value against the expected one.
   static Failure inequality(std::string_view what, std::uint64_t actual, std::uint64_t expected,
-                            std::source_location where = std::source_location::current());
+                            SourceLocation where = SourceLocation::current());
 
   // Standard error took no more bytes, so there is nowhere to show a report; the run just ends
   // with the failure status.
-  static Failure standard_error_lost(std::source_location where = std::source_location::current());
+  static Failure standard_error_lost(SourceLocation where = SourceLocation::current());
 
   std::string_view step() const { return step_; }
   std::string_view description() const { return description_; }
-  const std::source_location& where() const { return where_; }
+  const SourceLocation& where() const { return where_; }
   bool can_be_reported() const { return !standard_error_lost_; }
 
   // The whole message line(s): the step, ": " and the description, or whichever of the two
@@ -64,7 +63,7 @@ class Failure {
  private:
   std::string_view step_;
   std::string description_;
-  std::source_location where_;
+  SourceLocation where_;
   bool standard_error_lost_ = false;
 };
 
