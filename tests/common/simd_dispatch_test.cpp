@@ -19,12 +19,15 @@ TEST(SimdDispatch, ChoosesWhatHighwayChoosesOnThisProcessor) {
   EXPECT_EQ(chosen_simd_target(), highway_choice()) << hwy::TargetName(chosen_simd_target());
 }
 
+// Every target that Highway compiled and finds on this processor can be forced, and holds until
+// the choice is undone.
 TEST(SimdDispatch, ForcedTargetHoldsUntilUndone) {
   const std::int64_t detected = chosen_simd_target();
-  ASSERT_TRUE(force_simd_target_for_test(HWY_SSSE3));
-  EXPECT_EQ(chosen_simd_target(), HWY_SSSE3);
-  ASSERT_TRUE(force_simd_target_for_test(HWY_STATIC_TARGET));
-  EXPECT_EQ(chosen_simd_target(), HWY_STATIC_TARGET);
+  for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    SCOPED_TRACE(hwy::TargetName(target));
+    ASSERT_TRUE(force_simd_target_for_test(target));
+    EXPECT_EQ(chosen_simd_target(), target);
+  }
   ASSERT_TRUE(force_simd_target_for_test(0));
   EXPECT_EQ(chosen_simd_target(), detected);
 }
