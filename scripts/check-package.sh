@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # check-package.sh - builds the Debian package from the release build and checks it: its control
-# fields (Depends computed by dpkg-shlibdeps, with no -dev package in it) and its files, then
-# installs it with dpkg, runs the installed /usr/bin/tilegrab on the bundled sample, finds the
-# manual page with man, and purges the package again (also when a check fails).
+# fields (Depends computed by dpkg-shlibdeps, with no -dev package in it), its files (the copyright
+# file and the changelog built from CHANGELOG.md among them) and lintian's verdict, then installs
+# it with dpkg, runs the installed /usr/bin/tilegrab on the bundled sample, finds the manual page
+# with man, and purges the package again (also when a check fails).
 # It installs into the system, so it runs as root (or through sudo), on a machine where tilegrab is
 # not installed otherwise; the tools it needs come from scripts/install-deps.sh --ci.
 set -euo pipefail
@@ -16,7 +17,7 @@ fail() {
 sudo_prefix=()
 [[ $(id -u) -ne 0 ]] && sudo_prefix=(sudo)
 
-for tool in dpkg-shlibdeps man; do
+for tool in dpkg-shlibdeps dpkg-parsechangelog lintian man; do
   command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/install-deps.sh --ci"
 done
 # The purge at the end must not take away a tilegrab that was there before.
@@ -80,10 +81,34 @@ fi
 if grep -q ' \./usr/local/' <<<"$contents"; then
   fail "the package installs under /usr/local"
 fi
+# The content of a file in the package, by its path.
+packed() { dpkg-deb --fsys-tarfile "$deb" | tar -xOf - "./$1"; }
 # The packed page is gzip data and its footer carries the version.
-page="$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/man/man1/tilegrab.1.gz | gzip -dc)"
+page="$(packed usr/share/man/man1/tilegrab.1.gz | gzip -dc)"
 grep -q "^\.TH TILEGRAB 1 .* \"tilegrab $version\"" <<<"$page" ||
   fail "the packed manual page does not show version $version"
+for doc in copyright changelog.gz; do
+  grep -Eq "^-rw-r--r-- root/root .* \./usr/share/doc/tilegrab/$doc\$" <<<"$contents" ||
+    fail "no ./usr/share/doc/tilegrab/$doc"
+done
+# The changelog's newest entry is this version; lintian below reads the rest of its form.
+newest="$(packed usr/share/doc/tilegrab/changelog.gz | gzip -dc |
+  dpkg-parsechangelog -l - -S Version)"
+[[ "$newest" == "$version" ]] || fail "the packed changelog's newest version is '$newest'"
+copyright="$(packed usr/share/doc/tilegrab/copyright)"
+grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+  <<<"$copyright" || fail "the copyright file is not in the machine-readable format"
+
+echo "-- lintian"
+# Any error or warning fails. A tag the package keeps on purpose goes into
+# /usr/share/lintian/overrides/tilegrab, each override below a comment that gives the reason.
+lintian --fail-on error,warning "$deb" || fail "lintian finds errors or warnings (above)"
+if grep -q ' \./usr/share/lintian/overrides/tilegrab$' <<<"$contents"; then
+  packed usr/share/lintian/overrides/tilegrab |
+    awk '/^#/ { reason = 1; next } /^[[:space:]]*$/ { reason = 0; next }
+         !reason { print "override without a reason: " $0; bad = 1 } END { exit bad }' ||
+    fail "a lintian override has no comment that gives its reason"
+fi
 
 echo "-- installing"
 work="$(mktemp -d)"

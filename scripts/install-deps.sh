@@ -4,13 +4,14 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev libicu-dev libpng-dev zlib1g-dev
           libisal-dev libexpected-dev libhwy-dev)
-# Fuzzing, the formatting check, the man-page lint, the memcheck run and the package check need
-# these too. CI systems set CI (and .ci/run does), so there the README's build command installs
-# everything in one run.
+# Fuzzing, the clang build, the formatting check, the man-page lint, the memcheck run and the
+# package check (lintian) need these too. CI systems set CI (and .ci/run does), so there the
+# README's build command installs everything in one run.
 if [[ "${1:-}" == "--ci" || -n "${CI:-}" ]]; then
-  # clang 15 is the first whose builtins libstdc++ 12's std::source_location needs; its libFuzzer
-  # runtime ships in libclang-common-15-dev.
-  packages+=(clang-15 libclang-common-15-dev clang-format valgrind mandoc dpkg-dev man-db)
+  # clang 15 builds the fuzz targets and the clang preset; its libFuzzer runtime ships in
+  # libclang-common-15-dev.
+  packages+=(clang-15 libclang-common-15-dev clang-format valgrind mandoc dpkg-dev man-db
+            lintian)
 fi
 
 missing=()

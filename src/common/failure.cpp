@@ -10,23 +10,23 @@ static_assert(kOutOfMemory.size() < sizeof(std::string));
 
 }  // namespace
 
-Failure Failure::message(std::string text, std::source_location where) {
+Failure Failure::message(std::string text, SourceLocation where) {
   return Failure("", std::move(text), where);
 }
 
-Failure Failure::out_of_memory(StepName step, std::source_location where) {
+Failure Failure::out_of_memory(StepName step, SourceLocation where) {
   return Failure(step, std::string(kOutOfMemory), where);
 }
 
 Failure Failure::inequality(std::string_view what, std::uint64_t actual, std::uint64_t expected,
-                            std::source_location where) {
+                            SourceLocation where) {
   std::string text = "check failed: ";
   text += what;
   text += "\n  actual: " + std::to_string(actual) + "\n  expected: " + std::to_string(expected);
   return message(std::move(text), where);
 }
 
-Failure Failure::standard_error_lost(std::source_location where) {
+Failure Failure::standard_error_lost(SourceLocation where) {
   Failure failure("", {}, where);
   failure.standard_error_lost_ = true;
   return failure;

@@ -8,10 +8,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "common/source_location.hpp"
 
 namespace tilegrab {
 
@@ -33,24 +34,22 @@ class Failure {
   // The step's text, then ": " and `description` when there is one ("write png: No space left on
   // device").
   explicit Failure(StepName step, std::string description = {},
-                   std::source_location where = std::source_location::current())
+                   SourceLocation where = SourceLocation::current())
       : step_(step.text()), description_(std::move(description)), where_(where) {}
 
   // A message that names no step ("selected pack 41 > total pack count 40").
-  static Failure message(std::string text,
-                         std::source_location where = std::source_location::current());
+  static Failure message(std::string text, SourceLocation where = SourceLocation::current());
 
   // An allocation in `step` failed. Allocates nothing itself.
-  static Failure out_of_memory(StepName step,
-                               std::source_location where = std::source_location::current());
+  static Failure out_of_memory(StepName step, SourceLocation where = SourceLocation::current());
 
   // A failed equality check: what was compared, then the actual value against the expected one.
   static Failure inequality(std::string_view what, std::uint64_t actual, std::uint64_t expected,
-                            std::source_location where = std::source_location::current());
+                            SourceLocation where = SourceLocation::current());
 
   // Standard error took no more bytes, so there is nowhere to show a report; the run just ends
   // with the failure status.
-  static Failure standard_error_lost(std::source_location where = std::source_location::current());
+  static Failure standard_error_lost(SourceLocation where = SourceLocation::current());
 
   // The same failure with a closing line for its report, which names the file it concerns
   // (file_hint.hpp makes those lines).
@@ -62,7 +61,7 @@ class Failure {
   std::string_view step() const { return step_; }
   std::string_view description() const { return description_; }
   std::string_view hint() const { return hint_; }
-  const std::source_location& where() const { return where_; }
+  const SourceLocation& where() const { return where_; }
   bool can_be_reported() const { return !standard_error_lost_; }
 
   // The whole message line(s): the step, ": " and the description, or whichever of the two
@@ -73,7 +72,7 @@ class Failure {
   std::string_view step_;
   std::string description_;
   std::string hint_;
-  std::source_location where_;
+  SourceLocation where_;
   bool standard_error_lost_ = false;
 };
 

@@ -13,7 +13,7 @@ namespace {
 // Writes the report without allocating, so that it can follow an allocation failure. A report
 // that cannot be written is given up on: the exit status still tells.
 void write_report(std::string_view step, std::string_view description, std::string_view hint,
-                  const std::source_location& where) {
+                  const SourceLocation& where) {
   std::array<char, 24> line_digits{};
   const auto [end, error] = std::to_chars(line_digits.begin(), line_digits.end(), where.line());
   const std::string_view line(line_digits.data(),
@@ -33,7 +33,7 @@ int report_failure(const Failure& failure) {
   return kFailureExitStatus;
 }
 
-void stop_on_internal_error(std::string_view message, std::source_location where) {
+void stop_on_internal_error(std::string_view message, SourceLocation where) {
   write_report({}, message, {}, where);
 #if defined(TILEGRAB_ABORT_ON_INTERNAL_ERROR)
   std::abort();

@@ -5,10 +5,10 @@
 // ends with kFailureExitStatus.
 #pragma once
 
-#include <source_location>
 #include <string_view>
 
 #include "common/failure.hpp"
+#include "common/source_location.hpp"
 
 namespace tilegrab {
 
@@ -20,11 +20,11 @@ int report_failure(const Failure& failure);
 
 // For internal invariants that no input reaches: reports `message` and ends the process at
 // once. Fuzzing builds abort instead, so that the fuzzer keeps the input.
-[[noreturn]] void stop_on_internal_error(std::string_view message, std::source_location where);
+[[noreturn]] void stop_on_internal_error(std::string_view message, SourceLocation where);
 
 // Stops with `message` when `condition` is false.
 inline void check_invariant(bool condition, std::string_view message,
-                            std::source_location where = std::source_location::current()) {
+                            SourceLocation where = SourceLocation::current()) {
   if (!condition) {
     stop_on_internal_error(message, where);
   }

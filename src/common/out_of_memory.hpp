@@ -2,11 +2,11 @@
 #pragma once
 
 #include <new>
-#include <source_location>
 #include <stdexcept>
 #include <utility>
 
 #include "common/result.hpp"
+#include "common/source_location.hpp"
 
 namespace tilegrab {
 
@@ -15,8 +15,7 @@ namespace tilegrab {
 // container can ever hold (std::length_error) is the same failure.
 // The report names the place of the call.
 template <typename Body>
-auto with_memory_of(StepName step, Body&& body,
-                    std::source_location where = std::source_location::current())
+auto with_memory_of(StepName step, Body&& body, SourceLocation where = SourceLocation::current())
     -> decltype(std::forward<Body>(body)()) {
   try {
     return std::forward<Body>(body)();

@@ -1,86 +1,93 @@
 // simd_dispatch.cpp - which instruction set the vector kernels run on, chosen once per process
 #include "common/simd_dispatch.hpp"
 
-#include <hwy/detect_targets.h>
-
 #include <atomic>
 
 namespace tilegrab {
 namespace {
 
+constexpr std::size_t kBaselineIndex = kSimdTargetCount - 1;
 constexpr std::size_t kNotForced = kSimdTargetCount;
-std::atomic<std::size_t> forced_target{kNotForced};
+std::atomic<std::size_t> forced_index{kNotForced};
 
-// Each of Highway's x86 targets needs the features of the ones below it and its own; the
-// compiler's runtime also checks that the system saves the wider registers. Highway's AVX2 target
-// also enables F16C and LZCNT, which no processor with AVX2 and BMI2 lacks, which these kernels
-// never use, and which clang's version of the check cannot name.
-bool runs(SimdTarget target) {
-#if HWY_ARCH_X86
-  switch (target) {
-    case SimdTarget::kAvx3:
-      return runs(SimdTarget::kAvx2) && __builtin_cpu_supports("avx512f") &&
-             __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") &&
-             __builtin_cpu_supports("avx512bw");
-    case SimdTarget::kAvx2:
-      return runs(SimdTarget::kSse4) && __builtin_cpu_supports("avx") &&
-             __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-             __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("fma");
-    case SimdTarget::kSse4:
-      return runs(SimdTarget::kSsse3) && __builtin_cpu_supports("sse4.1") &&
-             __builtin_cpu_supports("sse4.2") && __builtin_cpu_supports("pclmul") &&
-             __builtin_cpu_supports("aes");
-    case SimdTarget::kSsse3:
-      return __builtin_cpu_supports("ssse3");
-    case SimdTarget::kBaseline:
-      return true;
-  }
-  return false;
-#else
-  return target == SimdTarget::kBaseline;
-#endif
+bool compiled(std::size_t index) {
+  return (HWY_TARGETS & kDispatchedTargets[index]) != 0;
 }
 
-SimdTarget detect() {
-  for (std::size_t target = 0; target < kSimdTargetCount; ++target) {
-    if (runs(static_cast<SimdTarget>(target))) {
-      return static_cast<SimdTarget>(target);
-    }
+// Highway's rules for its x86 targets: each needs the features of the ones below it and its own,
+// those that HWY_TARGET_STR_* in hwy/ops/set_macros-inl.h lets the compiler use; the compiler's
+// runtime also checks that the system saves the wider registers. The AVX2 target lets the
+// compiler use F16C as well, which clang's __builtin_cpu_supports cannot name: every processor
+// with AVX2 and BMI2 has it, and the compiler emits it only to convert half-precision floats,
+// which these kernels never do.
+bool runs_x86_target(std::int64_t target) {
+#if HWY_ARCH_X86
+  switch (target) {
+    case HWY_AVX3:
+      return runs_x86_target(HWY_AVX2) && __builtin_cpu_supports("avx512f") &&
+             __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") &&
+             __builtin_cpu_supports("avx512bw");
+    case HWY_AVX2:
+      return runs_x86_target(HWY_SSE4) && __builtin_cpu_supports("avx") &&
+             __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+             __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("fma");
+    case HWY_SSE4:
+      return runs_x86_target(HWY_SSSE3) && __builtin_cpu_supports("sse4.1") &&
+             __builtin_cpu_supports("sse4.2") && __builtin_cpu_supports("pclmul") &&
+             __builtin_cpu_supports("aes");
+    case HWY_SSSE3:
+      return __builtin_cpu_supports("ssse3");
   }
-  return SimdTarget::kBaseline;
+#endif
+  (void)target;
+  return false;
+}
+
+// The baseline runs wherever the program does.
+bool runs(std::size_t index) {
+  return index == kBaselineIndex || runs_x86_target(kDispatchedTargets[index]);
+}
+
+bool honoured(std::size_t index) {
+  return compiled(index) && runs(index);
+}
+
+std::size_t detect() {
+  std::size_t index = 0;
+  while (!honoured(index)) {
+    ++index;
+  }
+  return index;
 }
 
 }  // namespace
 
-SimdTarget chosen_simd_target() {
-  static const SimdTarget detected = detect();
-  const std::size_t forced = forced_target.load(std::memory_order_relaxed);
-  return forced == kNotForced ? detected : static_cast<SimdTarget>(forced);
+namespace detail {
+
+std::size_t chosen_target_index() {
+  static const std::size_t detected = detect();
+  const std::size_t forced = forced_index.load(std::memory_order_relaxed);
+  return forced == kNotForced ? detected : forced;
 }
 
-void force_simd_target_for_test(std::int64_t target) {
-  std::size_t forced = kNotForced;
-  switch (target) {
-    case 0:
-      break;
-    case HWY_AVX3_DL:
-    case HWY_AVX3:
-      forced = static_cast<std::size_t>(SimdTarget::kAvx3);
-      break;
-    case HWY_AVX2:
-      forced = static_cast<std::size_t>(SimdTarget::kAvx2);
-      break;
-    case HWY_SSE4:
-      forced = static_cast<std::size_t>(SimdTarget::kSse4);
-      break;
-    case HWY_SSSE3:
-      forced = static_cast<std::size_t>(SimdTarget::kSsse3);
-      break;
-    default:
-      forced = static_cast<std::size_t>(SimdTarget::kBaseline);
-      break;
+}  // namespace detail
+
+std::int64_t chosen_simd_target() {
+  return kDispatchedTargets[detail::chosen_target_index()];
+}
+
+bool force_simd_target_for_test(std::int64_t target) {
+  if (target == 0) {
+    forced_index.store(kNotForced, std::memory_order_relaxed);
+    return true;
   }
-  forced_target.store(forced, std::memory_order_relaxed);
+  for (std::size_t index = 0; index < kSimdTargetCount; ++index) {
+    if (kDispatchedTargets[index] == target && honoured(index)) {
+      forced_index.store(index, std::memory_order_relaxed);
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace tilegrab

@@ -68,7 +68,7 @@ bool apply_color256_graphics_pack(DisplayState& state, const Pack& pack) {
       // Memory control never pairs Color256 with a single plane.
       stop_on_internal_error(std::string("write mode ") + write_mode_name(state.write_mode) +
                                  " should be impossible for 256-color display mode",
-                             std::source_location::current());
+                             SourceLocation::current());
     case WriteMode::Both:
       break;
   }

@@ -12,6 +12,7 @@
 #include "common/file_hint.hpp"
 #include "common/os_error.hpp"
 #include "common/out_of_memory.hpp"
+#include "common/source_location.hpp"
 
 namespace tilegrab {
 namespace {
@@ -39,8 +40,7 @@ class ScopedDescriptor {
   int descriptor_;
 };
 
-Failure reading_failure(int error_number,
-                        std::source_location where = std::source_location::current()) {
+Failure reading_failure(int error_number, SourceLocation where = SourceLocation::current()) {
   return Failure(kReadStep, os_error_text(error_number), where);
 }
 

@@ -27,8 +27,8 @@ constexpr std::uint8_t paeth_predictor(std::uint8_t left, std::uint8_t above,
 
 // Writes row.size() bytes to `out`: byte i of `row` minus (mod 256) the predictor of its left,
 // above and upper-left neighbours, the bytes left of the row counting as 0. `prior` is the row
-// above, as long as `row`. `out` must not overlap either row. Runs with the widest vectors this
-// processor has (AVX2 where there is AVX2), chosen when the program runs.
+// above, as long as `row`. `out` must not overlap either row. Runs on the best instruction set
+// this processor has of those the kernels are compiled for (common/simd_dispatch.hpp).
 void paeth_filter_row(std::span<const std::uint8_t> row, std::span<const std::uint8_t> prior,
                       std::uint8_t* out);
 

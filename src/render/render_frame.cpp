@@ -103,7 +103,7 @@ void render_extended_into(const DisplayState& state, FrameImage& frame) {
       render_mixed_into(state, frame);
       return;
   }
-  stop_on_internal_error("display mode outside its four values", std::source_location::current());
+  stop_on_internal_error("display mode outside its four values", SourceLocation::current());
 }
 
 }  // namespace

@@ -67,6 +67,8 @@ void striped(PixelMemory& pixels, std::size_t row, std::size_t column, std::uint
   }
 }
 constexpr std::uint8_t kStripes = 0b100110;
+// The colour the XOR cases' tile holds before the block is drawn on it.
+constexpr std::uint8_t kXorBase = 10;
 
 const InstructionCase kTileBlockCases[] = {
     {"FullPatternGivesColourOne", kNoEdit, tile_at(2, 3), true, tile_of(P0, 2, 3, 12)},
@@ -105,15 +107,15 @@ const InstructionCase kTileBlockCases[] = {
        s.planes[P0].origin_column = 45;
      },
      tile_at(9, 7), true, tile_of(P0, 1, 2, 12)},
-    {"XorWithColourZeroChangesNoPixelButCounts", tile_of(P0, 4, 4, 10),
+    {"XorWithColourZeroChangesNoPixelButCounts", tile_of(P0, 4, 4, kXorBase),
      tile_block({.color0 = 0, .color1 = 0, .row = 4, .column = 4, .pattern = pattern_of(kStripes)},
                 true),
      true, kNoEdit},
-    {"XorCombinesEachPixelWithItsColour", tile_of(P0, 4, 4, 10),
+    {"XorCombinesEachPixelWithItsColour", tile_of(P0, 4, 4, kXorBase),
      tile_block({.color0 = 3, .color1 = 6, .row = 4, .column = 4, .pattern = pattern_of(kStripes)},
                 true),
-     true, [](DisplayState& s) { striped(s.pixels[P0], 4, 4, 10 ^ 3, 10 ^ 6); }},
-    {"XorOnADisabledChannelIsIgnored", tile_of(P0, 4, 4, 10),
+     true, [](DisplayState& s) { striped(s.pixels[P0], 4, 4, kXorBase ^ 3, kXorBase ^ 6); }},
+    {"XorOnADisabledChannelIsIgnored", tile_of(P0, 4, 4, kXorBase),
      tile_block({.color0 = 3, .color1 = 6, .row = 4, .column = 4, .channel = 7}, true), false,
      kNoEdit},
 };

@@ -8,13 +8,19 @@ namespace tilegrab::testing {
 namespace {
 
 TEST(InvariantCheckDeathTest, Color256WithOneWritePlaneStops) {
-  for (const WriteMode write : {WriteMode::Primary, WriteMode::Secondary}) {
+  using enum WriteMode;
+  const struct {
+    WriteMode write;
+    const char* message;
+  } cases[] = {
+      {Primary, "write mode Primary should be impossible for 256-color display mode"},
+      {Secondary, "write mode Secondary should be impossible for 256-color display mode"},
+  };
+  for (const auto& c : cases) {
     DisplayState state;
     state.display_mode = DisplayMode::Color256;
-    state.write_mode = write;
-    const std::string message = std::string("write mode ") + write_mode_name(write) +
-                                " should be impossible for 256-color display mode";
-    EXPECT_EXIT(run_pack(state, memory_preset(1)), ::testing::ExitedWithCode(101), message);
+    state.write_mode = c.write;
+    EXPECT_EXIT(run_pack(state, memory_preset(1)), ::testing::ExitedWithCode(101), c.message);
   }
 }
 

@@ -4,14 +4,24 @@
 #include <string>
 #include <vector>
 
-#include "driver/command_line.hpp"
 #include "support/run_binary.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tilegrab::testing {
 namespace {
 
-const std::string kUsage = std::string(kUsageText) + "\n";
+// The usage text as the user sees it, written out here rather than taken from the program, so
+// that a change to it in the program shows up as a failure.
+const std::string kUsage = R"(usage:
+  Output Single frame pack_number to out.png:
+    tilegrab disc.cdg out.png pack_number [mode]
+
+  Output all frames that are unchanged for min_held_packs packs, named like out_base_0000000.png:
+    tilegrab disc.cdg out_base --held-frames min_held_packs [mode]
+
+  Display histogram of hold lengths:
+    tilegrab disc.cdg --hold-histogram [mode]
+)";
 constexpr int kOk = 0;
 constexpr int kFailed = 101;
 
