@@ -24,22 +24,33 @@ constexpr std::size_t kFewestSlots = 16;
 // frame's slot and the one before, which the frame is compared with.
 constexpr std::size_t kSlotsForOneThread = 2;
 
-// The workers yield the processor to the writing and the decoding thread, which every frame
-// passes one at a time: on two processors the three share them without the writer waiting.
+// How much the workers yield the processor to the writing and the decoding thread.
 constexpr int kWorkerNiceness = 5;
 
 enum StageIndex : std::size_t { kRender, kCompare, kEncode, kWrite };
 
-// With one thread the calling thread does every stage itself. With more, the files have a
-// thread of their own, and the workers render, compare and encode.
+// From this many threads on, the files have a thread of their own.
+constexpr std::size_t kThreadsForAWritingThread = 4;
+
+// With one thread the calling thread does every stage itself. With a few, it decodes, writes the
+// files and, while it waits for a frame, renders and encodes beside the workers, so that no
+// processor idles while there is work. With more, the files have a thread of their own: every
+// frame passes it, one at a time, so it must never wait for the decoding thread, and the
+// workers yield the processor to both.
 StageThreads plan_threads(std::size_t threads, ThreadLauncher launch) {
   StageThreads plan;
   plan.launch = launch;
-  if (threads > 1) {
-    plan.serial_thread = true;
-    plan.workers = threads - 1;
-    plan.worker_niceness = kWorkerNiceness;
+  if (threads == 1) {
+    return plan;
   }
+  if (threads < kThreadsForAWritingThread) {
+    plan.workers = threads - 1;
+    plan.serial_runner_helps = true;
+    return plan;
+  }
+  plan.serial_thread = true;
+  plan.workers = threads - 2;
+  plan.worker_niceness = kWorkerNiceness;
   return plan;
 }
 

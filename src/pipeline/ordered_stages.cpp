@@ -107,11 +107,30 @@ void OrderedStages::start_threads() {
 void OrderedStages::run_worker(std::size_t runner) {
   lower_priority_of_this_thread(threads_.worker_niceness);
   while (true) {
-    const std::uint64_t token = next_token_.fetch_add(1, std::memory_order_relaxed);
-    if (!submitted_signal(token).wait_for(tag_of(token)) || !run_parallel(token, runner)) {
+    // A submission after this look changes `work_`, so the wait below returns at once.
+    const std::uint32_t seen = work_.load();
+    if ((seen & WakeSignal::kStopBit) != 0) {
+      return;
+    }
+    if (const std::optional<std::uint64_t> token = try_take()) {
+      if (!run_parallel(*token, runner)) {
+        return;
+      }
+    } else if (!work_.wait_while(seen)) {
       return;
     }
   }
+}
+
+std::optional<std::uint64_t> OrderedStages::try_take() {
+  std::uint64_t token = taken_.load(std::memory_order_relaxed);
+  while (token < published_.load(std::memory_order_acquire)) {
+    if (taken_.compare_exchange_weak(token, token + 1, std::memory_order_acq_rel,
+                                     std::memory_order_relaxed)) {
+      return token;
+    }
+  }
+  return std::nullopt;
 }
 
 bool OrderedStages::run_parallel(std::uint64_t token, std::size_t runner) {
@@ -131,10 +150,25 @@ bool OrderedStages::run_parallel(std::uint64_t token, std::size_t runner) {
 }
 
 bool OrderedStages::wait_ready(std::uint64_t token, std::size_t runner) {
-  if (has_workers_) {
-    return ready_signal(token).wait_for(tag_of(token));
+  const WakeSignal& ready = ready_signal(token);
+  // Without workers the tokens are this thread's to take; with them it takes one where it helps.
+  const bool takes_tokens = !has_workers_ || threads_.serial_runner_helps;
+  while (ready.load() != tag_of(token)) {
+    if (takes_tokens) {
+      if (const std::optional<std::uint64_t> taken = try_take()) {
+        if (!run_parallel(*taken, runner)) {
+          return false;
+        }
+        continue;
+      }
+    }
+    // Workers make it ready; without them it is not submitted yet.
+    if (has_workers_ ? !ready.wait_for(tag_of(token))
+                     : !submitted_signal(token).wait_for(tag_of(token))) {
+      return false;
+    }
   }
-  return submitted_signal(token).wait_for(tag_of(token)) && run_parallel(token, runner);
+  return true;
 }
 
 bool OrderedStages::run_serial(std::uint64_t token, std::size_t runner) {
@@ -203,7 +237,11 @@ Status OrderedStages::acquire() {
 Status OrderedStages::submit() {
   const std::uint64_t token = submitted_++;
   outcome_of(token) = StageOutcome{};
+  published_.store(submitted_, std::memory_order_release);
   submitted_signal(token).publish(tag_of(token));
+  if (has_workers_) {
+    work_.publish_to_one(tag_of(token));
+  }
   if (!has_serial_thread_) {
     if (!has_workers_) {
       // Alone, the calling thread takes each token through every stage at once.
@@ -222,15 +260,18 @@ Status OrderedStages::submit() {
 void OrderedStages::stop_all(StageOutcome failure) {
   failure_ = std::move(failure);
   failed_.store(true, std::memory_order_release);
+  stop_signals();
+}
+
+void OrderedStages::stop_signals() {
+  work_.stop();
   for (std::size_t signal = 0; signal < slots_ * signals_per_slot_; ++signal) {
     signals_[signal].stop();
   }
 }
 
 void OrderedStages::stop_threads() {
-  for (std::size_t signal = 0; signal < slots_ * signals_per_slot_; ++signal) {
-    signals_[signal].stop();
-  }
+  stop_signals();
   for (std::thread& worker : workers_) {
     worker.join();
   }

@@ -10,6 +10,8 @@
 //     stages, just before them;
 //   - a serial stage runs on the serial thread; without one, on the calling thread, while it
 //     submits, waits for a slot and finishes.
+// Where asked, the thread that runs the serial stages also takes tokens that no worker has taken
+// yet, instead of waiting for the token it needs: with few processors, that keeps them all busy.
 // A stage may read what a stage before it made for the token before (`reads_previous`); it then
 // runs only once that one has, and the token before keeps its slot until this token is through.
 //
@@ -72,6 +74,9 @@ struct StageThreads {
   // Added to the workers' nice value, so that the serial thread and the calling thread, which
   // every token passes through one at a time, get a processor first.
   int worker_niceness = 0;
+  // Whether the thread that runs the serial stages takes the parallel stages of tokens no worker
+  // has taken, while it waits.
+  bool serial_runner_helps = false;
   ThreadLauncher launch = launch_system_thread;
 };
 
@@ -146,6 +151,8 @@ class OrderedStages {
   void start_threads();
   void run_worker(std::size_t runner);
   void run_serial_thread();
+  // Takes the next submitted token that nobody has taken yet, if there is one.
+  std::optional<std::uint64_t> try_take();
   // Runs token's parallel stages on `runner`; false when the run stopped first.
   bool run_parallel(std::uint64_t token, std::size_t runner);
   // Waits until the parallel stages of `token` have run, running them itself without workers.
@@ -157,6 +164,7 @@ class OrderedStages {
   // Waits until `count` tokens are through; false when the run stopped.
   bool wait_completed(std::uint64_t count, std::uint64_t wake_at);
   void stop_all(StageOutcome failure);
+  void stop_signals();
   void stop_threads();
   Status conclude(StageOutcome produced);
 
@@ -178,7 +186,11 @@ class OrderedStages {
   bool has_workers_ = false;
   bool has_serial_thread_ = false;
 
-  alignas(kCacheLineBytes) std::atomic<std::uint64_t> next_token_{0};  // the next idle worker's
+  // Tokens taken for their parallel stages, and tokens submitted (which the calling thread
+  // stores); the workers sleep on `work_`, which counts the submissions.
+  alignas(kCacheLineBytes) std::atomic<std::uint64_t> taken_{0};
+  alignas(kCacheLineBytes) std::atomic<std::uint64_t> published_{0};
+  WakeSignal work_;
   // Tokens through all stages; kept by whichever thread runs the serial stages.
   alignas(kCacheLineBytes) std::uint64_t completed_ = 0;
   // Set by that thread before it stops the signals; read by others once they see the stop.

@@ -27,11 +27,13 @@ std::uint32_t* futex_word(const std::atomic<std::uint32_t>& value) {
 
 }  // namespace
 
-bool WakeSignal::wait_for(std::uint32_t expected) const {
+// Returns true once `done(value)` holds, false once the signal is stopped.
+template <typename Done>
+bool WakeSignal::wait_until(Done done) const {
   for (int spin = 0; spin < kSpinsBeforeSleep; ++spin) {
     const std::uint32_t seen = value_.load(std::memory_order_acquire);
-    if (seen == expected || (seen & kStopBit) != 0) {
-      return seen == expected;
+    if ((seen & kStopBit) != 0 || done(seen)) {
+      return (seen & kStopBit) == 0;
     }
     pause_briefly();
   }
@@ -42,32 +44,49 @@ bool WakeSignal::wait_for(std::uint32_t expected) const {
     // only sleeps while the value is still the one seen.
     sleepers_.fetch_add(1, std::memory_order_seq_cst);
     const std::uint32_t seen = value_.load(std::memory_order_seq_cst);
-    if (seen == expected || (seen & kStopBit) != 0) {
+    if ((seen & kStopBit) != 0 || done(seen)) {
       sleepers_.fetch_sub(1, std::memory_order_relaxed);
-      return seen == expected;
+      return (seen & kStopBit) == 0;
     }
     ::syscall(SYS_futex, futex_word(value_), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
     sleepers_.fetch_sub(1, std::memory_order_relaxed);
   }
 }
 
-void WakeSignal::publish(std::uint32_t value) {
+bool WakeSignal::wait_for(std::uint32_t expected) const {
+  return wait_until([expected](std::uint32_t value) { return value == expected; });
+}
+
+bool WakeSignal::wait_while(std::uint32_t seen) const {
+  return wait_until([seen](std::uint32_t value) { return value != seen; });
+}
+
+void WakeSignal::store(std::uint32_t value) {
   std::uint32_t seen = value_.load(std::memory_order_relaxed);
   while ((seen & kStopBit) == 0 &&
          !value_.compare_exchange_weak(seen, value, std::memory_order_seq_cst,
                                        std::memory_order_relaxed)) {
   }
-  wake_sleepers();
+}
+
+void WakeSignal::publish(std::uint32_t value) {
+  store(value);
+  wake_sleepers(INT_MAX);
+}
+
+void WakeSignal::publish_to_one(std::uint32_t value) {
+  store(value);
+  wake_sleepers(1);
 }
 
 void WakeSignal::stop() {
   value_.fetch_or(kStopBit, std::memory_order_seq_cst);
-  wake_sleepers();
+  wake_sleepers(INT_MAX);
 }
 
-void WakeSignal::wake_sleepers() {
+void WakeSignal::wake_sleepers(int count) {
   if (sleepers_.load(std::memory_order_seq_cst) != 0) {
-    ::syscall(SYS_futex, futex_word(value_), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+    ::syscall(SYS_futex, futex_word(value_), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
   }
 }
 

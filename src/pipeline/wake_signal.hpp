@@ -23,9 +23,16 @@ class alignas(kCacheLineBytes) WakeSignal {
   // Waits until the signal holds `expected` (true) or has been stopped (false).
   bool wait_for(std::uint32_t expected) const;
 
+  // Waits until the signal holds another value than `seen` (true) or has been stopped (false).
+  bool wait_while(std::uint32_t seen) const;
+
   // Stores `value` (kValueBits at most) and wakes the threads that sleep on the signal, unless
   // it has been stopped, which stays.
   void publish(std::uint32_t value);
+
+  // The same, waking one sleeper at most: for a signal that tells many threads of work that one
+  // of them will take.
+  void publish_to_one(std::uint32_t value);
 
   // Sets the stop bit for good and wakes every waiter.
   void stop();
@@ -33,7 +40,10 @@ class alignas(kCacheLineBytes) WakeSignal {
   std::uint32_t load() const { return value_.load(std::memory_order_acquire); }
 
  private:
-  void wake_sleepers();
+  template <typename Done>
+  bool wait_until(Done done) const;
+  void store(std::uint32_t value);
+  void wake_sleepers(int count);
 
   std::atomic<std::uint32_t> value_{0};
   mutable std::atomic<std::uint32_t> sleepers_{0};

@@ -197,11 +197,17 @@ std::vector<std::uint8_t> long_holds() {
   return stream.pad_to_packet().bytes();
 }
 
-// The run with the histogram's `entry`-th new entry refused on the calling thread.
+// The run with an entry of the histogram refused on the calling thread: the `from_end`-th last
+// allocation of that size. Counted from the end, it is the same entry whatever the thread count,
+// as the setup before the pass allocates differently with more threads.
 HeldFramesRun run_with_entry_refused(std::span<const std::uint8_t> packs, std::size_t threads,
-                                     const std::string& out_base, long entry) {
+                                     const std::string& out_base, long from_end) {
   failing_size = histogram_entry_size();
-  return run_pass(packs, threads, out_base, Faults::calling_thread_of_size, entry);
+  constexpr long kUnlimited = 1'000'000;
+  (void)run_pass(packs, threads, out_base, Faults::calling_thread_of_size, kUnlimited);
+  const long allocations = kUnlimited - allocations_left.load();
+  return run_pass(packs, threads, out_base, Faults::calling_thread_of_size,
+                  std::max(0L, allocations - from_end));
 }
 
 // A failure in the hold pass itself, on the calling thread: every frame of a hold that ended
@@ -210,7 +216,9 @@ TEST(HeldFrameAllocations, AFailureInThePassComesAfterEveryFrameBeforeIt) {
   const std::vector<std::uint8_t> packs = long_holds();
   const TempDir dir;
   const std::string out_base = dir.path() + "/frames/f";
-  constexpr long kRefusedEntry = 20;
+  // The histogram's entries are made as the holds end, then copied once the pass is over: the
+  // 60th last is made as the 20th long hold ends.
+  constexpr long kRefusedEntry = 60;
   const HeldFramesRun one = run_with_entry_refused(packs, 1, out_base, kRefusedEntry);
   const HeldFramesRun many = run_with_entry_refused(packs, kManyThreads, out_base, kRefusedEntry);
   EXPECT_TRUE(one.failure.ends_with(" analyze holds: out of memory")) << one.failure;
@@ -233,7 +241,7 @@ std::string long_out_base(const TempDir& dir) {
 TEST(HeldFrameAllocations, FailuresOnOtherThreadsGiveTheOneThreadReport) {
   const TempDir dir;
   const std::string one_thread_report =
-      run_with_entry_refused(long_holds(), 1, dir.path() + "/frames/f", 0).failure;
+      run_with_entry_refused(long_holds(), 1, dir.path() + "/frames/f", 60).failure;
   ASSERT_NE(one_thread_report, "");
 
   const std::vector<std::uint8_t> packs = StreamMaker(1).make(6000);

@@ -25,15 +25,19 @@ struct ThreadCase {
   const char* name;
   std::size_t workers;
   bool serial_thread;
+  bool serial_runner_helps = false;
 };
 
 // Every way the stages can be shared out: the calling thread alone, workers without a serial
-// thread, a serial thread without workers, and both.
+// thread, a serial thread without workers, and both; with the runner of the serial stages
+// helping the workers or not.
 const ThreadCase kThreadCases[] = {
     {"calling thread alone", 0, false},
     {"one worker, no serial thread", 1, false},
+    {"two workers and the calling thread helping", 2, false, true},
     {"serial thread alone", 0, true},
     {"one worker and a serial thread", 1, true},
+    {"two workers and a serial thread helping", 2, true, true},
     {"four workers and a serial thread", 4, true},
 };
 
@@ -54,6 +58,7 @@ class IntegerStages {
                 StageThreads{.workers = threads.workers,
                              .serial_thread = threads.serial_thread,
                              .worker_niceness = 0,
+                             .serial_runner_helps = threads.serial_runner_helps,
                              .launch = launch}),
         slots_(engine_.slot_count()),
         delays_(engine_.runner_count()) {
