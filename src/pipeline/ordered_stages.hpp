@@ -3,15 +3,15 @@
 // An engine in the manner of oneTBB's parallel_pipeline, written here because oneTBB ends the
 // process when a thread cannot be made. The calling thread produces tokens 0, 1, 2, ...: for each
 // it takes a slot (acquire), fills it, and hands it on (submit). Every token then passes the
-// stages in their order. The parallel stages come first: a worker takes a token and runs them
-// all; tokens run side by side on different workers. The serial stages follow and run one token
-// after another, in token order, on a thread of their own. Who runs a stage is one rule:
-//   - a parallel stage runs on a worker; without workers, on the thread that runs the serial
-//     stages, just before them;
+// stages in their order. The parallel stages come first: a worker takes a submitted token and
+// runs them all; tokens run side by side on different workers. The serial stages follow and run
+// one token after another, in token order. Who runs a stage is one rule:
 //   - a serial stage runs on the serial thread; without one, on the calling thread, while it
-//     submits, waits for a slot and finishes.
-// Where asked, the thread that runs the serial stages also takes tokens that no worker has taken
-// yet, instead of waiting for the token it needs: with few processors, that keeps them all busy.
+//     submits, waits for a slot and finishes;
+//   - a parallel stage runs on a worker; without workers, on the thread that runs the serial
+//     stages, just before them. Where asked (serial_runner_helps), that thread also takes tokens
+//     no worker has taken yet instead of waiting for the token it needs: with few processors,
+//     that keeps them all busy.
 // A stage may read what a stage before it made for the token before (`reads_previous`); it then
 // runs only once that one has, and the token before keeps its slot until this token is through.
 //
