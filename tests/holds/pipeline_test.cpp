@@ -184,16 +184,17 @@ TEST(HeldFramePipeline, RefusedThreadsLeaveTheOutputAsOneThreadMakesIt) {
     std::size_t first;
     std::size_t last;
   };
-  // The workers are asked for first, the writing thread last.
+  // The workers, two fewer than the threads, are asked for first, then the writing thread.
   for (const RefusedCase refused :
        {RefusedCase{"the first thread", 1, 1}, RefusedCase{"the second thread", 2, 2},
-        RefusedCase{"the writing thread", kManyThreads, kManyThreads},
-        RefusedCase{"every thread", 1, kManyThreads}}) {
+        RefusedCase{"the writing thread", kManyThreads - 1, kManyThreads - 1},
+        RefusedCase{"every thread", 1, kManyThreads - 1}}) {
     SCOPED_TRACE(refused.name);
     threads_asked = 0;
     first_refused = refused.first;
     last_refused = refused.last;
     expect_same_with_many_threads(packs, DecodeMode::cdg, 0, nullptr, refusing_launcher);
+    EXPECT_GE(threads_asked.load(), refused.last) << "fewer threads asked for than refused";
     threads_asked = 0;
     expect_same_with_many_threads(packs, DecodeMode::cdg, 0, folder_in_place_of_a_frame,
                                   refusing_launcher);
