@@ -10,6 +10,7 @@
 #   - tilegrab on every core it may use against FFmpeg with its default threads;
 #   - tilegrab on every core against the serial floor (held_frames_floor: the same number of
 #     lines and of files of the same mean size, and nothing else);
+#   - tilegrab on one core against tilegrab on every core it may use;
 #   - the peak memory of tilegrab on the longest corpus song.
 # With BASELINE set to another tilegrab binary, it also times a snapshot and the histogram of
 # the largest corpus file against that binary.
@@ -89,6 +90,7 @@ echo "$(nproc) processors usable ($(grep -c ^processor /proc/cpuinfo) on the mac
 compare "one core: tilegrab (A) vs FFmpeg 1 thread (B)" "taskset -c 0 $held_frames" "$ffmpeg_one_thread"
 compare "all cores: tilegrab (A) vs FFmpeg default (B)" "$held_frames" "$ffmpeg_default"
 compare "all cores: floor (A) vs tilegrab (B)" "$floor $out/f $files $bytes" "$held_frames"
+compare "tilegrab: one core (A) vs all cores (B)" "taskset -c 0 $held_frames" "$held_frames"
 
 if [[ -f "$longest_song" ]]; then
   peaks=""

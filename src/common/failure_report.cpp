@@ -10,6 +10,8 @@
 namespace tilegrab {
 namespace {
 
+thread_local bool internal_errors_handed_back = false;
+
 // Writes the report without allocating, so that it can follow an allocation failure. A report
 // that cannot be written is given up on: the exit status still tells.
 void write_report(std::string_view step, std::string_view description, std::string_view hint,
@@ -33,7 +35,19 @@ int report_failure(const Failure& failure) {
   return kFailureExitStatus;
 }
 
+InternalErrorsHandedBack::InternalErrorsHandedBack()
+    : handed_back_before_(internal_errors_handed_back) {
+  internal_errors_handed_back = true;
+}
+
+InternalErrorsHandedBack::~InternalErrorsHandedBack() {
+  internal_errors_handed_back = handed_back_before_;
+}
+
 void stop_on_internal_error(std::string_view message, SourceLocation where) {
+  if (internal_errors_handed_back) {
+    throw InternalError{std::string(message), where};
+  }
   write_report({}, message, {}, where);
 #if defined(TILEGRAB_ABORT_ON_INTERNAL_ERROR)
   std::abort();

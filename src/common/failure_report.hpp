@@ -5,6 +5,7 @@
 // ends with kFailureExitStatus.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "common/failure.hpp"
@@ -21,6 +22,26 @@ int report_failure(const Failure& failure);
 // For internal invariants that no input reaches: reports `message` and ends the process at
 // once. Fuzzing builds abort instead, so that the fuzzer keeps the input.
 [[noreturn]] void stop_on_internal_error(std::string_view message, SourceLocation where);
+
+// An internal error met on a thread that hands its failures back: stop_on_internal_error throws
+// it there instead of ending the process, so that the thread that reports failures can end it
+// once the work before the failing step is done, as it would have been on one thread.
+struct InternalError {
+  std::string message;
+  SourceLocation where;
+};
+
+// While one lives on a thread, stop_on_internal_error on that thread throws InternalError.
+class InternalErrorsHandedBack {
+ public:
+  InternalErrorsHandedBack();
+  ~InternalErrorsHandedBack();
+  InternalErrorsHandedBack(const InternalErrorsHandedBack&) = delete;
+  InternalErrorsHandedBack& operator=(const InternalErrorsHandedBack&) = delete;
+
+ private:
+  bool handed_back_before_;
+};
 
 // Stops with `message` when `condition` is false.
 inline void check_invariant(bool condition, std::string_view message,

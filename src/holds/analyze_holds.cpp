@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "common/out_of_memory.hpp"
-#include "holds/held_frame_pipeline.hpp"
+#include "holds/held_frame_stages.hpp"
 #include "holds/hold_counter.hpp"
 #include "holds/hold_pass.hpp"
 
@@ -29,12 +29,12 @@ class HistogramSink {
 };
 
 // Counts every hold, and hands the screen of every hold that reaches min_held_packs and is ended
-// by a change to the pipeline, which renders, compares, encodes and writes it. The state is
+// by a change to the held-frame stages, which render, compare, encode and write it. The state is
 // copied when the hold reaches the threshold, not at every hold start: most holds are far
 // shorter and never need a copy. The final hold is never written.
 class HeldFrameSink {
  public:
-  explicit HeldFrameSink(HeldFramePipeline& frames) : frames_(frames) {}
+  explicit HeldFrameSink(HeldFrameStages& frames) : frames_(frames) {}
 
   Status reached(const DisplayState& screen, std::uint64_t) { return frames_.keep(screen); }
   Status ended(const Hold& hold) {
@@ -48,25 +48,24 @@ class HeldFrameSink {
   Histogram histogram() const { return counted_.histogram(); }
 
  private:
-  HeldFramePipeline& frames_;
+  HeldFrameStages& frames_;
   HistogramSink counted_;
 };
 
 Result<Histogram> count_and_write_holds(const HeldFrameOutput& output,
                                         const HeldFrameResources& resources,
                                         std::span<const std::uint8_t> packs, DecodeMode mode) {
-  Result<std::unique_ptr<HeldFramePipeline>> started =
-      HeldFramePipeline::start(output, resources, mode);
-  if (!started) {
-    return failed(started.error());
+  Result<std::unique_ptr<HeldFrameStages>> made = HeldFrameStages::make(output, resources, mode);
+  if (!made) {
+    return failed(made.error());
   }
-  HeldFramePipeline& frames = **started;
+  HeldFrameStages& frames = **made;
   HeldFrameSink sink(frames);
-  if (Status passed = run_hold_pass(packs, mode, output.min_held_packs, sink); !passed) {
-    return failed(passed.error());
-  }
-  if (Status finished = frames.finish(); !finished) {
-    return failed(finished.error());
+  // A failure in the pass itself still lets every frame submitted before it be written first.
+  if (Status written =
+          frames.run([&] { return run_hold_pass(packs, mode, output.min_held_packs, sink); });
+      !written) {
+    return failed(written.error());
   }
   return sink.histogram();
 }

@@ -1,4 +1,4 @@
-// held_frame_files.cpp - the files and lines of held frames, one hold after another
+// held_frame_files.cpp - the lines and files of held frames: made on any thread, written in order
 #include "holds/held_frame_files.hpp"
 
 #include <charconv>
@@ -12,9 +12,6 @@
 namespace tilegrab {
 namespace {
 
-// Room for the longest line but for its path, so that lines are built without allocating.
-constexpr std::size_t kLineReserve = 160;
-
 void append_number(std::string& line, std::uint64_t number) {
   char digits[24];
   const auto result = std::to_chars(digits, digits + sizeof digits, number);
@@ -23,59 +20,56 @@ void append_number(std::string& line, std::uint64_t number) {
 
 }  // namespace
 
-HeldFrameFiles::HeldFrameFiles(std::string out_base, const FileIdentity& input)
-    : out_base_(std::move(out_base)), input_(input), file_(std::make_unique<OutputFile>()) {
-  line_.reserve(kLineReserve);
+HeldFrameNames::HeldFrameNames(std::string_view out_base) : base_(split_out_base(out_base)) {}
+
+void HeldFrameNames::skip_line(std::uint64_t hold_start, std::uint64_t hold_length,
+                               std::string& line) const {
+  line = "skipped ";
+  append_number(line, hold_start);
+  line += " (held for ";
+  append_number(line, hold_length);
+  line += " packs but same as prev)";
 }
 
-Status HeldFrameFiles::skip(std::uint64_t hold_start, std::uint64_t hold_length) {
-  line_ = "skipped ";
-  append_number(line_, hold_start);
-  line_ += " (held for ";
-  append_number(line_, hold_length);
-  line_ += " packs but same as prev)";
-  return print_line(line_);
-}
-
-Status HeldFrameFiles::write(std::uint64_t hold_start, std::uint64_t hold_length,
-                             const Status& encoded, const EncodedPng& png) {
-  const Result<const OutputBase*> base = output_base();
-  if (!base) {
-    return failed(base.error());
+Status HeldFrameNames::name(std::uint64_t hold_start, std::uint64_t hold_length, std::string& path,
+                            std::string& line) const {
+  if (!base_) {
+    return failed(base_.error());
   }
-  write_held_frame_path(**base, hold_start, path_);
-  line_.clear();
-  append_quoted_path(line_, path_);
-  line_ += " (held for ";
-  append_number(line_, hold_length);
-  line_ += " packs)";
-  if (Status printed = print_line(line_); !printed) {
+  write_held_frame_path(*base_, hold_start, path);
+  line.clear();
+  append_quoted_path(line, path);
+  line += " (held for ";
+  append_number(line, hold_length);
+  line += " packs)";
+  return {};
+}
+
+HeldFrameFiles::HeldFrameFiles(const FileIdentity& input)
+    : input_(input), file_(std::make_unique<OutputFile>()) {}
+
+Status HeldFrameFiles::skip(std::string_view line) {
+  return print_line(line);
+}
+
+Status HeldFrameFiles::write(std::string_view line, const std::string& path, const Status& encoded,
+                             std::span<const std::uint8_t> png) {
+  if (Status printed = print_line(line); !printed) {
     return printed;
   }
-  Status written = file_->create(path_.c_str(), input_);
+  Status written = file_->create(path.c_str(), input_);
   if (written) {
     // A failure to encode is reported once the file exists, where writing would have met it.
     written = encoded;
   }
   if (written) {
     // The file is closed before the next hold is looked at.
-    written = write_png_file(png.bytes(), *file_);
+    written = write_png_file(png, *file_);
   }
   if (!written) {
-    return failed(naming_output(std::move(written.error()), path_));
+    return failed(naming_output(std::move(written.error()), path));
   }
   return {};
-}
-
-Result<const OutputBase*> HeldFrameFiles::output_base() {
-  if (!output_base_) {
-    Result<OutputBase> base = split_out_base(out_base_);
-    if (!base) {
-      return failed(base.error());
-    }
-    output_base_ = std::move(*base);
-  }
-  return &*output_base_;
 }
 
 }  // namespace tilegrab

@@ -1,44 +1,60 @@
-// held_frame_files.hpp - the files and lines of held frames, one hold after another
+// held_frame_files.hpp - the lines and files of held frames: made on any thread, written in order
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/file_identity.hpp"
 #include "common/result.hpp"
 #include "holds/held_frame_name.hpp"
 #include "image_output/output_file.hpp"
-#include "image_output/png_encoder.hpp"
 
 namespace tilegrab {
 
-// What a hold's frame comes to on standard error and in the file system, in hold order. Its
-// buffers are allocated once, when it is made (which may throw std::bad_alloc).
-class HeldFrameFiles {
+// The line of a hold and the path of its frame. Reads nothing but out_base, split once, so any
+// thread can use it for any hold.
+class HeldFrameNames {
  public:
-  HeldFrameFiles(std::string out_base, const FileIdentity& input);
+  // Splits `out_base` now; a base that cannot name files fails the first frame that is due.
+  explicit HeldFrameNames(std::string_view out_base);
 
-  // The line of a hold whose frame equals the frame written before it.
-  Status skip(std::uint64_t hold_start, std::uint64_t hold_length);
+  // The line of a hold whose frame equals the frame before it.
+  void skip_line(std::uint64_t hold_start, std::uint64_t hold_length, std::string& line) const;
 
-  // Names the frame's file on standard error, then creates it and writes `png` into it. `encoded`
-  // is the outcome of encoding `png`: a failure there is reported once the file exists, where
-  // writing the file would have met it.
-  Status write(std::uint64_t hold_start, std::uint64_t hold_length, const Status& encoded,
-               const EncodedPng& png);
+  // The path of the frame held from `hold_start` and the line that names it; fails with the
+  // failure of out_base when it cannot name files. `path` and `line` keep their memory from frame
+  // to frame.
+  Status name(std::uint64_t hold_start, std::uint64_t hold_length, std::string& path,
+              std::string& line) const;
 
  private:
-  // out_base is examined when the first frame is due, and only then.
-  Result<const OutputBase*> output_base();
+  Result<OutputBase> base_;
+};
 
-  std::string out_base_;
+// Room for the longest line but for its path, so that lines are built without allocating.
+inline constexpr std::size_t kHeldFrameLineReserve = 160;
+
+// What a hold's frame comes to on standard error and in the file system, one hold after another.
+// Its buffer is allocated once, when it is made (which may throw std::bad_alloc).
+class HeldFrameFiles {
+ public:
+  explicit HeldFrameFiles(const FileIdentity& input);
+
+  // Prints the line of a skipped hold.
+  Status skip(std::string_view line);
+
+  // Prints `line`, then creates the file at `path` and writes `png` into it. `encoded` is the
+  // outcome of encoding `png`: a failure there is reported once the file exists, where writing
+  // the file would have met it.
+  Status write(std::string_view line, const std::string& path, const Status& encoded,
+               std::span<const std::uint8_t> png);
+
+ private:
   FileIdentity input_;
-  std::optional<OutputBase> output_base_;
   std::unique_ptr<OutputFile> file_;
-  std::string path_;  // the last frame's path and line, their memory kept from frame to frame
-  std::string line_;
 };
 
 }  // namespace tilegrab

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/file_identity.hpp"
+#include "pipeline/thread_launcher.hpp"
 
 namespace tilegrab {
 
@@ -20,6 +21,7 @@ struct HeldFrameResources {
   FileIdentity input;  // the pack file, which no frame's file may replace
   // The threads that render, encode and write frames, the calling one included.
   std::size_t threads = 1;
+  ThreadLauncher launch_thread = launch_system_thread;  // how they are started
 };
 
 }  // namespace tilegrab

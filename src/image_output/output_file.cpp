@@ -25,6 +25,18 @@ OutputFile::~OutputFile() {
 }
 
 Status OutputFile::create(const char* path, const FileIdentity& input) {
+  // A name that does not exist yet gets a file made afresh, which cannot be the input: that
+  // spares a look at its identity, one system call per file. Where the name exists, whatever it
+  // is, the steps below decide.
+  const int fresh = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFilePermissions);
+  if (fresh >= 0) {
+    descriptor_ = fresh;
+    buffered_ = 0;
+    return {};
+  }
+  if (errno != EEXIST) {
+    return failed(Failure(kCreateStep, os_error_text(errno)));
+  }
   // Opened without O_TRUNC: the file is emptied only once it is known not to be the input, and
   // the check looks at the file actually opened, whatever links led to it.
   const int descriptor = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, kNewFilePermissions);

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "holds/analyze_holds.hpp"
@@ -29,13 +31,13 @@ struct HeldFramesRun {
 };
 
 HeldFramesRun run_pass(std::span<const std::uint8_t> packs, DecodeMode mode,
-                       std::uint64_t min_held_packs, std::size_t threads,
-                       const std::string& folder) {
+                       std::uint64_t min_held_packs, std::size_t threads, const std::string& folder,
+                       ThreadLauncher launch_thread = launch_system_thread) {
   HeldFramesRun run;
   ::testing::internal::CaptureStderr();
-  const Result<Histogram> histogram =
-      analyze_holds(HeldFrameOutput{folder + "/f", min_held_packs}, packs, mode,
-                    HeldFrameResources{.input = {}, .threads = threads});
+  const Result<Histogram> histogram = analyze_holds(
+      HeldFrameOutput{folder + "/f", min_held_packs}, packs, mode,
+      HeldFrameResources{.input = {}, .threads = threads, .launch_thread = launch_thread});
   run.stderr_text = ::testing::internal::GetCapturedStderr();
   if (histogram) {
     run.histogram = *histogram;
@@ -70,7 +72,8 @@ void expect_same_files(const std::map<std::string, std::vector<std::uint8_t>>& m
 // One thread and many, each in a fresh copy of `prepare`'s folder; the two must agree in all.
 void expect_same_with_many_threads(std::span<const std::uint8_t> packs, DecodeMode mode,
                                    std::uint64_t min_held_packs,
-                                   void (*prepare)(const std::string&) = nullptr) {
+                                   void (*prepare)(const std::string&) = nullptr,
+                                   ThreadLauncher launch_thread = launch_system_thread) {
   const TempDir one_dir;
   const TempDir many_dir;
   if (prepare != nullptr) {
@@ -78,7 +81,8 @@ void expect_same_with_many_threads(std::span<const std::uint8_t> packs, DecodeMo
     prepare(many_dir.path());
   }
   const HeldFramesRun one = run_pass(packs, mode, min_held_packs, 1, one_dir.path());
-  const HeldFramesRun many = run_pass(packs, mode, min_held_packs, kManyThreads, many_dir.path());
+  const HeldFramesRun many =
+      run_pass(packs, mode, min_held_packs, kManyThreads, many_dir.path(), launch_thread);
   // The lines name the folder; with it taken out they must be equal.
   std::string many_lines = many.stderr_text;
   for (std::size_t at = many_lines.find(many_dir.path()); at != std::string::npos;
@@ -157,6 +161,44 @@ TEST(HeldFramePipeline, AFullFileSystemFailsAtTheSameFrame) {
       << one.failure;
   EXPECT_EQ(many.failure, one.failure);
   expect_same_files(many.files, one.files);
+}
+
+// Refuses the threads numbered from `first_refused` to `last_refused` (counting from 1) of the
+// ones the run asks for, as a system out of threads or memory would.
+std::atomic<std::size_t> threads_asked{0};
+std::size_t first_refused = 0;
+std::size_t last_refused = 0;
+
+std::thread refusing_launcher(std::function<void()> body) {
+  const std::size_t asked = ++threads_asked;
+  if (asked >= first_refused && asked <= last_refused) {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  }
+  return std::thread(std::move(body));
+}
+
+TEST(HeldFramePipeline, RefusedThreadsLeaveTheOutputAsOneThreadMakesIt) {
+  const std::vector<std::uint8_t> packs = StreamMaker(1).make(6000);
+  struct RefusedCase {
+    const char* name;
+    std::size_t first;
+    std::size_t last;
+  };
+  // The workers, two fewer than the threads, are asked for first, then the writing thread.
+  for (const RefusedCase refused :
+       {RefusedCase{"the first thread", 1, 1}, RefusedCase{"the second thread", 2, 2},
+        RefusedCase{"the writing thread", kManyThreads - 1, kManyThreads - 1},
+        RefusedCase{"every thread", 1, kManyThreads - 1}}) {
+    SCOPED_TRACE(refused.name);
+    threads_asked = 0;
+    first_refused = refused.first;
+    last_refused = refused.last;
+    expect_same_with_many_threads(packs, DecodeMode::cdg, 0, nullptr, refusing_launcher);
+    EXPECT_GE(threads_asked.load(), refused.last) << "fewer threads asked for than refused";
+    threads_asked = 0;
+    expect_same_with_many_threads(packs, DecodeMode::cdg, 0, folder_in_place_of_a_frame,
+                                  refusing_launcher);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,152 @@
+// held_frame_stages.cpp - held frames rendered, compared and encoded on every core, written in
+// hold order, as stages of the engine of ordered stages
+#include "holds/held_frame_stages.hpp"
+
+#include <algorithm>
+
+#include "common/out_of_memory.hpp"
+#include "render/render_frame.hpp"
+
+namespace tilegrab {
+namespace {
+
+constexpr StepName kStagesStep = "write held frames";
+
+// Past this many threads a run is no faster: every file is created and written by the one
+// writing thread, and the others wait for it.
+constexpr std::size_t kThreadsThatStillHelp = 8;
+
+// Frames in flight per thread: enough that the writing thread always finds the next frame ready,
+// few enough that the frames stay in the processors' caches.
+constexpr std::size_t kSlotsPerThread = 4;
+constexpr std::size_t kFewestSlots = 16;
+// Alone, the calling thread takes each frame through every stage before the next: it needs the
+// frame's slot and the one before, which the frame is compared with.
+constexpr std::size_t kSlotsForOneThread = 2;
+
+// How much the workers yield the processor to the writing and the decoding thread.
+constexpr int kWorkerNiceness = 5;
+
+enum StageIndex : std::size_t { kRender, kCompare, kEncode, kWrite };
+
+// From this many threads on, the files have a thread of their own.
+constexpr std::size_t kThreadsForAWritingThread = 4;
+
+// With one thread the calling thread does every stage itself. With a few, it decodes, writes the
+// files and, while it waits for a frame, renders and encodes beside the workers, so that no
+// processor idles while there is work. With more, the files have a thread of their own: every
+// frame passes it, one at a time, so it must never wait for the decoding thread, and the
+// workers yield the processor to both.
+StageThreads plan_threads(std::size_t threads, ThreadLauncher launch) {
+  StageThreads plan;
+  plan.launch = launch;
+  if (threads == 1) {
+    return plan;
+  }
+  if (threads < kThreadsForAWritingThread) {
+    plan.workers = threads - 1;
+    plan.serial_runner_helps = true;
+    return plan;
+  }
+  plan.serial_thread = true;
+  plan.workers = threads - 2;
+  plan.worker_niceness = kWorkerNiceness;
+  return plan;
+}
+
+}  // namespace
+
+HeldFrameStages::HeldFrameStages(const HeldFrameOutput& output, const FileIdentity& input,
+                                 DecodeMode mode, const StageThreads& threads, std::size_t slots)
+    : mode_(mode),
+      names_(output.out_base),
+      files_(input),
+      engine_(
+          {
+              parallel_stage([this](std::uint64_t frame, std::size_t) { return render(frame); }),
+              parallel_stage([this](std::uint64_t frame, std::size_t) { return compare(frame); },
+                             kRender),
+              parallel_stage([this](std::uint64_t frame, std::size_t runner) {
+                return encode(frame, runner);
+              }),
+              serial_stage([this](std::uint64_t frame, std::size_t) { return write(frame); }),
+          },
+          slots, threads),
+      slots_(engine_.slot_count()) {
+  for (std::unique_ptr<Slot>& held : slots_) {
+    held = std::make_unique<Slot>();
+  }
+  encoders_.resize(engine_.runner_count());
+  for (std::unique_ptr<PngEncoder>& encoder : encoders_) {
+    encoder = std::make_unique<PngEncoder>();
+  }
+}
+
+Result<std::unique_ptr<HeldFrameStages>> HeldFrameStages::make(const HeldFrameOutput& output,
+                                                               const HeldFrameResources& resources,
+                                                               DecodeMode mode) {
+  // Each thread's buffers are made up front; where they do not fit, fewer threads are tried.
+  std::unique_ptr<HeldFrameStages> stages;
+  for (std::size_t threads = std::clamp<std::size_t>(resources.threads, 1, kThreadsThatStillHelp);
+       !stages; threads /= 2) {
+    const Status made = with_memory_of(kStagesStep, [&]() -> Status {
+      const std::size_t slots =
+          threads == 1 ? kSlotsForOneThread : std::max(kFewestSlots, kSlotsPerThread * threads);
+      stages.reset(new HeldFrameStages(output, resources.input, mode,
+                                       plan_threads(threads, resources.launch_thread), slots));
+      return {};
+    });
+    if (!made && threads == 1) {
+      return failed(made.error());
+    }
+  }
+  return stages;
+}
+
+Status HeldFrameStages::keep(const DisplayState& state) {
+  if (Status acquired = engine_.acquire(); !acquired) {
+    return acquired;
+  }
+  copy_rendered_fields(state, mode_, *slot(engine_.submitted()).state);
+  return {};
+}
+
+Status HeldFrameStages::submit(std::uint64_t hold_start, std::uint64_t hold_length) {
+  Slot& held = slot(engine_.submitted());
+  held.hold_start = hold_start;
+  held.hold_length = hold_length;
+  return engine_.submit();
+}
+
+Status HeldFrameStages::render(std::uint64_t frame) {
+  Slot& held = slot(frame);
+  render_frame_into(*held.state, mode_, held.frame);
+  return {};
+}
+
+Status HeldFrameStages::compare(std::uint64_t frame) {
+  Slot& held = slot(frame);
+  held.same_as_previous = frame > 0 && held.frame == slot(frame - 1).frame;
+  return {};
+}
+
+Status HeldFrameStages::encode(std::uint64_t frame, std::size_t runner) {
+  Slot& held = slot(frame);
+  if (held.same_as_previous) {
+    names_.skip_line(held.hold_start, held.hold_length, held.line);
+    return {};
+  }
+  if (Status named = names_.name(held.hold_start, held.hold_length, held.path, held.line); !named) {
+    return named;
+  }
+  held.encoded = encoders_[runner]->encode(held.frame.bytes(), held.png);
+  return {};
+}
+
+Status HeldFrameStages::write(std::uint64_t frame) {
+  const Slot& held = slot(frame);
+  return held.same_as_previous ? files_.skip(held.line)
+                               : files_.write(held.line, held.path, held.encoded, held.png.bytes());
+}
+
+}  // namespace tilegrab

@@ -1,0 +1,92 @@
+// held_frame_stages.hpp - held frames rendered, compared and encoded on every core, written in
+// hold order, as stages of the engine of ordered stages
+//
+// The hold pass decodes on the calling thread and hands on each hold that reaches min_held_packs:
+// keep() copies its screen into a slot when the hold reaches the threshold, submit() sends it on
+// when a change ends it. Each frame then passes four stages:
+//   render   (parallel)  the screen as RGB pixels, into the slot's frame;
+//   compare  (parallel)  with the frame of the hold before, once that one is rendered;
+//   encode   (parallel)  the line and the path, and the PNG file, unless the two frames are the
+//                        same (then only the skip line);
+//   write    (in order)  the line on standard error, then the file.
+// Comparing with the previous hold's frame is the same as comparing with the last frame written:
+// a frame is skipped only when it equals the frame before it, so the last frame written always
+// holds the same bytes as the previous hold's frame.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "common/result.hpp"
+#include "decoder/decode_mode.hpp"
+#include "decoder/display_state.hpp"
+#include "holds/held_frame_files.hpp"
+#include "holds/held_frame_output.hpp"
+#include "image_output/png_encoder.hpp"
+#include "pipeline/ordered_stages.hpp"
+#include "render/frame_image.hpp"
+
+namespace tilegrab {
+
+class HeldFrameStages {
+ public:
+  // The stages for `output`, on `resources.threads` threads in all, the calling one included.
+  // Fewer are used where their buffers do not fit, or where the system refuses a thread. Fails
+  // with "write held frames: out of memory" when not even one thread's buffers fit.
+  static Result<std::unique_ptr<HeldFrameStages>> make(const HeldFrameOutput& output,
+                                                       const HeldFrameResources& resources,
+                                                       DecodeMode mode);
+
+  HeldFrameStages(const HeldFrameStages&) = delete;
+  HeldFrameStages& operator=(const HeldFrameStages&) = delete;
+
+  // Runs the hold pass `pass` (returning Status), which calls keep() and submit(), and writes
+  // every frame it submitted; the first failure in hold order, else the pass's own.
+  template <typename Pass>
+  Status run(Pass&& pass) {
+    return engine_.run(std::forward<Pass>(pass));
+  }
+
+  // Keeps a copy of `state`, the screen of the hold that has just reached min_held_packs packs.
+  // Waits for a free slot.
+  Status keep(const DisplayState& state);
+
+  // The hold whose screen keep() took has ended: its frame goes on through the stages.
+  Status submit(std::uint64_t hold_start, std::uint64_t hold_length);
+
+ private:
+  struct Slot {
+    Slot() : state(std::make_unique<DisplayState>()) { line.reserve(kHeldFrameLineReserve); }
+
+    std::unique_ptr<DisplayState> state;
+    FrameImage frame;
+    EncodedPng png;
+    Status encoded;  // what encoding the frame came to, handed to the writing stage
+    std::string path;
+    std::string line;
+    std::uint64_t hold_start = 0;
+    std::uint64_t hold_length = 0;
+    bool same_as_previous = false;
+  };
+
+  HeldFrameStages(const HeldFrameOutput& output, const FileIdentity& input, DecodeMode mode,
+                  const StageThreads& threads, std::size_t slots);
+
+  Slot& slot(std::uint64_t frame) { return *slots_[engine_.slot_of(frame)]; }
+
+  Status render(std::uint64_t frame);
+  Status compare(std::uint64_t frame);
+  Status encode(std::uint64_t frame, std::size_t runner);
+  Status write(std::uint64_t frame);
+
+  DecodeMode mode_;
+  HeldFrameNames names_;
+  HeldFrameFiles files_;
+  OrderedStages engine_;
+  std::vector<std::unique_ptr<Slot>> slots_;
+  std::vector<std::unique_ptr<PngEncoder>> encoders_;  // one per runner of the engine
+};
+
+}  // namespace tilegrab

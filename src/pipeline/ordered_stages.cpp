@@ -1,0 +1,301 @@
+// ordered_stages.cpp - tokens through stages that run in parallel or one token after another
+#include "pipeline/ordered_stages.hpp"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace tilegrab {
+namespace {
+
+// What acquire() and submit() hand the producer once the run has stopped. run() replaces it with
+// the failure that stopped the run, so no report ever shows it.
+constexpr StepName kStoppedStep = "ordered stages stopped";
+
+// The first signal of a slot is its submission, then one per stage: the token whose number plus
+// one (modulo 2^31) it holds has passed that stage. Only equality is ever tested, between tokens
+// a ring apart at most.
+constexpr std::size_t kSubmittedSignal = 0;
+
+std::uint32_t tag_of(std::uint64_t token) {
+  return static_cast<std::uint32_t>(token + 1) & WakeSignal::kValueBits;
+}
+
+// A calling thread that waits for a slot is woken when a quarter of the ring is free again, not
+// at every token: one wake-up then serves several submissions.
+constexpr std::size_t kWakesPerRing = 4;
+
+void lower_priority_of_this_thread(int niceness) {
+  if (niceness == 0) {
+    return;
+  }
+  // On Linux each thread has a nice value of its own, named by its thread id.
+  const auto thread = static_cast<id_t>(::gettid());
+  errno = 0;
+  const int current = ::getpriority(PRIO_PROCESS, thread);
+  if (errno == 0) {
+    (void)::setpriority(PRIO_PROCESS, thread, current + niceness);
+  }
+}
+
+}  // namespace
+
+OrderedStages::OrderedStages(std::vector<Stage> stages, std::size_t slots,
+                             const StageThreads& threads)
+    : stages_(std::move(stages)),
+      slots_(std::max<std::size_t>(slots, 2)),
+      threads_(threads),
+      signals_per_slot_(1 + stages_.size()),
+      signals_(std::make_unique<WakeSignal[]>(slots_ * signals_per_slot_)),
+      outcomes_(std::make_unique<PaddedOutcome[]>(slots_)) {
+  while (first_serial_ < stages_.size() && stages_[first_serial_].order == StageOrder::parallel) {
+    ++first_serial_;
+  }
+  for (std::size_t stage = 0; stage < stages_.size(); ++stage) {
+    check_invariant(stage < first_serial_ || stages_[stage].order == StageOrder::serial_in_order,
+                    "a parallel stage after a serial one");
+    const std::optional<std::size_t> read = stages_[stage].reads_previous;
+    check_invariant(!read || *read < stage, "a stage that reads a later stage");
+    reads_previous_ = reads_previous_ || read.has_value();
+  }
+  workers_.reserve(threads_.workers);
+}
+
+OrderedStages::~OrderedStages() {
+  stop_threads();
+}
+
+WakeSignal& OrderedStages::submitted_signal(std::uint64_t token) const {
+  return signals_[slot_of(token) * signals_per_slot_ + kSubmittedSignal];
+}
+
+WakeSignal& OrderedStages::done_signal(std::uint64_t token, std::size_t stage) const {
+  return signals_[slot_of(token) * signals_per_slot_ + 1 + stage];
+}
+
+WakeSignal& OrderedStages::ready_signal(std::uint64_t token) const {
+  return first_serial_ == 0 ? submitted_signal(token) : done_signal(token, first_serial_ - 1);
+}
+
+StageOutcome& OrderedStages::outcome_of(std::uint64_t token) const {
+  return outcomes_[slot_of(token)].value;
+}
+
+void OrderedStages::start_threads() {
+  // A thread that cannot be started, for any reason, leaves its work to the others.
+  for (std::size_t worker = 0; worker < threads_.workers; ++worker) {
+    try {
+      const std::size_t runner = kFirstWorker + workers_.size();
+      workers_.push_back(threads_.launch([this, runner] { run_worker(runner); }));
+    } catch (...) {
+    }
+  }
+  // Both flags are set before the serial thread starts, which reads them.
+  has_workers_ = !workers_.empty();
+  if (threads_.serial_thread) {
+    has_serial_thread_ = true;
+    try {
+      serial_thread_ = threads_.launch([this] { run_serial_thread(); });
+    } catch (...) {
+      has_serial_thread_ = false;
+    }
+  }
+}
+
+void OrderedStages::run_worker(std::size_t runner) {
+  lower_priority_of_this_thread(threads_.worker_niceness);
+  while (true) {
+    // A submission after this look changes `work_`, so the wait below returns at once.
+    const std::uint32_t seen = work_.load();
+    if ((seen & WakeSignal::kStopBit) != 0) {
+      return;
+    }
+    if (const std::optional<std::uint64_t> token = try_take()) {
+      if (!run_parallel(*token, runner)) {
+        return;
+      }
+    } else if (!work_.wait_while(seen)) {
+      return;
+    }
+  }
+}
+
+std::optional<std::uint64_t> OrderedStages::try_take() {
+  std::uint64_t token = taken_.load(std::memory_order_relaxed);
+  while (token < published_.load(std::memory_order_acquire)) {
+    if (taken_.compare_exchange_weak(token, token + 1, std::memory_order_acq_rel,
+                                     std::memory_order_relaxed)) {
+      return token;
+    }
+  }
+  return std::nullopt;
+}
+
+bool OrderedStages::run_parallel(std::uint64_t token, std::size_t runner) {
+  StageOutcome& outcome = outcome_of(token);
+  for (std::size_t stage = 0; stage < first_serial_; ++stage) {
+    const std::optional<std::size_t> read = stages_[stage].reads_previous;
+    if (read && token > 0 && !done_signal(token - 1, *read).wait_for(tag_of(token - 1))) {
+      return false;
+    }
+    // After a failure the token's later stages are passed over; the serial stages stop at it.
+    if (outcome.ok()) {
+      outcome = guarded([&] { return stages_[stage].body(token, runner); });
+    }
+    done_signal(token, stage).publish(tag_of(token));
+  }
+  return true;
+}
+
+bool OrderedStages::wait_ready(std::uint64_t token, std::size_t runner) {
+  const WakeSignal& ready = ready_signal(token);
+  // Without workers the tokens are this thread's to take; with them it takes one where it helps.
+  const bool takes_tokens = !has_workers_ || threads_.serial_runner_helps;
+  while (ready.load() != tag_of(token)) {
+    if (takes_tokens) {
+      if (const std::optional<std::uint64_t> taken = try_take()) {
+        if (!run_parallel(*taken, runner)) {
+          return false;
+        }
+        continue;
+      }
+    }
+    // Workers make it ready; without them it is not submitted yet.
+    if (has_workers_ ? !ready.wait_for(tag_of(token))
+                     : !submitted_signal(token).wait_for(tag_of(token))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool OrderedStages::run_serial(std::uint64_t token, std::size_t runner) {
+  StageOutcome& outcome = outcome_of(token);
+  for (std::size_t stage = first_serial_; stage < stages_.size() && outcome.ok(); ++stage) {
+    outcome = guarded([&] { return stages_[stage].body(token, runner); });
+  }
+  if (!outcome.ok()) {
+    stop_all(std::move(outcome));
+    return false;
+  }
+  ++completed_;
+  done_signal(token, stages_.size() - 1).publish(tag_of(token));
+  return true;
+}
+
+void OrderedStages::run_serial_thread() {
+  for (std::uint64_t token = 0;; ++token) {
+    if (!wait_ready(token, kSerialRunner) || !run_serial(token, kSerialRunner)) {
+      return;
+    }
+  }
+}
+
+bool OrderedStages::complete_on_caller(std::uint64_t count) {
+  while (completed_ < count) {
+    if (failed_.load(std::memory_order_acquire) || !wait_ready(completed_, kCallingRunner) ||
+        !run_serial(completed_, kCallingRunner)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool OrderedStages::wait_completed(std::uint64_t count, std::uint64_t wake_at) {
+  if (count == 0) {
+    return !failed_.load(std::memory_order_acquire);
+  }
+  if (!has_serial_thread_) {
+    return complete_on_caller(count);
+  }
+  // The serial stages run in token order, so the last stage of token count - 1 done means that
+  // all before it are done too.
+  const WakeSignal& last_needed = done_signal(count - 1, stages_.size() - 1);
+  if (last_needed.load() == tag_of(count - 1)) {
+    return true;
+  }
+  return done_signal(wake_at - 1, stages_.size() - 1).wait_for(tag_of(wake_at - 1));
+}
+
+Status OrderedStages::acquire() {
+  // The slot's last token must be through, and so must the token after it, when that one reads
+  // the slot's results.
+  const std::uint64_t token = submitted_;
+  const std::uint64_t kept = reads_previous_ ? 2 : 1;
+  if (token + kept > slots_) {
+    const std::uint64_t needed = token + kept - slots_;
+    const std::uint64_t wake_at = std::min(needed + slots_ / kWakesPerRing, token);
+    if (!wait_completed(needed, wake_at)) {
+      return failed(Failure(kStoppedStep));
+    }
+  }
+  return failed_.load(std::memory_order_acquire) ? Status(failed(Failure(kStoppedStep))) : Status{};
+}
+
+Status OrderedStages::submit() {
+  const std::uint64_t token = submitted_++;
+  outcome_of(token) = StageOutcome{};
+  published_.store(submitted_, std::memory_order_release);
+  submitted_signal(token).publish(tag_of(token));
+  if (has_workers_) {
+    work_.publish_to_one(tag_of(token));
+  }
+  if (!has_serial_thread_) {
+    if (!has_workers_) {
+      // Alone, the calling thread takes each token through every stage at once.
+      (void)complete_on_caller(submitted_);
+    } else {
+      // Completes the tokens that are ready, without waiting for any.
+      while (completed_ < submitted_ && !failed_.load(std::memory_order_relaxed) &&
+             ready_signal(completed_).load() == tag_of(completed_) &&
+             run_serial(completed_, kCallingRunner)) {
+      }
+    }
+  }
+  return failed_.load(std::memory_order_acquire) ? Status(failed(Failure(kStoppedStep))) : Status{};
+}
+
+void OrderedStages::stop_all(StageOutcome failure) {
+  failure_ = std::move(failure);
+  failed_.store(true, std::memory_order_release);
+  stop_signals();
+}
+
+void OrderedStages::stop_signals() {
+  work_.stop();
+  for (std::size_t signal = 0; signal < slots_ * signals_per_slot_; ++signal) {
+    signals_[signal].stop();
+  }
+}
+
+void OrderedStages::stop_threads() {
+  stop_signals();
+  for (std::thread& worker : workers_) {
+    worker.join();
+  }
+  if (serial_thread_.joinable()) {
+    serial_thread_.join();
+  }
+  workers_.clear();
+}
+
+Status OrderedStages::conclude(StageOutcome produced) {
+  // Whatever stopped the producer, every token it submitted goes through first, unless one of
+  // them fails; that failure comes first in token order, so it is the outcome.
+  (void)wait_completed(submitted_, submitted_);
+  stop_threads();
+  StageOutcome outcome =
+      failed_.load(std::memory_order_acquire) ? std::move(failure_) : std::move(produced);
+  if (outcome.exception) {
+    try {
+      std::rethrow_exception(outcome.exception);
+    } catch (const InternalError& error) {
+      stop_on_internal_error(error.message, error.where);
+    }
+  }
+  return std::move(outcome.status);
+}
+
+}  // namespace tilegrab

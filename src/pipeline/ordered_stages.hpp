@@ -1,0 +1,202 @@
+// ordered_stages.hpp - tokens through stages that run in parallel or one token after another
+//
+// An engine in the manner of oneTBB's parallel_pipeline, written here because oneTBB ends the
+// process when a thread cannot be made. The calling thread produces tokens 0, 1, 2, ...: for each
+// it takes a slot (acquire), fills it, and hands it on (submit). Every token then passes the
+// stages in their order. The parallel stages come first: a worker takes a submitted token and
+// runs them all; tokens run side by side on different workers. The serial stages follow and run
+// one token after another, in token order. Who runs a stage is one rule:
+//   - a serial stage runs on the serial thread; without one, on the calling thread, while it
+//     submits, waits for a slot and finishes;
+//   - a parallel stage runs on a worker; without workers, on the thread that runs the serial
+//     stages, just before them. Where asked (serial_runner_helps), that thread also takes tokens
+//     no worker has taken yet instead of waiting for the token it needs: with few processors,
+//     that keeps them all busy.
+// A stage may read what a stage before it made for the token before (`reads_previous`); it then
+// runs only once that one has, and the token before keeps its slot until this token is through.
+//
+// Slots are a ring of a fixed size: never more tokens are alive than slots, so memory is bounded
+// by the ring and not by the number of tokens. The engine owns no token data: the caller keeps
+// its own per-slot data, indexed by slot_of(token), and per-runner data, indexed by the runner
+// number each body is given.
+//
+// Failures: every stage body runs inside one wrapper, whichever thread runs it. A failure as a
+// value, any exception (an allocation that fails, a system error) and an internal error (see
+// InternalErrorsHandedBack) all become that token's outcome. The serial stages stop at the first
+// token, in token order, whose outcome is a failure: no serial stage runs for a later token, and
+// every earlier token passes all its stages. run() returns that failure on the calling thread,
+// rethrowing the exception there, as if the calling thread had run every stage itself.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "common/failure_report.hpp"
+#include "common/result.hpp"
+#include "pipeline/thread_launcher.hpp"
+#include "pipeline/wake_signal.hpp"
+
+namespace tilegrab {
+
+enum class StageOrder { parallel, serial_in_order };
+
+// A stage's work on one token. `runner` tells which thread runs it (OrderedStages::kCallingRunner,
+// kSerialRunner, or kFirstWorker and up), so that each thread can keep buffers of its own.
+using StageBody = std::function<Status(std::uint64_t token, std::size_t runner)>;
+
+struct Stage {
+  StageOrder order = StageOrder::parallel;
+  StageBody body;
+  // An earlier stage whose result for the token before this stage reads.
+  std::optional<std::size_t> reads_previous;
+};
+
+inline Stage parallel_stage(StageBody body,
+                            std::optional<std::size_t> reads_previous = std::nullopt) {
+  return Stage{StageOrder::parallel, std::move(body), reads_previous};
+}
+
+inline Stage serial_stage(StageBody body) {
+  return Stage{StageOrder::serial_in_order, std::move(body), std::nullopt};
+}
+
+struct StageThreads {
+  std::size_t workers = 0;     // threads for the parallel stages
+  bool serial_thread = false;  // a thread of its own for the serial stages
+  // Added to the workers' nice value, so that the serial thread and the calling thread, which
+  // every token passes through one at a time, get a processor first.
+  int worker_niceness = 0;
+  // Whether the thread that runs the serial stages takes the parallel stages of tokens no worker
+  // has taken, while it waits.
+  bool serial_runner_helps = false;
+  ThreadLauncher launch = launch_system_thread;
+};
+
+// A stage outcome: success, a failure as a value, or an exception caught in the stage.
+struct StageOutcome {
+  Status status;
+  std::exception_ptr exception;
+
+  bool ok() const { return status && !exception; }
+};
+
+class OrderedStages {
+ public:
+  static constexpr std::size_t kCallingRunner = 0;
+  static constexpr std::size_t kSerialRunner = 1;
+  static constexpr std::size_t kFirstWorker = 2;
+
+  // `stages`: parallel ones first, then serial ones; a stage reads only an earlier stage. `slots`
+  // is at least 2. Allocates (and may throw std::bad_alloc); starts no thread yet.
+  OrderedStages(std::vector<Stage> stages, std::size_t slots, const StageThreads& threads);
+  // Stops and joins the threads; tokens not through by then are dropped.
+  ~OrderedStages();
+
+  OrderedStages(const OrderedStages&) = delete;
+  OrderedStages& operator=(const OrderedStages&) = delete;
+
+  std::size_t slot_count() const { return slots_; }
+  std::size_t slot_of(std::uint64_t token) const { return token % slots_; }
+  // Runner numbers go from 0 to runner_count() - 1.
+  std::size_t runner_count() const { return kFirstWorker + threads_.workers; }
+
+  // Starts the threads, runs `producer` (a callable returning Status) on the calling thread, and
+  // waits until every submitted token is through. The producer calls acquire(), fills the slot
+  // of token `submitted()` and calls submit(), token after token; when either returns a failure
+  // it returns that failure. The outcome is the failure of the first token that failed, else the
+  // producer's own failure, which only comes after every token it submitted is through (so a
+  // failure while producing token n leaves the same side effects as on one thread).
+  template <typename Producer>
+  Status run(Producer&& producer) {
+    start_threads();
+    StageOutcome produced = guarded([&] { return std::forward<Producer>(producer)(); });
+    return conclude(std::move(produced));
+  }
+
+  // Waits until the slot of token submitted() is free, running serial stages meanwhile when no
+  // thread runs them. A failure means that the run has stopped.
+  Status acquire();
+  // Token submitted() is filled: it goes through the stages.
+  Status submit();
+  // The next token to be submitted; known to the calling thread.
+  std::uint64_t submitted() const { return submitted_; }
+
+ private:
+  template <typename Body>
+  static StageOutcome guarded(Body&& body) {
+    StageOutcome outcome;
+    try {
+      const InternalErrorsHandedBack handed_back;
+      outcome.status = std::forward<Body>(body)();
+    } catch (...) {
+      outcome.exception = std::current_exception();
+    }
+    return outcome;
+  }
+
+  WakeSignal& submitted_signal(std::uint64_t token) const;
+  WakeSignal& done_signal(std::uint64_t token, std::size_t stage) const;
+  // The signal a token's serial stages wait on: its last parallel stage, or its submission.
+  WakeSignal& ready_signal(std::uint64_t token) const;
+  StageOutcome& outcome_of(std::uint64_t token) const;
+
+  void start_threads();
+  void run_worker(std::size_t runner);
+  void run_serial_thread();
+  // Takes the next submitted token that nobody has taken yet, if there is one.
+  std::optional<std::uint64_t> try_take();
+  // Runs token's parallel stages on `runner`; false when the run stopped first.
+  bool run_parallel(std::uint64_t token, std::size_t runner);
+  // Waits until the parallel stages of `token` have run, running them itself without workers.
+  bool wait_ready(std::uint64_t token, std::size_t runner);
+  // Runs the serial stages of the next token to complete; false when the run stops at it.
+  bool run_serial(std::uint64_t token, std::size_t runner);
+  // On the calling thread without a serial thread: completes tokens until `count` are through.
+  bool complete_on_caller(std::uint64_t count);
+  // Waits until `count` tokens are through; false when the run stopped.
+  bool wait_completed(std::uint64_t count, std::uint64_t wake_at);
+  void stop_all(StageOutcome failure);
+  void stop_signals();
+  void stop_threads();
+  Status conclude(StageOutcome produced);
+
+  std::vector<Stage> stages_;
+  std::size_t first_serial_ = 0;  // stages before it are parallel
+  bool reads_previous_ = false;   // whether any stage reads the token before
+  std::size_t slots_;
+  StageThreads threads_;
+  std::size_t signals_per_slot_;
+  std::unique_ptr<WakeSignal[]> signals_;
+  struct alignas(kCacheLineBytes) PaddedOutcome {
+    StageOutcome value;
+  };
+  std::unique_ptr<PaddedOutcome[]> outcomes_;
+
+  std::vector<std::thread> workers_;
+  std::thread serial_thread_;
+  // Set before the serial thread starts and constant while it runs.
+  bool has_workers_ = false;
+  bool has_serial_thread_ = false;
+
+  // Tokens taken for their parallel stages, and tokens submitted (which the calling thread
+  // stores); the workers sleep on `work_`, which counts the submissions.
+  alignas(kCacheLineBytes) std::atomic<std::uint64_t> taken_{0};
+  alignas(kCacheLineBytes) std::atomic<std::uint64_t> published_{0};
+  WakeSignal work_;
+  // Tokens through all stages; kept by whichever thread runs the serial stages.
+  alignas(kCacheLineBytes) std::uint64_t completed_ = 0;
+  // Set by that thread before it stops the signals; read by others once they see the stop.
+  StageOutcome failure_;
+  std::atomic<bool> failed_{false};
+  alignas(kCacheLineBytes) std::uint64_t submitted_ = 0;  // known to the calling thread alone
+};
+
+}  // namespace tilegrab
