@@ -1,4 +1,4 @@
-// run_binary.hpp - runs the built tilegrab binary and captures what a user sees
+// run_binary.hpp - runs the built tilegrab binaries and captures what a user sees
 #pragma once
 
 #include <string>
@@ -18,20 +18,30 @@ struct RunResult {
 RunResult run_tilegrab(const std::vector<std::string>& arguments,
                        const std::string& working_directory = "");
 
+// Runs `program` (a path, or a name looked up on PATH) in the same way.
+RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::string& working_directory = "");
+
+// Runs the tilegrab-video binary in the same way.
+RunResult run_tilegrab_video(const std::vector<std::string>& arguments,
+                             const std::string& working_directory = "");
+
 // Runs `script` with /bin/sh in `working_directory`, with no standard input and the path of the
-// tilegrab binary in $TILEGRAB, for cases that need a resource limit or a redirection
+// tilegrab binary in $TILEGRAB (and tilegrab-video's in $TILEGRAB_VIDEO), for cases that need a
+// resource limit or a redirection
 // ("ulimit -f 1; exec \"$TILEGRAB\" in.cdg out.png 4"). The script's own output is captured.
 RunResult run_shell_script(const std::string& script, const std::string& working_directory);
 
-// The path of the tilegrab binary the tests run.
+// The paths of the binaries the tests run.
 std::string tilegrab_binary();
+std::string tilegrab_video_binary();
 
 // The last line of a failure report's message, the one the user acts on: the last non-empty line,
 // or the one before it where the report closes with a hint line.
 std::string message_line(const std::string& stderr_text);
 
 // The hint line that closes a failure report and names the file concerned ("input: ...",
-// "output: ..."), or "" when the report has none.
+// "output: ...", "audio: ..."), or "" when the report has none.
 std::string hint_line(const std::string& stderr_text);
 
 }  // namespace tilegrab::testing
