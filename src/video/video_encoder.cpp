@@ -8,6 +8,7 @@ extern "C" {
 #include <cstring>
 
 #include "video/av_failure.hpp"
+#include "video/muted_standard_error.hpp"
 
 namespace tilegrab {
 namespace {
@@ -57,8 +58,9 @@ Result<std::unique_ptr<VideoEncoder>> VideoEncoder::open(VideoQuality quality,
                                          " encoder (Debian's libavcodec has it)"));
   }
   CodecContextHandle context(avcodec_alloc_context3(codec));
+  FrameHandle screen(av_frame_alloc());
   FrameHandle picture(av_frame_alloc());
-  if (!context || !picture) {
+  if (!context || !screen || !picture) {
     return failed(Failure::out_of_memory(kOpenStep));
   }
   const int rate = static_cast<int>(clock.rate());
@@ -81,7 +83,12 @@ Result<std::unique_ptr<VideoEncoder>> VideoEncoder::open(VideoQuality quality,
   }
   (void)av_opt_set(context->priv_data, "preset", kPreset, 0);
   (void)av_opt_set(context->priv_data, choice.rate_option, choice.rate_value, 0);
-  if (const int opened = avcodec_open2(context.get(), codec, nullptr); opened < 0) {
+  int opened = 0;
+  {
+    const MutedStandardError muted;
+    opened = avcodec_open2(context.get(), codec, nullptr);
+  }
+  if (opened < 0) {
     return failed(av_failure(kOpenStep, opened));
   }
 
@@ -93,6 +100,12 @@ Result<std::unique_ptr<VideoEncoder>> VideoEncoder::open(VideoQuality quality,
   }
   ScalerHandle scaler;
   if (choice.scale != 1) {
+    screen->format = AV_PIX_FMT_RGB24;
+    screen->width = static_cast<int>(kFrameWidth);
+    screen->height = static_cast<int>(kFrameHeight);
+    if (const int made = av_frame_get_buffer(screen.get(), 0); made < 0) {
+      return failed(av_failure(kOpenStep, made));
+    }
     scaler.reset(sws_getContext(static_cast<int>(kFrameWidth), static_cast<int>(kFrameHeight),
                                 AV_PIX_FMT_RGB24, context->width, context->height, context->pix_fmt,
                                 SWS_POINT, nullptr, nullptr, nullptr));
@@ -100,8 +113,9 @@ Result<std::unique_ptr<VideoEncoder>> VideoEncoder::open(VideoQuality quality,
       return failed(Failure(kOpenStep, "libswscale cannot convert RGB to YUV 4:2:0"));
     }
   }
-  auto encoder = std::unique_ptr<VideoEncoder>(new VideoEncoder(
-      std::move(context), std::move(picture), std::move(scaler), clock.constant_rate()));
+  auto encoder = std::unique_ptr<VideoEncoder>(
+      new VideoEncoder(std::move(context), std::move(screen), std::move(picture), std::move(scaler),
+                       clock.constant_rate()));
   if (!encoder->packet_) {
     return failed(Failure::out_of_memory(kOpenStep));
   }
@@ -113,16 +127,15 @@ Status VideoEncoder::set_picture(const FrameImage& screen) {
   if (const int writable = av_frame_make_writable(picture_.get()); writable < 0) {
     return failed(av_failure(kEncodeStep, writable));
   }
-  const std::uint8_t* rows = screen.bytes().data();
-  if (scaler_) {
-    const int row_bytes = static_cast<int>(kFrameRowBytes);
-    sws_scale(scaler_.get(), &rows, &row_bytes, 0, static_cast<int>(kFrameHeight), picture_->data,
-              picture_->linesize);
-    return {};
-  }
+  AVFrame& rows = scaler_ ? *screen_ : *picture_;
+  const std::uint8_t* source = screen.bytes().data();
   for (std::size_t row = 0; row < kFrameHeight; ++row) {
-    std::memcpy(picture_->data[0] + row * static_cast<std::size_t>(picture_->linesize[0]),
-                rows + row * kFrameRowBytes, kFrameRowBytes);
+    std::memcpy(rows.data[0] + row * static_cast<std::size_t>(rows.linesize[0]),
+                source + row * kFrameRowBytes, kFrameRowBytes);
+  }
+  if (scaler_) {
+    sws_scale(scaler_.get(), screen_->data, screen_->linesize, 0, static_cast<int>(kFrameHeight),
+              picture_->data, picture_->linesize);
   }
   return {};
 }

@@ -39,8 +39,10 @@ class VideoEncoder {
   Status finish(const PacketSink& sink);
 
  private:
-  VideoEncoder(CodecContextHandle context, FrameHandle picture, ScalerHandle scaler, bool constant)
+  VideoEncoder(CodecContextHandle context, FrameHandle screen, FrameHandle picture,
+               ScalerHandle scaler, bool constant)
       : context_(std::move(context)),
+        screen_(std::move(screen)),
         picture_(std::move(picture)),
         scaler_(std::move(scaler)),
         constant_rate_(constant) {}
@@ -54,8 +56,12 @@ class VideoEncoder {
   };
 
   CodecContextHandle context_;
-  FrameHandle picture_;
-  ScalerHandle scaler_;  // none in the lossless mode, which takes the screen's RGB as it is
+  // The screen's RGB rows in a frame of FFmpeg's own, whose rows and end are padded: libswscale's
+  // vector code reads a few bytes past the last pixel it converts. Unused in the lossless mode,
+  // whose picture is the screen's RGB itself.
+  FrameHandle screen_;
+  FrameHandle picture_;  // what the encoder takes
+  ScalerHandle scaler_;  // none in the lossless mode
   PacketHandle packet_{av_packet_alloc()};
   bool constant_rate_;
   // The frames sent but not yet back as packets. Without B-frames packets come back in the order

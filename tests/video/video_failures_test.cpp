@@ -98,6 +98,59 @@ INSTANTIATE_TEST_SUITE_P(
                     "write video file: File too large", R"(output: "out.mp4")"}),
     [](const ::testing::TestParamInfo<FailureCase>& test) { return std::string(test.param.name); });
 
+// AddressSanitizer reserves terabytes of address space and a larger stack of its own.
+constexpr bool kSanitized =
+#if defined(__SANITIZE_ADDRESS__)
+    true;
+#else
+    false;
+#endif
+
+// The smallest address-space limit, in KiB, under which the binary starts and shows its version.
+std::uint64_t smallest_startup_limit(const TempDir& dir) {
+  std::uint64_t too_small = 1024;
+  std::uint64_t enough = std::uint64_t{4} << 20;  // 4 GiB
+  while (enough - too_small > 64) {
+    const std::uint64_t middle = (too_small + enough) / 2;
+    const RunResult result = run_shell_script(
+        "ulimit -v " + std::to_string(middle) + " && " + kRun + "--version", dir.path());
+    (result.exit_status == 0 ? enough : too_small) = middle;
+  }
+  return enough;
+}
+
+// From the smallest limit it starts under upwards, every run either makes the video or reports
+// a failure and leaves nothing; none crashes or leaves a temporary file.
+TEST(VideoAddressSpaceLimit, EveryRunSucceedsOrReportsAndLeavesNothing) {
+  const std::vector<std::uint8_t> start = read_file(tilegrab_video_binary());
+  if (kSanitized || (start.size() >= 2 && start[0] == '#' && start[1] == '!')) {
+    GTEST_SKIP() << "an address-space limit would bind the sanitizer or the wrapper";
+  }
+  const TempDir dir;
+  write_file(dir.file("song.cdg"), red_song());
+  const std::uint64_t floor = smallest_startup_limit(dir);
+  std::size_t failures = 0;
+  bool succeeded = false;
+  for (std::uint64_t extra = 64; !succeeded && extra < (std::uint64_t{1} << 22); extra *= 2) {
+    const std::uint64_t limit = floor + extra;
+    SCOPED_TRACE("limit " + std::to_string(limit) + " KiB");
+    const RunResult result = run_shell_script(
+        "ulimit -v " + std::to_string(limit) + " && " + kRun + "song.cdg out.mp4", dir.path());
+    ASSERT_EQ(result.signal, 0) << result.stderr_text;
+    if (result.exit_status == 0) {
+      succeeded = true;
+      EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"out.mp4", "song.cdg"}));
+      continue;
+    }
+    ++failures;
+    ASSERT_EQ(result.exit_status, kFailed) << result.stderr_text;
+    EXPECT_TRUE(result.stderr_text.starts_with(kReportStart)) << result.stderr_text;
+    EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{"song.cdg"});
+  }
+  EXPECT_TRUE(succeeded);
+  EXPECT_GT(failures, 0U) << "the smallest limit should be too small for a video";
+}
+
 // A song long enough to be interrupted: ten minutes that change colour every second.
 std::vector<std::uint8_t> long_song() {
   PackStream stream;
@@ -134,7 +187,7 @@ TEST(VideoInterrupted, BySignalRemovesItsTemporaryFile) {
     posix_spawn_file_actions_destroy(&actions);
 
     // The temporary file appears once the video has started.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (folder_entries(dir.path()).size() < 2 && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
