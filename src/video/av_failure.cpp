@@ -11,9 +11,12 @@ extern "C" {
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace tilegrab {
 namespace {
+
+constexpr std::size_t kLogLineBytes = 1024;
 
 // Encoder threads log too, so the store is guarded.
 std::mutex log_mutex;
@@ -23,19 +26,23 @@ void keep_error_lines(void* context, int level, const char* format, std::va_list
   if (level > AV_LOG_ERROR) {
     return;
   }
-  std::array<char, 1024> line{};
+  std::array<char, kLogLineBytes> line{};
   int print_prefix = 1;
   av_log_format_line2(context, level, format, arguments, line.data(), static_cast<int>(line.size()),
                       &print_prefix);
-  std::string text(line.data());
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
-    text.pop_back();
+  // This runs inside FFmpeg's C code: nothing may throw out of it, and a line that cannot be kept
+  // for want of memory is only a poorer report.
+  try {
+    std::string text(line.data());
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+      text.pop_back();
+    }
+    if (!text.empty()) {
+      const std::lock_guard lock(log_mutex);
+      last_error_line = std::move(text);
+    }
+  } catch (...) {
   }
-  if (text.empty()) {
-    return;
-  }
-  const std::lock_guard lock(log_mutex);
-  last_error_line = std::move(text);
 }
 
 std::string take_last_error_line() {

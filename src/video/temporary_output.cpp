@@ -46,12 +46,14 @@ mode_t new_file_permissions() {
 
 Result<TemporaryOutput> TemporaryOutput::create(const std::string& final_path,
                                                 const std::vector<FileIdentity>& inputs) {
+  // A folder of that name, or a name that ends in one, would fail only at the rename, after all
+  // the encoding.
   struct stat existing {};
-  if (::stat(final_path.c_str(), &existing) == 0 &&
-      std::find(inputs.begin(), inputs.end(), identity_of(existing)) != inputs.end()) {
+  const bool exists = ::stat(final_path.c_str(), &existing) == 0;
+  if (exists && std::find(inputs.begin(), inputs.end(), identity_of(existing)) != inputs.end()) {
     return failed(Failure("output file is an input file"));
   }
-  if (!final_path.empty() && final_path.back() == '/') {
+  if ((exists && S_ISDIR(existing.st_mode)) || (!final_path.empty() && final_path.back() == '/')) {
     return failed(Failure(kCreateStep, os_error_text(EISDIR)));
   }
   std::string temporary_path = temporary_template(final_path);

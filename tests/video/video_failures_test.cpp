@@ -88,6 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
                     R"(output: "out.mp4")"},
         FailureCase{"FolderThatIsNotThere", kRun + "song.cdg none/out.mp4",
                     "create output file: No such file or directory", R"(output: "none/out.mp4")"},
+        FailureCase{"OutputThatIsAFolder", kRun + "song.cdg .",
+                    "create output file: Is a directory", R"(output: ".")"},
         FailureCase{"ExtensionOfNoContainer", kRun + "song.cdg out.xyz",
                     "choose video container: ...", R"(output: "out.xyz")"},
         FailureCase{"OutputOverTheSong", kRun + "song.cdg song.cdg", "output file is an input file",
