@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -339,22 +338,9 @@ TEST(OutputPipe, ReaderThatGoesEndsTheRunWithTheWriteReport) {
   constexpr int kSmallPipe = 4096;  // far less than the file, so the writer must wait for us
   ASSERT_GE(::fcntl(reader, F_SETPIPE_SZ, kSmallPipe), 0);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addclose(&actions, reader);
   const std::string errors = dir.file("stderr");
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::string program = tilegrab_binary();
-  std::vector<std::string> arguments{program, dir.file(kBusyInput), fifo, "901"};
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) {
-    argv.push_back(argument.data());
-  }
-  argv.push_back(nullptr);
-  pid_t child = 0;
-  ASSERT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t child =
+      start_program(tilegrab_binary(), {dir.file(kBusyInput), fifo, "901"}, errors, "", {reader});
 
   pollfd readable{reader, POLLIN, 0};
   EXPECT_EQ(::poll(&readable, 1, 20'000), 1) << "the program wrote nothing";

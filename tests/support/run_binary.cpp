@@ -92,6 +92,37 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   return run_captured(program, arguments, working_directory, environ);
 }
 
+pid_t start_program(const std::string& program, const std::vector<std::string>& arguments,
+                    const std::string& stderr_path, const std::string& working_directory,
+                    const std::vector<int>& closed) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderr_path.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  for (const int descriptor : closed) {
+    posix_spawn_file_actions_addclose(&actions, descriptor);
+  }
+  if (!working_directory.empty()) {
+    posix_spawn_file_actions_addchdir_np(&actions, working_directory.c_str());
+  }
+  std::vector<std::string> words{program};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) {
+    argv.push_back(word.data());
+  }
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  const int spawn_error =
+      posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawn_error != 0) {
+    throw std::runtime_error("cannot start " + program);
+  }
+  return child;
+}
+
 RunResult run_tilegrab_video(const std::vector<std::string>& arguments,
                              const std::string& working_directory) {
   return run_captured(tilegrab_video_binary(), arguments, working_directory, environ);

@@ -1,6 +1,8 @@
 // run_binary.hpp - runs the built tilegrab binaries and captures what a user sees
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -21,6 +23,14 @@ RunResult run_tilegrab(const std::vector<std::string>& arguments,
 // Runs `program` (a path, or a name looked up on PATH) in the same way.
 RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
                       const std::string& working_directory = "");
+
+// Starts `program` with `arguments` (argv[1] on) and returns at once with its process id, for a
+// test that acts on it while it runs: no standard input, standard error into the file
+// `stderr_path`, in `working_directory` (the current one when empty), and the descriptors
+// `closed` closed in the child. Throws std::runtime_error when it cannot start.
+pid_t start_program(const std::string& program, const std::vector<std::string>& arguments,
+                    const std::string& stderr_path, const std::string& working_directory = "",
+                    const std::vector<int>& closed = {});
 
 // Runs the tilegrab-video binary in the same way.
 RunResult run_tilegrab_video(const std::vector<std::string>& arguments,

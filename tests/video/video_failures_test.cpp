@@ -1,8 +1,6 @@
 // video_failures_test.cpp - every failure of tilegrab-video is one report naming the file, exit
 // status 101, and no video or temporary file left behind
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -172,21 +170,8 @@ TEST(VideoInterrupted, BySignalRemovesItsTemporaryFile) {
     const TempDir dir;
     write_file(dir.file("song.cdg"), long_song());
     const std::string errors = dir.path() + "/../" + "stderr-of-interrupted-run";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
-    std::string program = tilegrab_video_binary();
-    std::vector<std::string> words{program, "--fps", "300", "song.cdg", "out.mp4"};
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-      argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t child = start_program(tilegrab_video_binary(),
+                                      {"--fps", "300", "song.cdg", "out.mp4"}, errors, dir.path());
 
     // The temporary file appears once the video has started.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
