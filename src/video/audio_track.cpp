@@ -14,6 +14,8 @@ namespace tilegrab {
 namespace {
 
 constexpr StepName kReadStep = "read audio file";
+// FFmpeg gives a file's start in these units (its AV_TIME_BASE_Q, a C compound literal).
+constexpr AVRational kMicroseconds{1, AV_TIME_BASE};
 
 // FFmpeg takes a name as a URL: "concat:a|b" or "http://..." would read something else, and a
 // name with a colon in it could be taken for a protocol. The file protocol named first takes
@@ -57,11 +59,10 @@ Result<AudioTrack> AudioTrack::read(const std::string& path) {
     return failed(av_failure(kReadStep, error));
   }
 
-  // The file's start, which FFmpeg gives in microseconds, is the sound's 0.
-  const std::int64_t start =
-      input->start_time == AV_NOPTS_VALUE
-          ? 0
-          : av_rescale_q(input->start_time, AV_TIME_BASE_Q, stream.time_base);
+  // The file's start is the sound's 0.
+  const std::int64_t start = input->start_time == AV_NOPTS_VALUE
+                                 ? 0
+                                 : av_rescale_q(input->start_time, kMicroseconds, stream.time_base);
   std::int64_t end = 0;
   while (true) {
     PacketHandle packet(av_packet_alloc());
