@@ -1,4 +1,11 @@
 // make_video.cpp - one song to one video: the whole run of tilegrab-video
+//
+// The video is made with FFmpeg's libraries rather than by driving the ffmpeg program. A pipe of
+// raw frames into the program carries no time stamps: it would have to carry one frame per pack
+// (9 GB for a song of 150 s) for FFmpeg to drop the repeats, and on such a song that alone,
+// before any encoding, took three times as long as this whole run. Held frames written as files
+// with a concat list took 2.35 times as long. Here every screen's frame gets its first pack as
+// its time stamp, nothing is written but the video, and no path is ever given to FFmpeg to open.
 #include "video/make_video.hpp"
 
 #include <algorithm>
