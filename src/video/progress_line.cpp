@@ -14,8 +14,6 @@ namespace tilegrab {
 namespace {
 
 constexpr auto kRedrawInterval = std::chrono::milliseconds(250);
-// A song shorter than this is done before a line would help.
-constexpr auto kFirstDrawDelay = std::chrono::milliseconds(500);
 constexpr std::uint64_t kSecondsPerMinute = 60;
 constexpr std::uint64_t kPercent = 100;
 
@@ -34,7 +32,7 @@ std::string minutes_and_seconds(std::uint64_t pack) {
 ProgressLine::ProgressLine(std::uint64_t total_packs)
     : shown_on_terminal_(::isatty(STDERR_FILENO) == 1),
       total_packs_(total_packs),
-      next_draw_(std::chrono::steady_clock::now() + kFirstDrawDelay) {}
+      next_draw_(std::chrono::steady_clock::now()) {}
 
 Status ProgressLine::update(std::uint64_t pack) {
   if (!shown_on_terminal_ || total_packs_ == 0) {

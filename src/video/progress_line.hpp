@@ -8,7 +8,8 @@
 
 namespace tilegrab {
 
-// Shown only when standard error is a terminal, and redrawn a few times a second at most:
+// Shown only when standard error is a terminal, from the first screen on, and redrawn a few
+// times a second at most:
 // "tilegrab-video: 01:23 of 04:05 (33%)". clear() takes it away again, so that a finished run
 // leaves nothing on the screen and a failure's report starts on a line of its own.
 class ProgressLine {

@@ -1,9 +1,17 @@
 // screen_timeline.cpp - the song's screens, in order of their first packs, as the video's frames
 #include "video/screen_timeline.hpp"
 
+#include <algorithm>
 #include <utility>
 
+#include "video/interrupt_signals.hpp"
+
 namespace tilegrab {
+namespace {
+
+constexpr std::uint64_t kFramesBetweenChecks = 300;
+
+}  // namespace
 
 Status ScreenTimeline::encode_waiting(std::uint64_t until_frame) {
   if (!waiting_frame_ || until_frame <= *waiting_frame_) {
@@ -12,9 +20,22 @@ Status ScreenTimeline::encode_waiting(std::uint64_t until_frame) {
   if (Status converted = encoder_.set_picture(waiting_); !converted) {
     return converted;
   }
-  const std::uint64_t count = until_frame - *waiting_frame_;
-  frames_encoded_ += clock_.constant_rate() ? count : 1;
-  return encoder_.encode(*waiting_frame_, count, sink_);
+  if (!clock_.constant_rate()) {
+    return encoder_.encode(*waiting_frame_, until_frame - *waiting_frame_, sink_);
+  }
+  // At a constant rate a long screen is thousands of frames; a signal is looked at between
+  // pieces of them, as it is between screens.
+  for (std::uint64_t first = *waiting_frame_; first < until_frame;) {
+    if (Status interrupted = check_interrupted(); !interrupted) {
+      return interrupted;
+    }
+    const std::uint64_t count = std::min(kFramesBetweenChecks, until_frame - first);
+    if (Status encoded = encoder_.encode(first, count, sink_); !encoded) {
+      return encoded;
+    }
+    first += count;
+  }
+  return {};
 }
 
 Status ScreenTimeline::show(FrameImage& screen, std::uint64_t start) {

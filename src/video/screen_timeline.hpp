@@ -28,9 +28,6 @@ class ScreenTimeline {
   // drained. A screen that begins at the end is not shown.
   Status finish(std::uint64_t end);
 
-  // How many frames went to the encoder.
-  std::uint64_t frames_encoded() const { return frames_encoded_; }
-
  private:
   Status encode_waiting(std::uint64_t until_frame);
 
@@ -39,7 +36,6 @@ class ScreenTimeline {
   PacketSink sink_;
   FrameImage waiting_;
   std::optional<std::uint64_t> waiting_frame_;  // the first frame of the screen waiting
-  std::uint64_t frames_encoded_ = 0;
 };
 
 }  // namespace tilegrab

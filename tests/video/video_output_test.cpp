@@ -178,5 +178,17 @@ TEST(VideoOutput, NamesWithSpacesOddBytesDashesAndColons) {
   EXPECT_EQ(media_durations(dir.file(video)).audio_codec, "mp3");
 }
 
+// On a terminal a line shows how far the song has come, and is erased at the end; `script` gives
+// the run a terminal and passes on what it shows.
+TEST(VideoOutput, AProgressLineOnATerminalOnly) {
+  const TempDir dir;
+  write_file(dir.file("song.cdg"), small_song());
+  const RunResult result = run_shell_script(
+      R"(exec script -qec '"$TILEGRAB_VIDEO" song.cdg out.mp4' /dev/null)", dir.path());
+  ASSERT_EQ(result.exit_status, 0) << result.stdout_text;
+  EXPECT_EQ(result.stdout_text, "\rtilegrab-video: 00:00 of 00:01 (0%)\x1b[K\r\x1b[K");
+  EXPECT_TRUE(file_exists(dir.file("out.mp4")));
+}
+
 }  // namespace
 }  // namespace tilegrab::testing
