@@ -33,17 +33,6 @@ namespace {
 // Every screen comes with the pass at threshold 0: each hold is shown at its first pack.
 constexpr std::uint64_t kEveryHold = 0;
 
-Result<PackFile> load_song(const std::string& path) {
-  Result<PackFile> song = read_pack_file(path.c_str());
-  if (!song) {
-    return song;
-  }
-  if (Status length = check_pack_file_length(path.c_str(), song->bytes.size()); !length) {
-    return failed(length.error());
-  }
-  return song;
-}
-
 Result<std::optional<AudioTrack>> load_audio(const VideoRequest& request) {
   if (!request.audio_path) {
     return std::optional<AudioTrack>();
@@ -101,7 +90,7 @@ Status write_video(const VideoRequest& request, const PackFile& song,
 
 Status make_video(const VideoRequest& request) {
   return with_memory_of("make video", [&]() -> Status {
-    Result<PackFile> song = load_song(request.input_path);
+    Result<PackFile> song = load_checked_pack_file(request.input_path.c_str());
     if (!song) {
       return failed(song.error());
     }

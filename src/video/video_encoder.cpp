@@ -19,14 +19,17 @@ constexpr StepName kEncodeStep = "encode video";
 // Each screen pixel becomes 2 x 2 video pixels, so every 2 x 2 block that 4:2:0 gives one
 // colour is one screen pixel, and no colour bleeds between neighbours.
 constexpr int kCompactScale = 2;
+// Nearest neighbour, and the same rounding whichever vector code this processor runs, so the
+// same screen always gives the same picture.
+constexpr int kScalerFlags = SWS_POINT | SWS_BITEXACT | SWS_ACCURATE_RND;
 
 // The encoder's thread count is fixed, not taken from the machine: libx264's output depends on
 // it, and the same song must give the same bytes everywhere.
 constexpr int kEncoderThreads = 8;
 
 // Settings of libx264. B-frames would reorder frames, and an MP4 of them ends its video track
-// early, so there are none. CRF 18 leaves no difference an eye can see on these pictures; the
-// lossless mode uses QP 0, which is exact.
+// early, so there are none. CRF 18 is a quality where differences are hard to see (a few pixels
+// of a few one-pack screens); the lossless mode uses QP 0, which is exact.
 constexpr const char* kPreset = "veryfast";
 constexpr const char* kCompactCrf = "18";
 constexpr const char* kLosslessQp = "0";
@@ -108,7 +111,7 @@ Result<std::unique_ptr<VideoEncoder>> VideoEncoder::open(VideoQuality quality,
     }
     scaler.reset(sws_getContext(static_cast<int>(kFrameWidth), static_cast<int>(kFrameHeight),
                                 AV_PIX_FMT_RGB24, context->width, context->height, context->pix_fmt,
-                                SWS_POINT, nullptr, nullptr, nullptr));
+                                kScalerFlags, nullptr, nullptr, nullptr));
     if (!scaler) {
       return failed(Failure(kOpenStep, "libswscale cannot convert RGB to YUV 4:2:0"));
     }
