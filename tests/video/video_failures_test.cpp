@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/address_space.hpp"
 #include "support/pack_builder.hpp"
 #include "support/run_binary.hpp"
 #include "support/temp_dir.hpp"
@@ -98,37 +99,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "write video file: File too large", R"(output: "out.mp4")"}),
     [](const ::testing::TestParamInfo<FailureCase>& test) { return std::string(test.param.name); });
 
-// AddressSanitizer reserves terabytes of address space and a larger stack of its own.
-constexpr bool kSanitized =
-#if defined(__SANITIZE_ADDRESS__)
-    true;
-#else
-    false;
-#endif
-
-// The smallest address-space limit, in KiB, under which the binary starts and shows its version.
-std::uint64_t smallest_startup_limit(const TempDir& dir) {
-  std::uint64_t too_small = 1024;
-  std::uint64_t enough = std::uint64_t{4} << 20;  // 4 GiB
-  while (enough - too_small > 64) {
-    const std::uint64_t middle = (too_small + enough) / 2;
-    const RunResult result = run_shell_script(
-        "ulimit -v " + std::to_string(middle) + " && " + kRun + "--version", dir.path());
-    (result.exit_status == 0 ? enough : too_small) = middle;
-  }
-  return enough;
-}
-
 // From the smallest limit it starts under upwards, every run either makes the video or reports
 // a failure and leaves nothing; none crashes or leaves a temporary file.
 TEST(VideoAddressSpaceLimit, EveryRunSucceedsOrReportsAndLeavesNothing) {
-  const std::vector<std::uint8_t> start = read_file(tilegrab_video_binary());
-  if (kSanitized || (start.size() >= 2 && start[0] == '#' && start[1] == '!')) {
+  if (kSanitized || binary_is_wrapped(tilegrab_video_binary())) {
     GTEST_SKIP() << "an address-space limit would bind the sanitizer or the wrapper";
   }
   const TempDir dir;
   write_file(dir.file("song.cdg"), red_song());
-  const std::uint64_t floor = smallest_startup_limit(dir);
+  const std::uint64_t floor = smallest_startup_limit(kRun + "--version", dir);
   std::size_t failures = 0;
   bool succeeded = false;
   for (std::uint64_t extra = 64; !succeeded && extra < (std::uint64_t{1} << 22); extra *= 2) {
