@@ -15,3 +15,8 @@ find_package(tl-expected REQUIRED)
 # Google Highway: each vector kernel is written once and compiled for every instruction set; the
 # best one the processor runs is chosen when the program runs.
 find_package(hwy REQUIRED)
+
+# FFmpeg's libraries encode and mux tilegrab-video's videos (src/video/): libavcodec's H.264
+# encoders (libx264), libavformat's containers, libswscale's colour conversion.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libavutil)

@@ -21,7 +21,10 @@ It takes a snapshot of the screen at a given pack, writes every screen that
 stays unchanged for a given time, or prints how long the screens stay. It is
 meant for people who curate and convert karaoke libraries: one process per
 file, no configuration, and a report with exit status 101 for every file
-that fails.]])
+that fails.
+
+tilegrab-video makes one H.264 video of a song with its sound (MP3+G pairs),
+every screen from its first pack to the next, through FFmpeg's libraries.]])
 
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -2,8 +2,8 @@
 # check-package.sh - builds the Debian package from the release build and checks it: its control
 # fields (Depends computed by dpkg-shlibdeps, with no -dev package in it), its files (the copyright
 # file and the changelog built from CHANGELOG.md among them) and lintian's verdict, then installs
-# it with dpkg, runs the installed /usr/bin/tilegrab on the bundled sample, finds the manual page
-# with man, and purges the package again (also when a check fails).
+# it with dpkg, runs the installed /usr/bin/tilegrab and /usr/bin/tilegrab-video on the bundled
+# sample, finds the manual pages with man, and purges the package again (also when a check fails).
 # It installs into the system, so it runs as root (or through sudo), on a machine where tilegrab is
 # not installed otherwise; the tools it needs come from scripts/install-deps.sh --ci.
 set -euo pipefail
@@ -24,9 +24,11 @@ done
 if dpkg-query -W -f='${Status}' tilegrab 2>/dev/null | grep -q 'ok installed'; then
   fail "the tilegrab package is installed already; remove it first (apt remove tilegrab)"
 fi
-if [[ -e /usr/bin/tilegrab ]]; then
-  fail "/usr/bin/tilegrab exists already and belongs to no package"
-fi
+for program in tilegrab tilegrab-video; do
+  if [[ -e /usr/bin/$program ]]; then
+    fail "/usr/bin/$program exists already and belongs to no package"
+  fi
+done
 
 version="$(sed -n 's/^project(tilegrab VERSION \([0-9][0-9.]*\) .*/\1/p' CMakeLists.txt)"
 [[ -n "$version" ]] || fail "no version in the project() line of CMakeLists.txt"
@@ -64,6 +66,10 @@ done
 names="$(printf '%s\n' "${depended[@]}")"
 grep -Eqx 'libisal[0-9]+' <<<"$names" || fail "Depends names no ISA-L runtime library: $depends"
 grep -Eqx 'libicu[0-9]+' <<<"$names" || fail "Depends names no ICU runtime library: $depends"
+# tilegrab-video encodes with FFmpeg's libraries.
+for library in libavcodec libavformat libswscale libavutil; do
+  grep -Eqx "${library}[0-9]+" <<<"$names" || fail "Depends names no $library runtime library: $depends"
+done
 # The vector kernels use Highway's headers alone; loading its library would cost every run
 # milliseconds.
 ! grep -Eq '^libhwy' <<<"$names" || fail "Depends names the Highway library: $depends"
@@ -71,13 +77,15 @@ grep -Eqx 'libicu[0-9]+' <<<"$names" || fail "Depends names no ICU runtime libra
 echo "-- files"
 contents="$(dpkg-deb -c "$deb")"
 echo "$contents"
-grep -Eq '^-rwxr-xr-x root/root .* \./usr/bin/tilegrab$' <<<"$contents" ||
-  fail "no executable ./usr/bin/tilegrab owned by root"
-grep -Eq '^-rw-r--r-- root/root .* \./usr/share/man/man1/tilegrab\.1\.gz$' <<<"$contents" ||
-  fail "no ./usr/share/man/man1/tilegrab.1.gz"
-if grep -Eq ' \./usr/share/man/man1/tilegrab\.1$' <<<"$contents"; then
-  fail "the package carries the uncompressed manual page as well"
-fi
+for program in tilegrab tilegrab-video; do
+  grep -Eq "^-rwxr-xr-x root/root .* \./usr/bin/$program\$" <<<"$contents" ||
+    fail "no executable ./usr/bin/$program owned by root"
+  grep -Eq "^-rw-r--r-- root/root .* \./usr/share/man/man1/$program\.1\.gz\$" <<<"$contents" ||
+    fail "no ./usr/share/man/man1/$program.1.gz"
+  if grep -Eq " \./usr/share/man/man1/$program\.1\$" <<<"$contents"; then
+    fail "the package carries the uncompressed manual page of $program as well"
+  fi
+done
 if grep -q ' \./usr/local/' <<<"$contents"; then
   fail "the package installs under /usr/local"
 fi
@@ -136,14 +144,31 @@ build/release/src/tilegrab samples/demo.cdg "$work/built.png" 1800
 cmp "$work/built.png" "$work/installed.png" ||
   fail "the installed binary's snapshot differs from the build tree's"
 
+# The installed tilegrab-video makes a video of the sample, with the libraries the package
+# depends on: an MP4 file (its box "ftyp" at byte 4) and nothing on standard error.
+status=0
+/usr/bin/tilegrab-video --mode cdeg samples/demo.cdg "$work/installed.mp4" >"$work/stdout" \
+  2>"$work/stderr" || status=$?
+((status == 0)) || fail "/usr/bin/tilegrab-video ended with $status: $(cat "$work/stderr")"
+[[ ! -s "$work/stdout" && ! -s "$work/stderr" ]] || fail "/usr/bin/tilegrab-video printed something"
+[[ "$(head -c 8 "$work/installed.mp4" | tail -c 4)" == ftyp ]] ||
+  fail "the installed tilegrab-video wrote no MP4 file"
+[[ "$(/usr/bin/tilegrab-video --version)" == "tilegrab-video $version" ]] ||
+  fail "/usr/bin/tilegrab-video --version does not say $version"
+
 # man -a lists every page found, so one installed under /usr/local does not hide ours.
-pages="$(man -aw tilegrab)" || fail "man -w tilegrab finds no page"
-grep -qx /usr/share/man/man1/tilegrab.1.gz <<<"$pages" ||
-  fail "man -w tilegrab does not find /usr/share/man/man1/tilegrab.1.gz"
+for program in tilegrab tilegrab-video; do
+  pages="$(man -aw "$program")" || fail "man -w $program finds no page"
+  grep -qx "/usr/share/man/man1/$program.1.gz" <<<"$pages" ||
+    fail "man -w $program does not find /usr/share/man/man1/$program.1.gz"
+done
 
 echo "-- purging"
 "${sudo_prefix[@]}" dpkg --purge tilegrab
 installed=0
-[[ ! -e /usr/bin/tilegrab ]] || fail "/usr/bin/tilegrab is still there after the purge"
-[[ ! -e /usr/share/man/man1/tilegrab.1.gz ]] || fail "the manual page is still there after the purge"
+for program in tilegrab tilegrab-video; do
+  [[ ! -e /usr/bin/$program ]] || fail "/usr/bin/$program is still there after the purge"
+  [[ ! -e /usr/share/man/man1/$program.1.gz ]] ||
+    fail "the manual page of $program is still there after the purge"
+done
 echo "-- $deb: all checks passed"

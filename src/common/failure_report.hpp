@@ -1,6 +1,6 @@
 // failure_report.hpp - the failure report, and the stop for broken internal invariants
 //
-// A report is two lines on standard error: where in the program the failure arose, then the
+// A report is two lines on standard error: the program and where in it the failure arose, then the
 // message the user acts on; a hint line that names the file concerned may close it. The run then
 // ends with kFailureExitStatus.
 #pragma once
@@ -15,12 +15,17 @@ namespace tilegrab {
 
 inline constexpr int kFailureExitStatus = 101;
 
-// Writes the report of `failure` (nothing when standard error is lost) and returns
-// kFailureExitStatus, the status the run ends with.
-int report_failure(const Failure& failure);
+// The name the first line of a report starts with, for the programs built from this code.
+inline constexpr std::string_view kTilegrabProgram = "tilegrab";
 
-// For internal invariants that no input reaches: reports `message` and ends the process at
-// once. Fuzzing builds abort instead, so that the fuzzer keeps the input.
+// Writes the report of `failure` (nothing when standard error is lost), its first line naming
+// `program` ("tilegrab: failed at ..."), and returns kFailureExitStatus, the status the run ends
+// with.
+int report_failure(const Failure& failure, std::string_view program = kTilegrabProgram);
+
+// For internal invariants that no input reaches: reports `message` (as "tilegrab", the decoder's
+// name, whichever program runs it) and ends the process at once. Fuzzing builds abort instead, so
+// that the fuzzer keeps the input.
 [[noreturn]] void stop_on_internal_error(std::string_view message, SourceLocation where);
 
 // An internal error met on a thread that hands its failures back: stop_on_internal_error throws

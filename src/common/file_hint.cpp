@@ -35,6 +35,10 @@ Failure naming_output(Failure failure, std::string_view path) {
   return with_file_hint(std::move(failure), "output", path);
 }
 
+Failure naming_audio(Failure failure, std::string_view path) {
+  return with_file_hint(std::move(failure), "audio", path);
+}
+
 Failure naming_input_with_excess(Failure failure, std::string_view path, std::size_t excess,
                                  std::size_t packet_bytes) {
   try {

@@ -17,6 +17,9 @@ Failure naming_input(Failure failure, std::string_view path);
 // `failure` with the hint `output: "<path>"`, for a file being created or written.
 Failure naming_output(Failure failure, std::string_view path);
 
+// `failure` with the hint `audio: "<path>"`, for the sound file that tilegrab-video reads.
+Failure naming_audio(Failure failure, std::string_view path);
+
 // `failure` with the hint for an input that ends `excess` bytes past its last whole packet of
 // `packet_bytes`, and what makes such a file whole.
 Failure naming_input_with_excess(Failure failure, std::string_view path, std::size_t excess,

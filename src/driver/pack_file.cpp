@@ -127,4 +127,15 @@ Status check_pack_file_length(const char* path, std::size_t length) {
   return {};
 }
 
+Result<PackFile> load_checked_pack_file(const char* path) {
+  Result<PackFile> pack_file = read_pack_file(path);
+  if (!pack_file) {
+    return pack_file;
+  }
+  if (Status length = check_pack_file_length(path, pack_file->bytes.size()); !length) {
+    return failed(length.error());
+  }
+  return pack_file;
+}
+
 }  // namespace tilegrab

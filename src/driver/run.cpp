@@ -18,20 +18,8 @@
 namespace tilegrab {
 namespace {
 
-// Loads the input and checks its length: every operation but the usage text starts here.
-Result<PackFile> load_checked(const char* input_path) {
-  Result<PackFile> pack_file = read_pack_file(input_path);
-  if (!pack_file) {
-    return pack_file;
-  }
-  if (Status length = check_pack_file_length(input_path, pack_file->bytes.size()); !length) {
-    return failed(length.error());
-  }
-  return pack_file;
-}
-
 Status run_single_frame(const SingleFrame& operation) {
-  const Result<PackFile> pack_file = load_checked(operation.input_path);
+  const Result<PackFile> pack_file = load_checked_pack_file(operation.input_path);
   if (!pack_file) {
     return failed(pack_file.error());
   }
@@ -46,7 +34,7 @@ Status run_single_frame(const SingleFrame& operation) {
 }
 
 Status run_held_frames(const HeldFrames& operation) {
-  const Result<PackFile> pack_file = load_checked(operation.input_path);
+  const Result<PackFile> pack_file = load_checked_pack_file(operation.input_path);
   if (!pack_file) {
     return failed(pack_file.error());
   }
@@ -57,7 +45,7 @@ Status run_held_frames(const HeldFrames& operation) {
 }
 
 Status run_hold_histogram(const HoldHistogram& operation) {
-  const Result<PackFile> pack_file = load_checked(operation.input_path);
+  const Result<PackFile> pack_file = load_checked_pack_file(operation.input_path);
   if (!pack_file) {
     return failed(pack_file.error());
   }

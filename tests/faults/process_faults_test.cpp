@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "common/os_error.hpp"
+#include "support/address_space.hpp"
 #include "support/pack_builder.hpp"
 #include "support/png_reader.hpp"
 #include "support/run_binary.hpp"
@@ -87,21 +87,6 @@ void expect_whole_png(const std::string& path) {
   EXPECT_EQ(chunks[2].type, "IEND");
   EXPECT_EQ(read_png(path).pixels.size(), 312U * 216U * 3U);
 }
-
-// Where the binary is a script (the memcheck run wraps it), a limit would bind the wrapper and
-// not the program.
-bool binary_is_wrapped() {
-  const std::vector<std::uint8_t> start = read_file(tilegrab_binary());
-  return start.size() >= 2 && start[0] == '#' && start[1] == '!';
-}
-
-// AddressSanitizer reserves terabytes of address space and a larger stack of its own.
-constexpr bool kSanitized =
-#if defined(__SANITIZE_ADDRESS__)
-    true;
-#else
-    false;
-#endif
 
 struct ShellCase {
   const char* name;
@@ -255,29 +240,16 @@ INSTANTIATE_TEST_SUITE_P(
                   R"(output: "out_0000001.png")"}),
     [](const ::testing::TestParamInfo<ShellCase>& test) { return std::string(test.param.name); });
 
-// The smallest address-space limit, in KiB, under which the binary starts and prints its usage.
-std::uint64_t smallest_startup_limit(const TempDir& dir) {
-  std::uint64_t too_small = 1024;
-  std::uint64_t enough = std::uint64_t{4} << 20;  // 4 GiB
-  while (enough - too_small > 64) {
-    const std::uint64_t middle = (too_small + enough) / 2;
-    const RunResult result = run_shell_script(
-        "ulimit -v " + std::to_string(middle) + R"( && exec "$TILEGRAB")", dir.path());
-    (result.exit_status == kOk ? enough : too_small) = middle;
-  }
-  return enough;
-}
-
 // From the smallest limit the binary starts under upwards, every run of each operation either
 // succeeds or reports that memory ran out in a named step; none aborts. The smallest limit is
 // too small for every operation.
 TEST(AddressSpaceLimit, EveryRunSucceedsOrReportsTheStepThatRanOut) {
-  if (kSanitized || binary_is_wrapped()) {
+  if (kSanitized || binary_is_wrapped(tilegrab_binary())) {
     GTEST_SKIP() << "an address-space limit would bind the sanitizer or the wrapper";
   }
   const TempDir dir;
   write_file(dir.file(kInput), two_held_screens());
-  const std::uint64_t floor = smallest_startup_limit(dir);
+  const std::uint64_t floor = smallest_startup_limit(R"(exec "$TILEGRAB")", dir);
   constexpr std::uint64_t kStepGrowth = 2;
   const std::pair<std::string, std::string> kOperations[] = {
       {kSnapshot, "out.png"}, {kHeldFrames, kSecondFrame}, {kHistogram, ""}};
@@ -339,22 +311,9 @@ TEST(OutputPipe, ReaderThatGoesEndsTheRunWithTheWriteReport) {
   constexpr int kSmallPipe = 4096;  // far less than the file, so the writer must wait for us
   ASSERT_GE(::fcntl(reader, F_SETPIPE_SZ, kSmallPipe), 0);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addclose(&actions, reader);
   const std::string errors = dir.file("stderr");
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::string program = tilegrab_binary();
-  std::vector<std::string> arguments{program, dir.file(kBusyInput), fifo, "901"};
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) {
-    argv.push_back(argument.data());
-  }
-  argv.push_back(nullptr);
-  pid_t child = 0;
-  ASSERT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t child =
+      start_program(tilegrab_binary(), {dir.file(kBusyInput), fifo, "901"}, errors, "", {reader});
 
   pollfd readable{reader, POLLIN, 0};
   EXPECT_EQ(::poll(&readable, 1, 20'000), 1) << "the program wrote nothing";

@@ -27,3 +27,13 @@ file(READ "${image}" signature LIMIT 8 HEX)
 if(NOT signature STREQUAL "89504e470d0a1a0a")
   message(FATAL_ERROR "${image} does not start with the PNG signature: ${signature}")
 endif()
+
+# tilegrab-video and its manual page are installed beside tilegrab, and the binary runs.
+if(NOT EXISTS "${PREFIX}/${MANDIR}/man1/tilegrab-video.1")
+  message(FATAL_ERROR "manual page not installed at ${PREFIX}/${MANDIR}/man1/tilegrab-video.1")
+endif()
+execute_process(COMMAND "${PREFIX}/${BINDIR}/tilegrab-video" --version
+  RESULT_VARIABLE status OUTPUT_VARIABLE version ERROR_VARIABLE errors)
+if(NOT status EQUAL 0 OR NOT version MATCHES "^tilegrab-video ")
+  message(FATAL_ERROR "installed tilegrab-video --version ended with ${status}: ${version}${errors}")
+endif()

@@ -2,13 +2,15 @@
 # check_readme_console.sh - fails when a console example of the README no longer shows what the
 # binary prints
 #
-# usage: check_readme_console.sh README BINARY SAMPLES_DIR
+# usage: check_readme_console.sh README BINARY SAMPLES_DIR VIDEO_BINARY
 #
 # Every ```console block of README is one terminal session: it runs in a fresh folder holding a
 # copy of SAMPLES_DIR as samples/ and the folders out/ and out/frames/. A line starting with "$ "
 # is a command, and the lines under it are what it must print: for build/release/src/tilegrab
 # (run as BINARY) its standard error, with standard output empty; for `echo $?` the exit status
-# of the command before. `mkdir -p` runs as it is. Any other command fails the check, since it
+# of the command before. For build/release/src/video/tilegrab-video (run as VIDEO_BINARY) they
+# are its standard output and standard error together, and for `ffprobe` (which may be piped into
+# `head`) its output. `mkdir -p` runs as it is. Any other command fails the check, since it
 # would not be checked: an example that is not meant to run belongs in a ```sh block. The blocks
 # that skip_reason names are skipped, and the check says so.
 set -uo pipefail
@@ -17,7 +19,9 @@ readme=$1
 name=$(basename "$readme")
 binary=$(realpath "$2")
 samples=$(realpath "$3")
+video_binary=$(realpath "$4")
 readme_binary=build/release/src/tilegrab
+readme_video_binary=build/release/src/video/tilegrab-video
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -85,6 +89,15 @@ run_block() {
           if [[ -s "$work/stdout" ]]; then
             fail "$command_line" "\`$command\` wrote to standard output, which it never does"
           fi
+          ;;
+        "$readme_video_binary "*)
+          (cd "$session" && VIDEO=$video_binary bash -c "\"\$VIDEO\"${command#"$readme_video_binary"}") \
+            >"$work/actual" 2>&1
+          status=$?
+          ;;
+        'ffprobe '*)
+          (cd "$session" && bash -c "$command") >"$work/actual" 2>&1
+          status=$?
           ;;
         'echo $?')
           echo "$status" >"$work/actual"

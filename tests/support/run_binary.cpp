@@ -1,4 +1,4 @@
-// run_binary.cpp - runs the built tilegrab binary and captures what a user sees
+// run_binary.cpp - runs the built tilegrab binaries and captures what a user sees
 #include "support/run_binary.hpp"
 
 #include <fcntl.h>
@@ -55,7 +55,7 @@ RunResult run_captured(const std::string& program, const std::vector<std::string
 
   pid_t child = 0;
   const int spawn_error =
-      posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environment);
+      posix_spawnp(&child, program.c_str(), &actions, nullptr, argv.data(), environment);
   posix_spawn_file_actions_destroy(&actions);
   if (spawn_error != 0) {
     throw std::runtime_error("cannot start " + program);
@@ -78,13 +78,59 @@ std::string tilegrab_binary() {
   return TILEGRAB_BINARY;
 }
 
+std::string tilegrab_video_binary() {
+  return TILEGRAB_VIDEO_BINARY;
+}
+
 RunResult run_tilegrab(const std::vector<std::string>& arguments,
                        const std::string& working_directory) {
   return run_captured(tilegrab_binary(), arguments, working_directory, environ);
 }
 
+RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::string& working_directory) {
+  return run_captured(program, arguments, working_directory, environ);
+}
+
+pid_t start_program(const std::string& program, const std::vector<std::string>& arguments,
+                    const std::string& stderr_path, const std::string& working_directory,
+                    const std::vector<int>& closed) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderr_path.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  for (const int descriptor : closed) {
+    posix_spawn_file_actions_addclose(&actions, descriptor);
+  }
+  if (!working_directory.empty()) {
+    posix_spawn_file_actions_addchdir_np(&actions, working_directory.c_str());
+  }
+  std::vector<std::string> words{program};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) {
+    argv.push_back(word.data());
+  }
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  const int spawn_error =
+      posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawn_error != 0) {
+    throw std::runtime_error("cannot start " + program);
+  }
+  return child;
+}
+
+RunResult run_tilegrab_video(const std::vector<std::string>& arguments,
+                             const std::string& working_directory) {
+  return run_captured(tilegrab_video_binary(), arguments, working_directory, environ);
+}
+
 RunResult run_shell_script(const std::string& script, const std::string& working_directory) {
-  std::vector<std::string> variables{"TILEGRAB=" + tilegrab_binary()};
+  std::vector<std::string> variables{"TILEGRAB=" + tilegrab_binary(),
+                                     "TILEGRAB_VIDEO=" + tilegrab_video_binary()};
   for (char** variable = environ; *variable != nullptr; ++variable) {
     variables.emplace_back(*variable);
   }
@@ -113,7 +159,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 bool is_hint(const std::string& line) {
-  return line.starts_with("input: ") || line.starts_with("output: ");
+  return line.starts_with("input: ") || line.starts_with("output: ") || line.starts_with("audio: ");
 }
 
 }  // namespace

@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# video_vs_ffmpeg.sh - tilegrab-video timed as whole processes against FFmpeg's own CD+G video
+#
+#   bench/process/video_vs_ffmpeg.sh [PAIRS] [CDG_FILE...]
+#
+# For each song (three corpus songs by default) it makes an MP3 of a tone as long as the song,
+# then runs, PAIRS times in turn (A B A B ...), every run into an empty folder:
+#   A  tilegrab-video --audio song.mp3 song.cdg song.mp4
+#   B  ffmpeg -i song.cdg -i song.mp3 song.mp4   (the usual way: FFmpeg's CD+G decoder, libx264
+#                                                 and AAC at their defaults)
+# and prints the medians of the wall times and of the ratios B/A taken pair by pair.
+#
+# With CHOICE=1 it also times, on the first song, the two ways of driving the ffmpeg program that
+# tilegrab-video does not take:
+#   - the route through files: held frames at threshold 0, a concat list in a 1/300 s time base,
+#     and ffmpeg encoding them with the same settings;
+#   - a pipe's floor: one raw frame per pack into ffmpeg, exact repeats dropped, nothing encoded,
+#     which is what a pipe of frames without time stamps costs before any encoding.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+corpus="${TILEGRAB_CORPUS_DIR:-../shared/corpus}"
+pairs="${1:-5}"
+shift || true
+songs=("$@")
+if ((${#songs[@]} == 0)); then
+  songs=("$corpus/cdg2videogui-demokar.cdg" "$corpus/sample_project_04.cdg"
+         "$corpus/fate-brotherjohn.cdg")
+fi
+
+missing=()
+command -v ffmpeg >/dev/null || missing+=(ffmpeg)
+if ((${#missing[@]} > 0)); then
+  sudo_prefix=()
+  [[ $(id -u) -ne 0 ]] && sudo_prefix=(sudo)
+  "${sudo_prefix[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_prefix[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+cmake --preset bench >/dev/null && cmake --build --preset bench >/dev/null
+tilegrab="$PWD/build/bench/src/tilegrab"
+video="$PWD/build/bench/src/video/tilegrab-video"
+
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+out="$scratch/out"
+
+# Runs a command into an emptied $out; prints its wall seconds.
+run_once() {
+  rm -rf "$out" && mkdir "$out"
+  local start end
+  start=$(date +%s%N)
+  "$@" >/dev/null 2>"$scratch/stderr" || { echo "failed: $*" >&2; cat "$scratch/stderr" >&2; exit 1; }
+  end=$(date +%s%N)
+  awk -v ns=$((end - start)) 'BEGIN { printf "%.4f\n", ns / 1e9 }'
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# compare LABEL "A command" "B command": A and B in turn, PAIRS times; the ratio is B / A.
+compare() {
+  local label="$1" a="$2" b="$3" a_times="" b_times="" ratios="" a_wall b_wall
+  for ((pair = 0; pair < pairs; ++pair)); do
+    a_wall=$(run_once sh -c "$a")
+    b_wall=$(run_once sh -c "$b")
+    a_times+="$a_wall"$'\n'
+    b_times+="$b_wall"$'\n'
+    ratios+="$(awk -v a="$a_wall" -v b="$b_wall" 'BEGIN { print (a > 0) ? b / a : 0 }')"$'\n'
+  done
+  printf '%-40s A %7.3f s  B %7.3f s  B/A %6.2f\n' "$label" \
+    "$(printf '%s' "$a_times" | median)" "$(printf '%s' "$b_times" | median)" \
+    "$(printf '%s' "$ratios" | median)"
+}
+
+# song_seconds SONG: its length, packs / 300.
+song_seconds() { awk -v bytes="$(stat -c %s "$1")" 'BEGIN { printf "%.3f", bytes / 24 / 300 }'; }
+
+echo "$(nproc) processors usable ($(grep -c ^processor /proc/cpuinfo) on the machine); $pairs pairs each"
+for song in "${songs[@]}"; do
+  name="$(basename "$song" .cdg)"
+  sound="$scratch/$name.mp3"
+  ffmpeg -nostdin -v error -y -f lavfi -i "sine=frequency=440:duration=$(song_seconds "$song")" \
+    -c:a libmp3lame "$sound"
+  compare "$name ($(song_seconds "$song") s)" \
+    "exec '$video' --audio '$sound' '$song' '$out/song.mp4'" \
+    "exec ffmpeg -nostdin -y -v error -i '$song' -i '$sound' '$out/song.mp4'"
+done
+
+if [[ -n "${CHOICE:-}" ]]; then
+  song="${songs[0]}"
+  name="$(basename "$song" .cdg)"
+  sound="$scratch/$name.mp3"
+  packs=$(($(stat -c %s "$song") / 24))
+  # Held frames, then a concat list whose durations are differences of 1/300 s start times.
+  through_files="'$tilegrab' '$song' '$out/f' --held-frames 0 2>/dev/null &&
+    ls '$out' | sort | awk -v dir='$out' -v end=$packs -F'[_.]' '
+      BEGIN { print \"ffconcat version 1.0\" }
+      NR > 1 { printf \"duration %.6f\\n\", (\$2 - start) / 300 }
+      { printf \"file %s/%s\\noption framerate 300\\n\", dir, \$0; start = \$2 }
+      END { printf \"duration %.6f\\n\", (end - start) / 300 }' > '$scratch/list.txt' &&
+    ffmpeg -nostdin -y -v error -safe 0 -f concat -i '$scratch/list.txt' -i '$sound' \
+      -map 0:v -map 1:a -c:a copy -vf scale=624:432:flags=neighbor,format=yuv420p \
+      -c:v libx264 -preset veryfast -crf 18 -bf 0 -fps_mode vfr '$out/song.mp4'"
+  pipe_floor="head -c $((packs * 202176)) /dev/zero | ffmpeg -nostdin -y -v error -f rawvideo \
+    -pix_fmt rgb24 -s 312x216 -framerate 300 -i pipe: -vf mpdecimate=hi=0:lo=0:frac=0:max=0 \
+    -fps_mode vfr -f null -"
+  compare "$name: through files (B)" \
+    "exec '$video' --audio '$sound' '$song' '$out/song.mp4'" "$through_files"
+  compare "$name: a pipe's floor (B)" \
+    "exec '$video' --audio '$sound' '$song' '$out/song.mp4'" "$pipe_floor"
+fi

@@ -1,0 +1,47 @@
+// audio_track.hpp - the song's sound, read whole so that it can be copied into the video
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/file_identity.hpp"
+#include "common/result.hpp"
+#include "video/av_handles.hpp"
+
+namespace tilegrab {
+
+// The packets of the first audio stream of a file, as they are (nothing is decoded), with their
+// times moved so that the file's own start is 0: the sound starts with the first pack.
+class AudioTrack {
+ public:
+  // Reads every packet of the best audio stream of the file at `path` (raw bytes, as given; never
+  // taken for a protocol or an option). Fails with "read audio file" and FFmpeg's description, or
+  // "read audio file: no audio stream".
+  static Result<AudioTrack> read(const std::string& path);
+
+  const AVCodecParameters& parameters() const { return *parameters_; }
+  AVRational time_base() const { return time_base_; }
+  const FileIdentity& identity() const { return identity_; }
+
+  // The packets in file order, each to be handed on once.
+  std::vector<PacketHandle>& packets() { return packets_; }
+
+  // Where the sound ends, in packs, rounded up to a whole pack.
+  std::uint64_t end_pack() const { return end_pack_; }
+
+ private:
+  struct FreeParameters {
+    void operator()(AVCodecParameters* parameters) const { avcodec_parameters_free(&parameters); }
+  };
+
+  AudioTrack() = default;
+
+  std::unique_ptr<AVCodecParameters, FreeParameters> parameters_;
+  AVRational time_base_{0, 1};
+  FileIdentity identity_;
+  std::vector<PacketHandle> packets_;
+  std::uint64_t end_pack_ = 0;
+};
+
+}  // namespace tilegrab

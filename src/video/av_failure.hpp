@@ -1,0 +1,18 @@
+// av_failure.hpp - FFmpeg's error codes and log messages as the failures tilegrab-video reports
+#pragma once
+
+#include "common/failure.hpp"
+#include "common/source_location.hpp"
+
+namespace tilegrab {
+
+// Sends FFmpeg's log (its libraries and libx264 write there) to nothing but a store of the last
+// error line, which the next av_failure adds to its description: standard error carries only
+// tilegrab-video's own report. Call once before any other FFmpeg call.
+void capture_ffmpeg_log();
+
+// The failure of `step` for FFmpeg's error code `error` (a negative AVERROR): FFmpeg's text for
+// the code, then the last error line its log gave since the previous av_failure, if any.
+Failure av_failure(StepName step, int error, SourceLocation where = SourceLocation::current());
+
+}  // namespace tilegrab

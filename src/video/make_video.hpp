@@ -1,0 +1,15 @@
+// make_video.hpp - one song to one video: the whole run of tilegrab-video
+#pragma once
+
+#include "common/result.hpp"
+#include "video/video_settings.hpp"
+
+namespace tilegrab {
+
+// Reads the song (and its sound), decodes every pack once, and writes the video under a
+// temporary name beside `request.output_path`, renamed into place only when everything is
+// written. On every failure, a caught signal included, the temporary file is gone before this
+// returns.
+Status make_video(const VideoRequest& request);
+
+}  // namespace tilegrab

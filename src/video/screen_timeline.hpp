@@ -1,0 +1,41 @@
+// screen_timeline.hpp - the song's screens, in order of their first packs, as the video's frames
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "common/result.hpp"
+#include "render/frame_image.hpp"
+#include "video/frame_clock.hpp"
+#include "video/video_encoder.hpp"
+
+namespace tilegrab {
+
+// Each screen is shown from its first frame until the next screen's first frame, so one screen
+// waits here until the next one (or the end of the video) says how long it lasts. A screen equal
+// to the one waiting is no new frame: the one waiting goes on.
+class ScreenTimeline {
+ public:
+  ScreenTimeline(const FrameClock& clock, VideoEncoder& encoder, PacketSink sink)
+      : clock_(clock), encoder_(encoder), sink_(std::move(sink)) {}
+
+  // The screen in `screen` begins at pack `start`, at or after the last one's. The timeline
+  // keeps the frame's memory (swapping in the memory of the one it no longer needs), so the
+  // caller renders the next screen into `screen` again.
+  Status show(FrameImage& screen, std::uint64_t start);
+
+  // The video ends at pack `end`: the screen waiting is shown until then, and the encoder is
+  // drained. A screen that begins at the end is not shown.
+  Status finish(std::uint64_t end);
+
+ private:
+  Status encode_waiting(std::uint64_t until_frame);
+
+  FrameClock clock_;
+  VideoEncoder& encoder_;
+  PacketSink sink_;
+  FrameImage waiting_;
+  std::optional<std::uint64_t> waiting_frame_;  // the first frame of the screen waiting
+};
+
+}  // namespace tilegrab

@@ -1,0 +1,198 @@
+// video_encoder.cpp - screens to H.264 packets through libavcodec, each frame at a given time
+#include "video/video_encoder.hpp"
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+#include <cstring>
+
+#include "video/av_failure.hpp"
+#include "video/muted_standard_error.hpp"
+
+namespace tilegrab {
+namespace {
+
+constexpr StepName kOpenStep = "open video encoder";
+constexpr StepName kEncodeStep = "encode video";
+
+// Each screen pixel becomes 2 x 2 video pixels, so every 2 x 2 block that 4:2:0 gives one
+// colour is one screen pixel, and no colour bleeds between neighbours.
+constexpr int kCompactScale = 2;
+// Nearest neighbour, and the same rounding whichever vector code this processor runs, so the
+// same screen always gives the same picture.
+constexpr int kScalerFlags = SWS_POINT | SWS_BITEXACT | SWS_ACCURATE_RND;
+
+// The encoder's thread count is fixed, not taken from the machine: libx264's output depends on
+// it, and the same song must give the same bytes everywhere.
+constexpr int kEncoderThreads = 8;
+
+// Settings of libx264. B-frames would reorder frames, and an MP4 of them ends its video track
+// early, so there are none. CRF 18 is a quality where differences are hard to see (a few pixels
+// of a few one-pack screens); the lossless mode uses QP 0, which is exact.
+constexpr const char* kPreset = "veryfast";
+constexpr const char* kCompactCrf = "18";
+constexpr const char* kLosslessQp = "0";
+
+struct EncoderChoice {
+  const char* codec_name;
+  AVPixelFormat pixel_format;
+  int scale;
+  const char* rate_option;
+  const char* rate_value;
+};
+
+EncoderChoice choice_for(VideoQuality quality) {
+  if (quality == VideoQuality::Lossless) {
+    return {"libx264rgb", AV_PIX_FMT_RGB24, 1, "qp", kLosslessQp};
+  }
+  return {"libx264", AV_PIX_FMT_YUV420P, kCompactScale, "crf", kCompactCrf};
+}
+
+}  // namespace
+
+Result<std::unique_ptr<VideoEncoder>> VideoEncoder::open(VideoQuality quality,
+                                                         const FrameClock& clock,
+                                                         bool global_header) {
+  const EncoderChoice choice = choice_for(quality);
+  const AVCodec* codec = avcodec_find_encoder_by_name(choice.codec_name);
+  if (codec == nullptr) {
+    return failed(Failure(kOpenStep, std::string("FFmpeg has no ") + choice.codec_name +
+                                         " encoder (Debian's libavcodec has it)"));
+  }
+  CodecContextHandle context(avcodec_alloc_context3(codec));
+  FrameHandle screen(av_frame_alloc());
+  FrameHandle picture(av_frame_alloc());
+  if (!context || !screen || !picture) {
+    return failed(Failure::out_of_memory(kOpenStep));
+  }
+  const int rate = static_cast<int>(clock.rate());
+  context->width = static_cast<int>(kFrameWidth) * choice.scale;
+  context->height = static_cast<int>(kFrameHeight) * choice.scale;
+  context->pix_fmt = choice.pixel_format;
+  context->time_base = AVRational{1, rate};
+  if (clock.constant_rate()) {
+    context->framerate = AVRational{rate, 1};
+  }
+  context->max_b_frames = 0;
+  context->thread_count = kEncoderThreads;
+  if (quality == VideoQuality::Compact) {
+    // What libswscale's conversion below produces.
+    context->color_range = AVCOL_RANGE_MPEG;
+    context->colorspace = AVCOL_SPC_SMPTE170M;
+  }
+  if (global_header) {
+    context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  }
+  (void)av_opt_set(context->priv_data, "preset", kPreset, 0);
+  (void)av_opt_set(context->priv_data, choice.rate_option, choice.rate_value, 0);
+  int opened = 0;
+  {
+    const MutedStandardError muted;
+    opened = avcodec_open2(context.get(), codec, nullptr);
+  }
+  if (opened < 0) {
+    return failed(av_failure(kOpenStep, opened));
+  }
+
+  picture->format = context->pix_fmt;
+  picture->width = context->width;
+  picture->height = context->height;
+  if (const int made = av_frame_get_buffer(picture.get(), 0); made < 0) {
+    return failed(av_failure(kOpenStep, made));
+  }
+  ScalerHandle scaler;
+  if (choice.scale != 1) {
+    screen->format = AV_PIX_FMT_RGB24;
+    screen->width = static_cast<int>(kFrameWidth);
+    screen->height = static_cast<int>(kFrameHeight);
+    if (const int made = av_frame_get_buffer(screen.get(), 0); made < 0) {
+      return failed(av_failure(kOpenStep, made));
+    }
+    scaler.reset(sws_getContext(static_cast<int>(kFrameWidth), static_cast<int>(kFrameHeight),
+                                AV_PIX_FMT_RGB24, context->width, context->height, context->pix_fmt,
+                                kScalerFlags, nullptr, nullptr, nullptr));
+    if (!scaler) {
+      return failed(Failure(kOpenStep, "libswscale cannot convert RGB to YUV 4:2:0"));
+    }
+  }
+  auto encoder = std::unique_ptr<VideoEncoder>(
+      new VideoEncoder(std::move(context), std::move(screen), std::move(picture), std::move(scaler),
+                       clock.constant_rate()));
+  if (!encoder->packet_) {
+    return failed(Failure::out_of_memory(kOpenStep));
+  }
+  return encoder;
+}
+
+Status VideoEncoder::set_picture(const FrameImage& screen) {
+  // The encoder may still hold the last picture; then this gives the frame buffers of its own.
+  if (const int writable = av_frame_make_writable(picture_.get()); writable < 0) {
+    return failed(av_failure(kEncodeStep, writable));
+  }
+  AVFrame& rows = scaler_ ? *screen_ : *picture_;
+  const std::uint8_t* source = screen.bytes().data();
+  for (std::size_t row = 0; row < kFrameHeight; ++row) {
+    std::memcpy(rows.data[0] + row * static_cast<std::size_t>(rows.linesize[0]),
+                source + row * kFrameRowBytes, kFrameRowBytes);
+  }
+  if (scaler_) {
+    sws_scale(scaler_.get(), screen_->data, screen_->linesize, 0, static_cast<int>(kFrameHeight),
+              picture_->data, picture_->linesize);
+  }
+  return {};
+}
+
+Status VideoEncoder::encode(std::uint64_t first, std::uint64_t count, const PacketSink& sink) {
+  if (!constant_rate_) {
+    return send(first, count, sink);
+  }
+  for (std::uint64_t frame = first; frame < first + count; ++frame) {
+    if (Status sent = send(frame, 1, sink); !sent) {
+      return sent;
+    }
+  }
+  return {};
+}
+
+Status VideoEncoder::send(std::uint64_t pts, std::uint64_t duration, const PacketSink& sink) {
+  picture_->pts = static_cast<std::int64_t>(pts);
+  in_flight_.push_back(
+      FrameTime{static_cast<std::int64_t>(pts), static_cast<std::int64_t>(duration)});
+  if (const int sent = avcodec_send_frame(context_.get(), picture_.get()); sent < 0) {
+    return failed(av_failure(kEncodeStep, sent));
+  }
+  return receive_packets(sink);
+}
+
+Status VideoEncoder::finish(const PacketSink& sink) {
+  if (const int sent = avcodec_send_frame(context_.get(), nullptr); sent < 0) {
+    return failed(av_failure(kEncodeStep, sent));
+  }
+  return receive_packets(sink);
+}
+
+Status VideoEncoder::receive_packets(const PacketSink& sink) {
+  while (true) {
+    const int received = avcodec_receive_packet(context_.get(), packet_.get());
+    if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) {
+      return {};
+    }
+    if (received < 0) {
+      return failed(av_failure(kEncodeStep, received));
+    }
+    if (in_flight_.empty() || in_flight_.front().pts != packet_->pts) {
+      av_packet_unref(packet_.get());
+      return failed(Failure(kEncodeStep, "the encoder gave a frame out of order"));
+    }
+    packet_->duration = in_flight_.front().duration;
+    in_flight_.pop_front();
+    Status taken = sink(*packet_);
+    av_packet_unref(packet_.get());
+    if (!taken) {
+      return taken;
+    }
+  }
+}
+
+}  // namespace tilegrab

@@ -1,0 +1,61 @@
+// video_file.hpp - the container around the video and the copied sound, written to a descriptor
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "common/result.hpp"
+#include "video/audio_track.hpp"
+#include "video/av_handles.hpp"
+
+namespace tilegrab {
+
+// Where FFmpeg's output goes: a descriptor, and the first error number a write or a seek met.
+struct DescriptorWriter {
+  int descriptor = -1;
+  int error = 0;
+};
+
+class VideoFile {
+ public:
+  // Chooses the container by the extension of `output_path` (.mp4, .mkv, .mov, ...) and writes
+  // it to `descriptor`, which must be open for writing and seeking: the path itself is never
+  // opened, so FFmpeg never takes it for a URL. Fails with "choose video container".
+  static Result<std::unique_ptr<VideoFile>> open(const std::string& output_path, int descriptor);
+
+  VideoFile(const VideoFile&) = delete;
+  VideoFile& operator=(const VideoFile&) = delete;
+  ~VideoFile();
+
+  // Whether the container keeps the streams' parameters in its header.
+  bool wants_global_header() const;
+
+  // Adds the video stream of `encoder` (opened), then the copy of `audio` if there is one, and
+  // writes the header. Fails with "write video file", or "copy audio" when the container cannot
+  // hold the sound's codec.
+  Status start(const AVCodecContext& encoder, AudioTrack* audio);
+
+  // Writes one packet of the encoder, time stamps in its time base; the sound up to its time
+  // goes first, so that the two are interleaved.
+  Status write_video(AVPacket& packet);
+
+  // Writes the rest of the sound and the container's index, and flushes everything to the
+  // descriptor. Fails with "write video file".
+  Status finish();
+
+ private:
+  VideoFile() = default;
+
+  Status write_audio_until(std::int64_t video_time, AVRational video_base);
+  Status check_written(int result);
+
+  AVFormatContext* context_ = nullptr;
+  AVIOContext* io_ = nullptr;
+  DescriptorWriter writer_;
+  AVRational video_time_base_{0, 1};
+  AudioTrack* audio_ = nullptr;
+  std::size_t next_audio_ = 0;
+};
+
+}  // namespace tilegrab

@@ -1,0 +1,176 @@
+// video_failures_test.cpp - every failure of tilegrab-video is one report naming the file, exit
+// status 101, and no video or temporary file left behind
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/address_space.hpp"
+#include "support/pack_builder.hpp"
+#include "support/run_binary.hpp"
+#include "support/temp_dir.hpp"
+#include "video/video_probe.hpp"
+
+namespace tilegrab::testing {
+namespace {
+
+constexpr int kFailed = 101;
+constexpr std::string_view kReportStart = "tilegrab-video: failed at src/";
+
+// A second of a red screen.
+std::vector<std::uint8_t> red_song() {
+  PackStream stream;
+  stream.add(load_color_table_low(EightColors{Rgb{15, 0, 0}})).add_repeated(empty_pack(), 299);
+  return stream.bytes();
+}
+
+struct FailureCase {
+  const char* name;
+  // Run in a folder that holds song.cdg (a second of red), short.cdg (100 bytes), empty.cdg,
+  // tone.mp3 and tone.wav.
+  std::string script;
+  std::string message;  // the report's message line, or its start when it ends with "..."
+  std::string hint;
+};
+
+class VideoFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(VideoFailure, OneReportStatus101AndNothingLeft) {
+  const FailureCase& test = GetParam();
+  const TempDir dir;
+  const std::vector<std::uint8_t> song = red_song();
+  write_file(dir.file("song.cdg"), song);
+  write_file(dir.file("short.cdg"), std::span(song).first(100));
+  write_file(dir.file("empty.cdg"), {});
+  write_tone(dir.file("tone.mp3"), 0.5);
+  write_tone(dir.file("tone.wav"), 0.5, "wav");
+  const std::vector<std::string> before = folder_entries(dir.path());
+
+  const RunResult result = run_shell_script(test.script, dir.path());
+  EXPECT_EQ(result.exit_status, kFailed) << result.stderr_text;
+  EXPECT_TRUE(result.stderr_text.starts_with(kReportStart)) << result.stderr_text;
+  const std::string message = message_line(result.stderr_text);
+  if (test.message.ends_with("...")) {
+    EXPECT_TRUE(message.starts_with(test.message.substr(0, test.message.size() - 3))) << message;
+  } else {
+    EXPECT_EQ(message, test.message);
+  }
+  EXPECT_EQ(hint_line(result.stderr_text), test.hint);
+  EXPECT_EQ(folder_entries(dir.path()), before) << "a failed run leaves no file";
+}
+
+const std::string kRun = R"(exec "$TILEGRAB_VIDEO" )";
+
+INSTANTIATE_TEST_SUITE_P(
+    EachFailure, VideoFailure,
+    ::testing::Values(
+        FailureCase{"MissingSong", kRun + "none.cdg out.mp4",
+                    "read cdg file: No such file or directory", R"(input: "none.cdg")"},
+        FailureCase{"SongOfNoWholePacket", kRun + "short.cdg out.mp4", "  expected: 0",
+                    R"(input: "short.cdg" has 4 bytes past its last whole 96-byte packet; )"
+                    R"(truncate -s %96 FILE pads it with empty packs, which draw nothing)"},
+        FailureCase{"EmptySongWithoutSound", kRun + "empty.cdg out.mp4",
+                    "the video would have no frame: the song has no packs and no sound",
+                    R"(input: "empty.cdg")"},
+        FailureCase{"MissingSound", kRun + "--audio none.mp3 song.cdg out.mp4",
+                    "read audio file: No such file or directory", R"(audio: "none.mp3")"},
+        FailureCase{"SoundThatIsNoMedia", kRun + "--audio song.cdg song.cdg out.mp4",
+                    "read audio file: ...", R"(audio: "song.cdg")"},
+        FailureCase{"SoundTheContainerCannotHold", kRun + "--audio tone.wav song.cdg out.mp4",
+                    "copy audio: the container cannot hold pcm_s16le sound; a .mkv file can",
+                    R"(output: "out.mp4")"},
+        FailureCase{"FolderThatIsNotThere", kRun + "song.cdg none/out.mp4",
+                    "create output file: No such file or directory", R"(output: "none/out.mp4")"},
+        FailureCase{"OutputThatIsAFolder", kRun + "song.cdg .",
+                    "create output file: Is a directory", R"(output: ".")"},
+        FailureCase{"ExtensionOfNoContainer", kRun + "song.cdg out.xyz",
+                    "choose video container: ...", R"(output: "out.xyz")"},
+        FailureCase{"OutputOverTheSong", kRun + "song.cdg song.cdg", "output file is an input file",
+                    R"(output: "song.cdg")"},
+        FailureCase{"OutputOverTheSound", kRun + "--audio tone.mp3 song.cdg tone.mp3",
+                    "output file is an input file", R"(output: "tone.mp3")"},
+        FailureCase{"FileSizeLimit", "ulimit -f 1 && " + kRun + "song.cdg out.mp4",
+                    "write video file: File too large", R"(output: "out.mp4")"}),
+    [](const ::testing::TestParamInfo<FailureCase>& test) { return std::string(test.param.name); });
+
+// From the smallest limit it starts under upwards, every run either makes the video or reports
+// a failure and leaves nothing; none crashes or leaves a temporary file.
+TEST(VideoAddressSpaceLimit, EveryRunSucceedsOrReportsAndLeavesNothing) {
+  if (kSanitized || binary_is_wrapped(tilegrab_video_binary())) {
+    GTEST_SKIP() << "an address-space limit would bind the sanitizer or the wrapper";
+  }
+  const TempDir dir;
+  write_file(dir.file("song.cdg"), red_song());
+  const std::uint64_t floor = smallest_startup_limit(kRun + "--version", dir);
+  std::size_t failures = 0;
+  bool succeeded = false;
+  for (std::uint64_t extra = 64; !succeeded && extra < (std::uint64_t{1} << 22); extra *= 2) {
+    const std::uint64_t limit = floor + extra;
+    SCOPED_TRACE("limit " + std::to_string(limit) + " KiB");
+    const RunResult result = run_shell_script(
+        "ulimit -v " + std::to_string(limit) + " && " + kRun + "song.cdg out.mp4", dir.path());
+    ASSERT_EQ(result.signal, 0) << result.stderr_text;
+    if (result.exit_status == 0) {
+      succeeded = true;
+      EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"out.mp4", "song.cdg"}));
+      continue;
+    }
+    ++failures;
+    ASSERT_EQ(result.exit_status, kFailed) << result.stderr_text;
+    EXPECT_TRUE(result.stderr_text.starts_with(kReportStart)) << result.stderr_text;
+    EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{"song.cdg"});
+  }
+  EXPECT_TRUE(succeeded);
+  EXPECT_GT(failures, 0U) << "the smallest limit should be too small for a video";
+}
+
+// A song long enough to be interrupted: ten minutes that change colour every second.
+std::vector<std::uint8_t> long_song() {
+  PackStream stream;
+  constexpr int kSeconds = 600;
+  for (int second = 0; second < kSeconds; ++second) {
+    const auto level = static_cast<std::uint8_t>(second % 16);
+    stream.add(load_color_table_low(EightColors{Rgb{level, 0, 0}})).add_repeated(empty_pack(), 299);
+  }
+  return stream.bytes();
+}
+
+// SIGINT and SIGTERM, as a user's Ctrl-C or a job runner sends them: the run reports, removes
+// its temporary file and ends by the signal, so a shell loop over songs stops too.
+TEST(VideoInterrupted, BySignalRemovesItsTemporaryFile) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    const TempDir dir;
+    write_file(dir.file("song.cdg"), long_song());
+    const std::string errors = dir.path() + "/../" + "stderr-of-interrupted-run";
+    const pid_t child = start_program(tilegrab_video_binary(),
+                                      {"--fps", "300", "song.cdg", "out.mp4"}, errors, dir.path());
+
+    // The temporary file appears once the video has started.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (folder_entries(dir.path()).size() < 2 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(folder_entries(dir.path()).size(), 2U) << "no temporary file appeared";
+    ::kill(child, signal);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), signal);
+    const std::vector<std::uint8_t> report = read_file(errors);
+    ::unlink(errors.c_str());
+    const std::string text(report.begin(), report.end());
+    EXPECT_TRUE(text.starts_with(kReportStart)) << text;
+    EXPECT_EQ(message_line(text), std::string("interrupted by SIG") + sigabbrev_np(signal));
+    EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{"song.cdg"});
+  }
+}
+
+}  // namespace
+}  // namespace tilegrab::testing

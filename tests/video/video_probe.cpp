@@ -1,0 +1,199 @@
+// video_probe.cpp - what FFmpeg's own programs read from a video: frame times and pixels
+#include "video/video_probe.hpp"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <sstream>
+#include <stdexcept>
+
+#include "render/frame_image.hpp"
+#include "support/png_reader.hpp"
+#include "support/run_binary.hpp"
+#include "support/temp_dir.hpp"
+
+namespace tilegrab::testing {
+namespace {
+
+constexpr std::int64_t kPacksPerSecond = 300;
+constexpr int kAudioRate = 48000;
+
+RunResult run_checked(const std::string& program, const std::vector<std::string>& arguments) {
+  RunResult result = run_program(program, arguments);
+  if (result.exit_status != 0) {
+    throw std::runtime_error(program + " failed: " + result.stderr_text);
+  }
+  return result;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) {
+    if (!line.empty()) {
+      lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
+// `value` ticks of num/den seconds in packs; the test fails unless it is a whole number.
+std::uint64_t ticks_to_packs(std::int64_t value, std::int64_t num, std::int64_t den) {
+  const std::int64_t scaled = value * num * kPacksPerSecond;
+  EXPECT_EQ(scaled % den, 0) << value << " x " << num << "/" << den << " s is no whole pack";
+  return static_cast<std::uint64_t>(scaled / den);
+}
+
+}  // namespace
+
+VideoTimes video_times_in_packs(const std::string& video) {
+  const std::string base =
+      lines_of(run_checked("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                       "stream=time_base", "-of", "csv=p=0", video})
+                   .stdout_text)
+          .at(0);
+  const std::int64_t num = std::stoll(base.substr(0, base.find('/')));
+  const std::int64_t den = std::stoll(base.substr(base.find('/') + 1));
+  const RunResult packets =
+      run_checked("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                              "packet=pts,duration", "-of", "csv=p=0", video});
+  VideoTimes times;
+  for (const std::string& line : lines_of(packets.stdout_text)) {
+    const std::size_t comma = line.find(',');
+    times.starts.push_back(ticks_to_packs(std::stoll(line.substr(0, comma)), num, den));
+    times.durations.push_back(ticks_to_packs(std::stoll(line.substr(comma + 1)), num, den));
+  }
+  return times;
+}
+
+MediaDurations media_durations(const std::string& video) {
+  MediaDurations durations;
+  const RunResult format = run_checked(
+      "ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", video});
+  durations.container = std::stod(lines_of(format.stdout_text).at(0));
+  const RunResult streams =
+      run_checked("ffprobe", {"-v", "error", "-show_entries",
+                              "stream=codec_type,codec_name,duration", "-of", "csv=p=0", video});
+  for (const std::string& line : lines_of(streams.stdout_text)) {
+    // codec_name,codec_type,duration
+    const std::size_t first = line.find(',');
+    const std::size_t second = line.find(',', first + 1);
+    const std::string type = line.substr(first + 1, second - first - 1);
+    const double seconds = std::stod(line.substr(second + 1));
+    if (type == "video") {
+      durations.video = seconds;
+    } else if (type == "audio") {
+      durations.audio = seconds;
+      durations.audio_codec = line.substr(0, first);
+    }
+  }
+  return durations;
+}
+
+std::vector<std::vector<std::uint8_t>> decoded_frames(const std::string& video,
+                                                      const std::vector<std::size_t>& indexes) {
+  std::string selection;
+  for (const std::size_t index : indexes) {
+    if (!selection.empty()) {
+      selection += '+';
+    }
+    selection += "eq(n\\,";
+    selection += std::to_string(index);
+    selection += ')';
+  }
+  const TempDir dir;
+  const std::string raw = dir.file("frames.rgb");
+  run_checked("ffmpeg", {"-nostdin", "-v", "error", "-i", video, "-map", "0:v:0", "-vf",
+                         "select=" + selection, "-fps_mode", "passthrough", "-pix_fmt", "rgb24",
+                         "-f", "rawvideo", raw});
+  const std::vector<std::uint8_t> bytes = read_file(raw);
+  EXPECT_EQ(bytes.size(), indexes.size() * kFrameBytes);
+  std::vector<std::vector<std::uint8_t>> frames;
+  for (std::size_t start = 0; start + kFrameBytes <= bytes.size(); start += kFrameBytes) {
+    frames.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(start),
+                        bytes.begin() + static_cast<std::ptrdiff_t>(start + kFrameBytes));
+  }
+  return frames;
+}
+
+void write_tone(const std::string& path, double seconds, const std::string& format) {
+  const std::string codec = format == "wav" ? "pcm_s16le" : "libmp3lame";
+  run_checked("ffmpeg", {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                         "sine=frequency=440:sample_rate=44100:duration=" + std::to_string(seconds),
+                         "-c:a", codec, "-f", format, path});
+}
+
+void write_click_track(const std::string& path, double seconds, double click_second) {
+  const auto click_sample = static_cast<long>(std::lround(click_second * kAudioRate));
+  run_checked("ffmpeg", {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                         "aevalsrc=if(eq(n\\," + std::to_string(click_sample) + ")\\,0.9\\,0):s=" +
+                             std::to_string(kAudioRate) + ":d=" + std::to_string(seconds),
+                         "-c:a", "libmp3lame", "-b:a", "192k", path});
+}
+
+double loudest_sample_second(const std::string& video) {
+  const TempDir dir;
+  const std::string raw = dir.file("sound.s16");
+  run_checked("ffmpeg", {"-nostdin", "-v", "error", "-i", video, "-map", "0:a:0", "-ac", "1", "-ar",
+                         std::to_string(kAudioRate), "-f", "s16le", raw});
+  const std::vector<std::uint8_t> bytes = read_file(raw);
+  std::size_t loudest = 0;
+  int loudest_level = -1;
+  for (std::size_t sample = 0; sample * 2 + 1 < bytes.size(); ++sample) {
+    std::int16_t value = 0;
+    std::memcpy(&value, &bytes[sample * 2], sizeof value);
+    if (std::abs(static_cast<int>(value)) > loudest_level) {
+      loudest_level = std::abs(static_cast<int>(value));
+      loudest = sample;
+    }
+  }
+  return static_cast<double>(loudest) / kAudioRate;
+}
+
+std::vector<std::uint8_t> snapshot_pixels(const std::string& song, std::uint64_t packs,
+                                          const std::string& mode) {
+  const TempDir dir;
+  const std::string png = dir.file("snapshot.png");
+  const RunResult result = run_tilegrab({song, png, std::to_string(packs), mode});
+  if (result.exit_status != 0) {
+    throw std::runtime_error("snapshot failed: " + result.stderr_text);
+  }
+  return read_png(png).pixels;
+}
+
+std::vector<std::uint64_t> held_frame_starts(const std::string& song, const std::string& mode) {
+  const TempDir dir;
+  const RunResult result = run_tilegrab({song, dir.file("f"), "--held-frames", "0", mode});
+  if (result.exit_status != 0) {
+    throw std::runtime_error("held frames failed: " + result.stderr_text);
+  }
+  std::vector<std::uint64_t> starts;
+  for (const std::string& name : folder_entries(dir.path())) {
+    // f_0001234.png
+    starts.push_back(std::stoull(name.substr(2, name.size() - 6)));
+  }
+  std::sort(starts.begin(), starts.end());
+  return starts;
+}
+
+std::vector<std::string> folder_entries(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* listing = ::opendir(folder.c_str());
+  if (listing == nullptr) {
+    return names;
+  }
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") {
+      names.push_back(name);
+    }
+  }
+  ::closedir(listing);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace tilegrab::testing

@@ -1,0 +1,54 @@
+// video_probe.hpp - what FFmpeg's own programs read from a video: frame times and pixels
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tilegrab::testing {
+
+// The packets of a video's first video stream as ffprobe lists them, in file order, with their
+// times converted to packs (1/300 s); a time that is no whole number of packs fails the test
+// that reads it.
+struct VideoTimes {
+  std::vector<std::uint64_t> starts;     // each frame's presentation time
+  std::vector<std::uint64_t> durations;  // each frame's duration
+};
+VideoTimes video_times_in_packs(const std::string& video);
+
+// The container's duration and each stream's duration in seconds, as ffprobe prints them.
+struct MediaDurations {
+  double container = 0;
+  double video = 0;
+  double audio = -1;  // -1 without an audio stream
+  std::string audio_codec;
+};
+MediaDurations media_durations(const std::string& video);
+
+// The RGB pixels (312 x 216 x 3 bytes) of the frames with the given indexes in decoding order
+// (ascending), decoded by ffmpeg from a lossless video.
+std::vector<std::vector<std::uint8_t>> decoded_frames(const std::string& video,
+                                                      const std::vector<std::size_t>& indexes);
+
+// Writes `seconds` of a 440 Hz tone as MP3 (or, with `format` "wav", as PCM) to `path`.
+void write_tone(const std::string& path, double seconds, const std::string& format = "mp3");
+
+// Writes `seconds` of silence with one click at exactly `click_second` as MP3.
+void write_click_track(const std::string& path, double seconds, double click_second);
+
+// The time in seconds of the loudest sample of the video's sound, as ffmpeg decodes it at
+// 48 kHz.
+double loudest_sample_second(const std::string& video);
+
+// The pixels of tilegrab's snapshot of `song` after `packs` packs, read with libpng.
+std::vector<std::uint8_t> snapshot_pixels(const std::string& song, std::uint64_t packs,
+                                          const std::string& mode = "cdg");
+
+// The first packs of the holds that tilegrab writes as held frames at threshold 0: every screen
+// that differs from the one before it, save the final hold's.
+std::vector<std::uint64_t> held_frame_starts(const std::string& song, const std::string& mode);
+
+// The names in `folder`, hidden ones included, sorted.
+std::vector<std::string> folder_entries(const std::string& folder);
+
+}  // namespace tilegrab::testing

@@ -1,0 +1,104 @@
+// video_timing_test.cpp - each frame of a lossless video starts at its screen's first pack and
+// shows tilegrab's snapshot at every sampled pack, on corpus songs and the CD+EG sample
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/corpus.hpp"
+#include "support/run_binary.hpp"
+#include "support/temp_dir.hpp"
+#include "video/video_probe.hpp"
+
+namespace tilegrab::testing {
+namespace {
+
+constexpr std::uint64_t kPackBytes = 24;
+// Screen changes sampled per song, each seen from the pack before it and from its first pack.
+constexpr std::size_t kSampledChanges = 19;
+
+struct Song {
+  std::string path;
+  std::string mode;
+};
+
+// Packs to compare: the first and the last pack, and both sides of changes spread over the song.
+std::vector<std::uint64_t> sample_packs(const std::vector<std::uint64_t>& starts,
+                                        std::uint64_t packs) {
+  std::vector<std::uint64_t> samples{0, packs - 1};
+  for (std::size_t k = 1; k <= kSampledChanges && starts.size() > 1; ++k) {
+    const std::uint64_t change = starts[k * (starts.size() - 1) / kSampledChanges];
+    if (change > 0) {
+      samples.push_back(change - 1);
+    }
+    samples.push_back(change);
+  }
+  std::sort(samples.begin(), samples.end());
+  samples.erase(std::unique(samples.begin(), samples.end()), samples.end());
+  return samples;
+}
+
+// The frame on screen at pack `pack`: the last one that starts at or before it.
+std::size_t frame_at(const std::vector<std::uint64_t>& starts, std::uint64_t pack) {
+  return static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), pack) -
+                                  starts.begin()) -
+         1;
+}
+
+void expect_exact_video(const Song& song) {
+  SCOPED_TRACE(song.path);
+  const std::uint64_t packs = read_file(song.path).size() / kPackBytes;
+  const TempDir dir;
+  const std::string video = dir.file("song.mp4");
+  const RunResult made = run_tilegrab_video({"--lossless", "--mode", song.mode, song.path, video});
+  ASSERT_EQ(made.exit_status, 0) << made.stderr_text;
+  EXPECT_EQ(made.stderr_text, "");
+
+  // Every screen that differs from the one before it has a frame at its first pack; a final
+  // hold that differs from them adds one more.
+  const VideoTimes times = video_times_in_packs(video);
+  const std::vector<std::uint64_t> held = held_frame_starts(song.path, song.mode);
+  ASSERT_GE(times.starts.size(), held.size());
+  ASSERT_LE(times.starts.size(), held.size() + 1);
+  EXPECT_TRUE(std::equal(held.begin(), held.end(), times.starts.begin()));
+  for (std::size_t frame = 0; frame + 1 < times.starts.size(); ++frame) {
+    ASSERT_EQ(times.starts[frame] + times.durations[frame], times.starts[frame + 1]) << frame;
+  }
+  EXPECT_EQ(times.starts.back() + times.durations.back(), packs);
+
+  const std::vector<std::uint64_t> samples = sample_packs(times.starts, packs);
+  ASSERT_GE(samples.size(), 30U);
+  std::vector<std::size_t> frames;
+  for (const std::uint64_t pack : samples) {
+    frames.push_back(frame_at(times.starts, pack));
+  }
+  std::vector<std::size_t> distinct = frames;
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  const std::vector<std::vector<std::uint8_t>> decoded = decoded_frames(video, distinct);
+  ASSERT_EQ(decoded.size(), distinct.size());
+  for (std::size_t k = 0; k < samples.size(); ++k) {
+    const std::size_t slot = static_cast<std::size_t>(
+        std::lower_bound(distinct.begin(), distinct.end(), frames[k]) - distinct.begin());
+    EXPECT_TRUE(decoded[slot] == snapshot_pixels(song.path, samples[k], song.mode))
+        << "pack " << samples[k] << " (frame " << frames[k] << ")";
+  }
+}
+
+// Three songs of different makers, with scrolling, short screens and long ones.
+TEST(VideoTiming, CorpusSongsAreExactToThePack) {
+  for (const char* name : {"capemay.cdg", "sample_project_04.cdg", "cdg2mp4-sample-scroll.cdg"}) {
+    const std::string path = corpus_dir() + "/" + name;
+    TILEGRAB_SKIP_WITHOUT_CORPUS_PART(file_exists(path), path);
+    expect_exact_video(Song{path, "cdg"});
+  }
+}
+
+// The bundled sample draws with the extended graphics, which mode cdeg decodes.
+TEST(VideoTiming, ExtendedGraphicsSampleIsExactToThePack) {
+  expect_exact_video(Song{demo_sample_path(), "cdeg"});
+}
+
+}  // namespace
+}  // namespace tilegrab::testing
