@@ -58,7 +58,7 @@ OrderedStages::OrderedStages(std::vector<Stage> stages, std::size_t slots,
                     "a parallel stage after a serial one");
     const std::optional<std::size_t> read = stages_[stage].reads_previous;
     check_invariant(!read || *read < stage, "a stage that reads a later stage");
-    reads_previous_ = reads_previous_ || read.has_value();
+    reads_previous_ = reads_previous_ || read.has_value() || stages_[stage].reads_previous_input;
   }
   workers_.reserve(threads_.workers);
 }
