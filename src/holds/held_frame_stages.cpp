@@ -27,6 +27,11 @@ constexpr std::size_t kSlotsForOneThread = 2;
 
 // How much the workers yield the processor to the writing and the decoding thread.
 constexpr int kWorkerNiceness = 5;
+// How long the writing and the decoding thread poll before they sleep, in pause instructions:
+// about a millisecond on Zen 5, a quarter of one on processors with a short pause. The
+// decoding thread waits for a free slot about 400 us at a time, and the writing thread that
+// woke it would pay a system call for every wake-up.
+constexpr int kWritingThreadSpins = 32768;
 
 // From this many threads on, the files have a thread of their own.
 constexpr std::size_t kThreadsForAWritingThread = 4;
@@ -50,6 +55,7 @@ StageThreads plan_threads(std::size_t threads, ThreadLauncher launch) {
   plan.serial_thread = true;
   plan.workers = threads - 2;
   plan.worker_niceness = kWorkerNiceness;
+  plan.serial_wait_spins = kWritingThreadSpins;
   return plan;
 }
 

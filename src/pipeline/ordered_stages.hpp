@@ -86,6 +86,11 @@ struct StageThreads {
   // Whether the thread that runs the serial stages takes the parallel stages of tokens no worker
   // has taken, while it waits.
   bool serial_runner_helps = false;
+  // How long the thread that runs the serial stages, and the calling thread, poll before they
+  // sleep when they wait (see WakeSignal). Where each has a processor of its own, a long poll
+  // spares the one that wakes them a system call and themselves the wake-up, on the path every
+  // token takes.
+  int serial_wait_spins = WakeSignal::kSpinsBeforeSleep;
   ThreadLauncher launch = launch_system_thread;
 };
 
