@@ -17,8 +17,8 @@ constexpr StepName kStagesStep = "write held frames";
 // writing thread, and the others wait for it.
 constexpr std::size_t kThreadsThatStillHelp = 8;
 
-// Frames in flight per thread: enough that the writing thread always finds the next frame ready,
-// few enough that the frames stay in the processors' caches.
+// Frames in flight per thread: enough that the writing thread always finds the next frame ready.
+// Eight were measured no faster (sample_project_04 on 8 processors), for 3 MiB more.
 constexpr std::size_t kSlotsPerThread = 4;
 constexpr std::size_t kFewestSlots = 16;
 // Alone, the calling thread takes each frame through every stage before the next: it needs the
