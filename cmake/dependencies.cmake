@@ -9,6 +9,11 @@ set_target_properties(isal::isal PROPERTIES
   IMPORTED_LOCATION "${ISAL_LIBRARY}"
   INTERFACE_INCLUDE_DIRECTORIES "${ISAL_INCLUDE_DIR}")
 
+# libdeflate's Adler-32, the checksum of every PNG's zlib stream: on processors with AVX-512 it
+# reads a frame about four times as fast as igzip's own.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
+
 # tl::expected carries every fallible result (common/result.hpp); header only.
 find_package(tl-expected REQUIRED)
 
@@ -18,5 +23,4 @@ find_package(hwy REQUIRED)
 
 # FFmpeg's libraries encode and mux tilegrab-video's videos (src/video/): libavcodec's H.264
 # encoders (libx264), libavformat's containers, libswscale's colour conversion.
-find_package(PkgConfig REQUIRED)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libavutil)

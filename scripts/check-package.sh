@@ -65,6 +65,7 @@ for package in "${depended[@]}"; do
 done
 names="$(printf '%s\n' "${depended[@]}")"
 grep -Eqx 'libisal[0-9]+' <<<"$names" || fail "Depends names no ISA-L runtime library: $depends"
+grep -Eqx 'libdeflate[0-9]+' <<<"$names" || fail "Depends names no libdeflate runtime library: $depends"
 grep -Eqx 'libicu[0-9]+' <<<"$names" || fail "Depends names no ICU runtime library: $depends"
 # tilegrab-video encodes with FFmpeg's libraries.
 for library in libavcodec libavformat libswscale libavutil; do

@@ -3,10 +3,10 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev libicu-dev libpng-dev zlib1g-dev
-          libisal-dev libexpected-dev libhwy-dev)
+          libisal-dev libdeflate-dev pkgconf libexpected-dev libhwy-dev)
 # tilegrab-video encodes with FFmpeg's libraries, found through pkg-config; its tests make sound
 # and read the videos back with the ffmpeg and ffprobe programs.
-packages+=(pkgconf libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg)
+packages+=(libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg)
 # Fuzzing, the clang build, the formatting check, the man-page lint, the memcheck run and the
 # package check (lintian) need these too. CI systems set CI (and .ci/run does), so there the
 # README's build command installs everything in one run.

@@ -3,6 +3,7 @@
 #include "holds/held_frame_stages.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "common/out_of_memory.hpp"
 #include "render/render_frame.hpp"
@@ -16,8 +17,8 @@ constexpr StepName kStagesStep = "write held frames";
 // writing thread, and the others wait for it.
 constexpr std::size_t kThreadsThatStillHelp = 8;
 
-// Frames in flight per thread: enough that the writing thread always finds the next frame ready,
-// few enough that the frames stay in the processors' caches.
+// Frames in flight per thread: enough that the writing thread always finds the next frame ready.
+// Eight were measured no faster (sample_project_04 on 8 processors), for 3 MiB more.
 constexpr std::size_t kSlotsPerThread = 4;
 constexpr std::size_t kFewestSlots = 16;
 // Alone, the calling thread takes each frame through every stage before the next: it needs the
@@ -26,8 +27,11 @@ constexpr std::size_t kSlotsForOneThread = 2;
 
 // How much the workers yield the processor to the writing and the decoding thread.
 constexpr int kWorkerNiceness = 5;
-
-enum StageIndex : std::size_t { kRender, kCompare, kEncode, kWrite };
+// How long the writing and the decoding thread poll before they sleep, in pause instructions:
+// about a millisecond on Zen 5, a quarter of one on processors with a short pause. The
+// decoding thread waits for a free slot about 400 us at a time, and the writing thread that
+// woke it would pay a system call for every wake-up.
+constexpr int kWritingThreadSpins = 32768;
 
 // From this many threads on, the files have a thread of their own.
 constexpr std::size_t kThreadsForAWritingThread = 4;
@@ -51,6 +55,7 @@ StageThreads plan_threads(std::size_t threads, ThreadLauncher launch) {
   plan.serial_thread = true;
   plan.workers = threads - 2;
   plan.worker_niceness = kWorkerNiceness;
+  plan.serial_wait_spins = kWritingThreadSpins;
   return plan;
 }
 
@@ -63,9 +68,13 @@ HeldFrameStages::HeldFrameStages(const HeldFrameOutput& output, const FileIdenti
       files_(input),
       engine_(
           {
-              parallel_stage([this](std::uint64_t frame, std::size_t) { return render(frame); }),
-              parallel_stage([this](std::uint64_t frame, std::size_t) { return compare(frame); },
-                             kRender),
+              parallel_stage_reading_previous_input(
+                  [this](std::uint64_t frame, std::size_t runner) {
+                    return render(frame, runner);
+                  }),
+              parallel_stage([this](std::uint64_t frame, std::size_t runner) {
+                return compare(frame, runner);
+              }),
               parallel_stage([this](std::uint64_t frame, std::size_t runner) {
                 return encode(frame, runner);
               }),
@@ -76,9 +85,9 @@ HeldFrameStages::HeldFrameStages(const HeldFrameOutput& output, const FileIdenti
   for (std::unique_ptr<Slot>& held : slots_) {
     held = std::make_unique<Slot>();
   }
-  encoders_.resize(engine_.runner_count());
-  for (std::unique_ptr<PngEncoder>& encoder : encoders_) {
-    encoder = std::make_unique<PngEncoder>();
+  runners_.resize(engine_.runner_count());
+  for (std::unique_ptr<Runner>& runner : runners_) {
+    runner = std::make_unique<Runner>();
   }
 }
 
@@ -118,15 +127,23 @@ Status HeldFrameStages::submit(std::uint64_t hold_start, std::uint64_t hold_leng
   return engine_.submit();
 }
 
-Status HeldFrameStages::render(std::uint64_t frame) {
-  Slot& held = slot(frame);
-  render_frame_into(*held.state, mode_, held.frame);
+Status HeldFrameStages::render(std::uint64_t frame, std::size_t runner) {
+  Runner& frames = *runners_[runner];
+  if (frame > 0) {
+    if (frames.shown_hold == frame - 1) {
+      std::swap(frames.shown, frames.before);
+    } else {
+      render_frame_into(*slot(frame - 1).state, mode_, frames.before);
+    }
+  }
+  render_frame_into(*slot(frame).state, mode_, frames.shown);
+  frames.shown_hold = frame;
   return {};
 }
 
-Status HeldFrameStages::compare(std::uint64_t frame) {
-  Slot& held = slot(frame);
-  held.same_as_previous = frame > 0 && held.frame == slot(frame - 1).frame;
+Status HeldFrameStages::compare(std::uint64_t frame, std::size_t runner) {
+  const Runner& frames = *runners_[runner];
+  slot(frame).same_as_previous = frame > 0 && frames.shown == frames.before;
   return {};
 }
 
@@ -139,7 +156,8 @@ Status HeldFrameStages::encode(std::uint64_t frame, std::size_t runner) {
   if (Status named = names_.name(held.hold_start, held.hold_length, held.path, held.line); !named) {
     return named;
   }
-  held.encoded = encoders_[runner]->encode(held.frame.bytes(), held.png);
+  Runner& frames = *runners_[runner];
+  held.encoded = frames.encoder.encode(frames.shown.bytes(), held.png);
   return {};
 }
 

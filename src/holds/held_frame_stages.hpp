@@ -4,19 +4,23 @@
 // The hold pass decodes on the calling thread and hands on each hold that reaches min_held_packs:
 // keep() copies its screen into a slot when the hold reaches the threshold, submit() sends it on
 // when a change ends it. Each frame then passes four stages:
-//   render   (parallel)  the screen as RGB pixels, into the slot's frame;
-//   compare  (parallel)  with the frame of the hold before, once that one is rendered;
+//   render   (parallel)  the screen as RGB pixels, and the screen of the hold before unless this
+//                        thread has just rendered it, into frames of the thread's own;
+//   compare  (parallel)  the two frames;
 //   encode   (parallel)  the line and the path, and the PNG file, unless the two frames are the
 //                        same (then only the skip line);
 //   write    (in order)  the line on standard error, then the file.
 // Comparing with the previous hold's frame is the same as comparing with the last frame written:
 // a frame is skipped only when it equals the frame before it, so the last frame written always
-// holds the same bytes as the previous hold's frame.
+// holds the same bytes as the previous hold's frame. The frames stay with the thread that renders
+// them, in its cache, and only the small PNG file goes on to the writing thread; a thread that
+// takes the frames of several holds one after the other renders each of them once.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "common/result.hpp"
@@ -58,10 +62,11 @@ class HeldFrameStages {
 
  private:
   struct Slot {
-    Slot() : state(std::make_unique<DisplayState>()) { line.reserve(kHeldFrameLineReserve); }
+    Slot() : state(std::make_unique<DisplayState>()), png(kTypicalFileBytes) {
+      line.reserve(kHeldFrameLineReserve);
+    }
 
     std::unique_ptr<DisplayState> state;
-    FrameImage frame;
     EncodedPng png;
     Status encoded;  // what encoding the frame came to, handed to the writing stage
     std::string path;
@@ -71,13 +76,25 @@ class HeldFrameStages {
     bool same_as_previous = false;
   };
 
+  // What one thread renders, compares and encodes in.
+  struct Runner {
+    FrameImage shown;                         // the frame of the hold last rendered here
+    FrameImage before;                        // the frame of the hold before that one
+    std::optional<std::uint64_t> shown_hold;  // which hold `shown` holds, once one is rendered
+    PngEncoder encoder;
+  };
+
+  // Room for the PNG file of a typical frame, far beyond the mean of under 5 KB; the buffer of a
+  // frame that needs more grows.
+  static constexpr std::size_t kTypicalFileBytes = 64 * 1024;
+
   HeldFrameStages(const HeldFrameOutput& output, const FileIdentity& input, DecodeMode mode,
                   const StageThreads& threads, std::size_t slots);
 
   Slot& slot(std::uint64_t frame) { return *slots_[engine_.slot_of(frame)]; }
 
-  Status render(std::uint64_t frame);
-  Status compare(std::uint64_t frame);
+  Status render(std::uint64_t frame, std::size_t runner);
+  Status compare(std::uint64_t frame, std::size_t runner);
   Status encode(std::uint64_t frame, std::size_t runner);
   Status write(std::uint64_t frame);
 
@@ -86,7 +103,7 @@ class HeldFrameStages {
   HeldFrameFiles files_;
   OrderedStages engine_;
   std::vector<std::unique_ptr<Slot>> slots_;
-  std::vector<std::unique_ptr<PngEncoder>> encoders_;  // one per runner of the engine
+  std::vector<std::unique_ptr<Runner>> runners_;  // one per runner of the engine
 };
 
 }  // namespace tilegrab

@@ -28,42 +28,54 @@ void filter_bytes_one_by_one(const std::uint8_t* row, const std::uint8_t* prior,
   }
 }
 
-// The predictor on 16-bit lanes. With estimate p = a + b - c the three distances are
-// |p - a| = |b - c|, |p - b| = |a - c| and |p - c| = |(b - c) + (a - c)|, all within 16 bits.
-template <class D>
-hn::Vec<D> predict(D d, hn::Vec<D> left, hn::Vec<D> above, hn::Vec<D> upper_left) {
-  (void)d;
-  const auto above_step = hn::Sub(above, upper_left);
-  const auto left_step = hn::Sub(left, upper_left);
-  const auto distance_left = hn::Abs(above_step);
-  const auto distance_above = hn::Abs(left_step);
-  const auto distance_upper_left = hn::Abs(hn::Add(above_step, left_step));
-  const auto not_left =
-      hn::Or(hn::Gt(distance_left, distance_above), hn::Gt(distance_left, distance_upper_left));
-  const auto not_above = hn::Gt(distance_above, distance_upper_left);
-  return hn::IfThenElse(not_left, hn::IfThenElse(not_above, upper_left, above), left);
+// |x - y| of bytes, exact: one of the two saturated differences is 0.
+template <class V>
+V byte_distance(V x, V y) {
+  return hn::Or(hn::SaturatedSub(x, y), hn::SaturatedSub(y, x));
 }
 
-// Filters the Lanes(d16) bytes at `i`, which must be at least 3 bytes into the row: the bytes are
-// widened to 16 bits, predicted, and narrowed back.
-template <class D16>
-void filter_block(D16 d16, const std::uint8_t* row, const std::uint8_t* prior, std::uint8_t* out,
+// x <= y for bytes as unsigned numbers, which Highway 1.0 does not compare directly.
+template <class V>
+auto at_most(V x, V y) {
+  return hn::Eq(hn::Min(x, y), x);
+}
+
+// The predictor on whole bytes. With estimate p = a + b - c the three distances are
+// |p - a| = |b - c|, |p - b| = |a - c| and |p - c| = |(b - c) + (a - c)|. The last is the sum of
+// the first two where b - c and a - c have the same sign, else their difference. The sum may
+// pass 255: it is then saturated, which keeps it at least as large as either of the others, and
+// so keeps the choice.
+template <class D>
+hn::Vec<D> predict(D d, hn::Vec<D> left, hn::Vec<D> above, hn::Vec<D> upper_left) {
+  const auto distance_left = byte_distance(above, upper_left);
+  const auto distance_above = byte_distance(left, upper_left);
+  const auto same_sign = hn::Eq(hn::VecFromMask(d, at_most(upper_left, above)),
+                                hn::VecFromMask(d, at_most(upper_left, left)));
+  const auto distance_upper_left =
+      hn::IfThenElse(same_sign, hn::SaturatedAdd(distance_left, distance_above),
+                     byte_distance(distance_left, distance_above));
+  const auto left_nearest =
+      hn::And(at_most(distance_left, distance_above), at_most(distance_left, distance_upper_left));
+  const auto above_nearer = at_most(distance_above, distance_upper_left);
+  return hn::IfThenElse(left_nearest, left, hn::IfThenElse(above_nearer, above, upper_left));
+}
+
+// Filters the Lanes(d) bytes at `i`, which must be at least 3 bytes into the row.
+template <class D>
+void filter_block(D d, const std::uint8_t* row, const std::uint8_t* prior, std::uint8_t* out,
                   std::size_t i) {
-  const hn::Rebind<std::uint8_t, D16> d8;
-  const auto widen = [&](const std::uint8_t* bytes) {
-    return hn::BitCast(d16, hn::PromoteTo(hn::Rebind<std::uint16_t, D16>(), hn::LoadU(d8, bytes)));
-  };
-  const auto predicted = predict(d16, widen(row + i - kPaethPixelBytes), widen(prior + i),
-                                 widen(prior + i - kPaethPixelBytes));
-  hn::StoreU(hn::Sub(hn::LoadU(d8, row + i), hn::DemoteTo(d8, predicted)), d8, out + i);
+  const auto predicted =
+      predict(d, hn::LoadU(d, row + i - kPaethPixelBytes), hn::LoadU(d, prior + i),
+              hn::LoadU(d, prior + i - kPaethPixelBytes));
+  hn::StoreU(hn::Sub(hn::LoadU(d, row + i), predicted), d, out + i);
 }
 
 }  // namespace
 
 void PaethFilterRow(const std::uint8_t* row, const std::uint8_t* prior, std::uint8_t* out,
                     std::size_t length) {
-  const hn::ScalableTag<std::int16_t> d16;
-  const std::size_t block = hn::Lanes(d16);
+  const hn::ScalableTag<std::uint8_t> d;
+  const std::size_t block = hn::Lanes(d);
   if (length < kPaethPixelBytes + block) {
     filter_bytes_one_by_one(row, prior, out, 0, length);
     return;
@@ -74,10 +86,10 @@ void PaethFilterRow(const std::uint8_t* row, const std::uint8_t* prior, std::uin
   filter_bytes_one_by_one(row, prior, out, 0, kPaethPixelBytes);
   std::size_t i = kPaethPixelBytes;
   for (; i + block <= length; i += block) {
-    filter_block(d16, row, prior, out, i);
+    filter_block(d, row, prior, out, i);
   }
   if (i < length) {
-    filter_block(d16, row, prior, out, length - block);
+    filter_block(d, row, prior, out, length - block);
   }
 }
 

@@ -22,7 +22,7 @@ constexpr std::size_t kTrailerBytes = kChunkCrcBytes + kChunkFramingBytes;  // I
 // Room for a frame's whole file in one go: a zlib stream of stored blocks costs 5 bytes per
 // 65535 and its wrapper 6, and the slack covers that with a wide margin.
 constexpr std::size_t kStreamSlack = 4096;
-constexpr std::size_t kFirstFileCapacity =
+constexpr std::size_t kWholeFrameCapacity =
     kStreamStart + kImageDataBytes + kImageDataBytes / 64 + kStreamSlack + kTrailerBytes;
 
 // The signature and the IHDR chunk, which every file starts with.
@@ -42,9 +42,11 @@ void write_header(std::uint8_t* file) {
 
 }  // namespace
 
-EncodedPng::EncodedPng()
-    : buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kFirstFileCapacity)),
-      capacity_(kFirstFileCapacity) {
+EncodedPng::EncodedPng() : EncodedPng(kWholeFrameCapacity) {}
+
+EncodedPng::EncodedPng(std::size_t first_capacity)
+    : capacity_(std::max(first_capacity, kStreamStart + kStreamSlack + kTrailerBytes)) {
+  buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(capacity_);
   write_header(buffer_.get());
 }
 

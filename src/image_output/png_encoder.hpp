@@ -13,11 +13,13 @@
 namespace tilegrab {
 
 // The bytes of one encoded PNG file, in a buffer that is kept and reused for the next file. Made
-// with room for any frame (which may throw std::bad_alloc); it grows only for a frame that
-// compresses worse than stored blocks would.
+// with room for any frame (which may throw std::bad_alloc), it grows only for a frame that
+// compresses worse than stored blocks would; made with less, it grows for any file beyond it.
 class EncodedPng {
  public:
   EncodedPng();
+  // With room for `first_capacity` bytes to begin with (at least enough for the header).
+  explicit EncodedPng(std::size_t first_capacity);
 
   std::span<const std::uint8_t> bytes() const { return {buffer_.get(), size_}; }
 

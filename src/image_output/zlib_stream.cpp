@@ -2,8 +2,10 @@
 #include "image_output/zlib_stream.hpp"
 
 #include <isa-l/igzip_lib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "image_output/png_constants.hpp"
@@ -32,6 +34,12 @@ constexpr std::size_t kLevelBufferBytes = ISAL_DEF_LVL1_DEFAULT;
 // input into that register in .write_first_byte: tests/image_output/deflate_placement_test.cpp
 // fails then, to say so.
 constexpr std::uint32_t kFirstCallBytes = ISAL_LOOK_AHEAD + 1;
+
+// The zlib header: deflate with a 32 KiB window (CMF), the fastest level and the check bits
+// that make the pair a multiple of 31 (FLG). igzip's own zlib streams start the same.
+constexpr std::array<std::uint8_t, 2> kZlibHeader{0x78, 0x01};
+static_assert((kZlibHeader[0] * 256 + kZlibHeader[1]) % 31 == 0);
+constexpr std::uint32_t kAdler32Start = 1;
 
 std::uint32_t clamp_to_32_bits(std::size_t size) {
   return static_cast<std::uint32_t>(
@@ -81,7 +89,15 @@ void ZlibCompressor::start(std::span<const std::uint8_t> input) {
   stream_->level = kDeflateLevel;
   stream_->level_buf = level_buffer_.get();
   stream_->level_buf_size = kLevelBufferBytes;
-  stream_->gzip_flag = IGZIP_ZLIB;
+  // A raw deflate stream: igzip's Adler-32 reads the input at a quarter of the speed of
+  // libdeflate's on processors with AVX-512, so the wrapper is written here, with libdeflate's.
+  stream_->gzip_flag = IGZIP_DEFLATE;
+  const std::uint32_t adler = libdeflate_adler32(kAdler32Start, input.data(), input.size());
+  for (std::size_t byte = 0; byte < trailer_.size(); ++byte) {
+    trailer_[byte] = static_cast<std::uint8_t>(adler >> (8 * (trailer_.size() - 1 - byte)));
+  }
+  header_written_ = 0;
+  trailer_written_ = 0;
   stream_->flush = NO_FLUSH;
   // igzip never writes through next_in; its field is not const only for C's sake.
   stream_->next_in = const_cast<std::uint8_t*>(input.data());
@@ -93,32 +109,52 @@ void ZlibCompressor::start(std::span<const std::uint8_t> input) {
   stream_->end_of_stream = held_back_ == 0 ? 1 : 0;
 }
 
+std::size_t ZlibCompressor::put_wrapper(std::span<const std::uint8_t> bytes, std::size_t* written,
+                                        std::span<std::uint8_t> output) {
+  const std::size_t count = std::min(bytes.size() - *written, output.size());
+  std::memcpy(output.data(), bytes.data() + *written, count);
+  *written += count;
+  return count;
+}
+
 Result<std::size_t> ZlibCompressor::compress_into(std::span<std::uint8_t> output) {
-  stream_->next_out = output.data();
-  stream_->avail_out = clamp_to_32_bits(output.size());
-  const std::uint32_t input_before = stream_->avail_in;
-  const int result = isal_deflate(stream_);
-  if (result != COMP_OK) {
-    return failed(Failure(kWritePngStep, igzip_error_text(result)));
+  std::size_t written = put_wrapper(kZlibHeader, &header_written_, output);
+  if (header_written_ == kZlibHeader.size() && !deflate_finished()) {
+    const std::span<std::uint8_t> room = output.subspan(written);
+    stream_->next_out = room.data();
+    stream_->avail_out = clamp_to_32_bits(room.size());
+    const std::uint32_t input_before = stream_->avail_in;
+    const int result = isal_deflate(stream_);
+    if (result != COMP_OK) {
+      return failed(Failure(kWritePngStep, igzip_error_text(result)));
+    }
+    const auto deflated = static_cast<std::size_t>(stream_->next_out - room.data());
+    const bool moved = deflated != 0 || stream_->avail_in != input_before || deflate_finished();
+    if (held_back_ != 0 && stream_->avail_in == 0) {
+      // igzip has taken the first bytes: the rest of the input follows them.
+      stream_->avail_in = held_back_;
+      stream_->end_of_stream = 1;
+      held_back_ = 0;
+    }
+    if (!moved && !room.empty()) {
+      return failed(Failure(kWritePngStep, "igzip: the stream stopped before its end"));
+    }
+    written += deflated;
   }
-  const auto written = static_cast<std::size_t>(stream_->next_out - output.data());
-  const bool moved = written != 0 || stream_->avail_in != input_before || finished();
-  if (held_back_ != 0 && stream_->avail_in == 0) {
-    // igzip has taken the first bytes: the rest of the input follows them.
-    stream_->avail_in = held_back_;
-    stream_->end_of_stream = 1;
-    held_back_ = 0;
-  }
-  if (!moved && !output.empty()) {
-    return failed(Failure(kWritePngStep, "igzip: the stream stopped before its end"));
+  if (deflate_finished()) {
+    written += put_wrapper(trailer_, &trailer_written_, output.subspan(written));
   }
   return written;
 }
 
-// COMP_OK only says that a call went well: the stream is complete once igzip reaches its end
-// state.
-bool ZlibCompressor::finished() const {
+// COMP_OK only says that a call went well: the deflate stream is complete once igzip reaches its
+// end state.
+bool ZlibCompressor::deflate_finished() const {
   return stream_->internal_state.state == ZSTATE_END;
+}
+
+bool ZlibCompressor::finished() const {
+  return deflate_finished() && trailer_written_ == trailer_.size();
 }
 
 }  // namespace tilegrab

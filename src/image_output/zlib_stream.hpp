@@ -1,6 +1,7 @@
 // zlib_stream.hpp - zlib streams at the PNG deflate level, compressed with ISA-L's igzip
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -15,7 +16,8 @@ namespace tilegrab {
 
 // One compressor, reused stream after stream: its igzip state and level buffer are allocated
 // once, when it is made (which may throw std::bad_alloc). The same input gives the same stream
-// wherever the state lives in memory.
+// wherever the state lives in memory. igzip writes the deflate stream; the zlib wrapper around
+// it, two bytes before and the input's Adler-32 after, is written here.
 class ZlibCompressor {
  public:
   ZlibCompressor();
@@ -37,11 +39,20 @@ class ZlibCompressor {
   bool finished() const;
 
  private:
+  // Copies what `output` has room for of `bytes` from `*written` on; returns how much.
+  static std::size_t put_wrapper(std::span<const std::uint8_t> bytes, std::size_t* written,
+                                 std::span<std::uint8_t> output);
+  bool deflate_finished() const;
+
   std::unique_ptr<isal_zstream> owned_stream_;
   isal_zstream* stream_;
   std::unique_ptr<std::uint8_t[]> level_buffer_;
   // The input not yet handed to igzip while its first call runs on the first bytes alone.
   std::uint32_t held_back_ = 0;
+  // The zlib trailer, the input's Adler-32, and how much of the header and the trailer is out.
+  std::array<std::uint8_t, 4> trailer_{};
+  std::size_t header_written_ = 0;
+  std::size_t trailer_written_ = 0;
 };
 
 // The text for one of igzip's compression return codes.

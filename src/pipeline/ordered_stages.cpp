@@ -58,7 +58,7 @@ OrderedStages::OrderedStages(std::vector<Stage> stages, std::size_t slots,
                     "a parallel stage after a serial one");
     const std::optional<std::size_t> read = stages_[stage].reads_previous;
     check_invariant(!read || *read < stage, "a stage that reads a later stage");
-    reads_previous_ = reads_previous_ || read.has_value();
+    reads_previous_ = reads_previous_ || read.has_value() || stages_[stage].reads_previous_input;
   }
   workers_.reserve(threads_.workers);
 }
@@ -163,8 +163,8 @@ bool OrderedStages::wait_ready(std::uint64_t token, std::size_t runner) {
       }
     }
     // Workers make it ready; without them it is not submitted yet.
-    if (has_workers_ ? !ready.wait_for(tag_of(token))
-                     : !submitted_signal(token).wait_for(tag_of(token))) {
+    const WakeSignal& awaited = has_workers_ ? ready : submitted_signal(token);
+    if (!awaited.wait_for(tag_of(token), threads_.serial_wait_spins)) {
       return false;
     }
   }
@@ -216,7 +216,8 @@ bool OrderedStages::wait_completed(std::uint64_t count, std::uint64_t wake_at) {
   if (last_needed.load() == tag_of(count - 1)) {
     return true;
   }
-  return done_signal(wake_at - 1, stages_.size() - 1).wait_for(tag_of(wake_at - 1));
+  return done_signal(wake_at - 1, stages_.size() - 1)
+      .wait_for(tag_of(wake_at - 1), threads_.serial_wait_spins);
 }
 
 Status OrderedStages::acquire() {

@@ -14,6 +14,9 @@
 //     that keeps them all busy.
 // A stage may read what a stage before it made for the token before (`reads_previous`); it then
 // runs only once that one has, and the token before keeps its slot until this token is through.
+// A stage may also read what the producer filled in the slot of the token before
+// (`reads_previous_input`): that is there before this token is submitted, so the stage never
+// waits for it, and the token before keeps its slot as above.
 //
 // Slots are a ring of a fixed size: never more tokens are alive than slots, so memory is bounded
 // by the ring and not by the number of tokens. The engine owns no token data: the caller keeps
@@ -57,11 +60,17 @@ struct Stage {
   StageBody body;
   // An earlier stage whose result for the token before this stage reads.
   std::optional<std::size_t> reads_previous;
+  // Whether this stage reads what the producer filled in the slot of the token before.
+  bool reads_previous_input = false;
 };
 
 inline Stage parallel_stage(StageBody body,
                             std::optional<std::size_t> reads_previous = std::nullopt) {
   return Stage{StageOrder::parallel, std::move(body), reads_previous};
+}
+
+inline Stage parallel_stage_reading_previous_input(StageBody body) {
+  return Stage{StageOrder::parallel, std::move(body), std::nullopt, true};
 }
 
 inline Stage serial_stage(StageBody body) {
@@ -77,6 +86,11 @@ struct StageThreads {
   // Whether the thread that runs the serial stages takes the parallel stages of tokens no worker
   // has taken, while it waits.
   bool serial_runner_helps = false;
+  // How long the thread that runs the serial stages, and the calling thread, poll before they
+  // sleep when they wait (see WakeSignal). Where each has a processor of its own, a long poll
+  // spares the one that wakes them a system call and themselves the wake-up, on the path every
+  // token takes.
+  int serial_wait_spins = WakeSignal::kSpinsBeforeSleep;
   ThreadLauncher launch = launch_system_thread;
 };
 
@@ -170,7 +184,7 @@ class OrderedStages {
 
   std::vector<Stage> stages_;
   std::size_t first_serial_ = 0;  // stages before it are parallel
-  bool reads_previous_ = false;   // whether any stage reads the token before
+  bool reads_previous_ = false;   // whether any stage reads the token before, or its input
   std::size_t slots_;
   StageThreads threads_;
   std::size_t signals_per_slot_;

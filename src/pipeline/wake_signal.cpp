@@ -10,10 +10,6 @@
 namespace tilegrab {
 namespace {
 
-// About a microsecond of polling before a waiter sleeps: a step's result often comes that soon,
-// and sleeping and being woken cost several microseconds each.
-constexpr int kSpinsBeforeSleep = 256;
-
 void pause_briefly() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_ia32_pause();
@@ -29,8 +25,8 @@ std::uint32_t* futex_word(const std::atomic<std::uint32_t>& value) {
 
 // Returns true once `done(value)` holds, false once the signal is stopped.
 template <typename Done>
-bool WakeSignal::wait_until(Done done) const {
-  for (int spin = 0; spin < kSpinsBeforeSleep; ++spin) {
+bool WakeSignal::wait_until(Done done, int spins) const {
+  for (int spin = 0; spin < spins; ++spin) {
     const std::uint32_t seen = value_.load(std::memory_order_acquire);
     if ((seen & kStopBit) != 0 || done(seen)) {
       return (seen & kStopBit) == 0;
@@ -53,12 +49,12 @@ bool WakeSignal::wait_until(Done done) const {
   }
 }
 
-bool WakeSignal::wait_for(std::uint32_t expected) const {
-  return wait_until([expected](std::uint32_t value) { return value == expected; });
+bool WakeSignal::wait_for(std::uint32_t expected, int spins) const {
+  return wait_until([expected](std::uint32_t value) { return value == expected; }, spins);
 }
 
 bool WakeSignal::wait_while(std::uint32_t seen) const {
-  return wait_until([seen](std::uint32_t value) { return value != seen; });
+  return wait_until([seen](std::uint32_t value) { return value != seen; }, kSpinsBeforeSleep);
 }
 
 void WakeSignal::store(std::uint32_t value) {

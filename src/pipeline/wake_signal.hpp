@@ -19,9 +19,14 @@ class alignas(kCacheLineBytes) WakeSignal {
  public:
   static constexpr std::uint32_t kStopBit = std::uint32_t{1} << 31;
   static constexpr std::uint32_t kValueBits = kStopBit - 1;
+  // How long a waiter polls before it sleeps, in pause instructions: about a microsecond on
+  // most processors, nine on AMD's Zen 5, whose pause is long. A step's result often comes that
+  // soon, and sleeping and being woken cost several microseconds each.
+  static constexpr int kSpinsBeforeSleep = 256;
 
-  // Waits until the signal holds `expected` (true) or has been stopped (false).
-  bool wait_for(std::uint32_t expected) const;
+  // Waits until the signal holds `expected` (true) or has been stopped (false), polling `spins`
+  // times before it sleeps.
+  bool wait_for(std::uint32_t expected, int spins = kSpinsBeforeSleep) const;
 
   // Waits until the signal holds another value than `seen` (true) or has been stopped (false).
   bool wait_while(std::uint32_t seen) const;
@@ -41,7 +46,7 @@ class alignas(kCacheLineBytes) WakeSignal {
 
  private:
   template <typename Done>
-  bool wait_until(Done done) const;
+  bool wait_until(Done done, int spins) const;
   void store(std::uint32_t value);
   void wake_sleepers(int count);
 

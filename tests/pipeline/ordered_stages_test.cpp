@@ -41,18 +41,40 @@ const ThreadCase kThreadCases[] = {
     {"four workers and a serial thread", 4, true},
 };
 
+// Where the second stage takes the square of the token before from.
+enum class PreviousSquare {
+  from_its_first_stage,  // what the first stage made for that token
+  from_its_input,        // that token's number, as the producer filled it in, squared
+};
+
 // Three stages on integer tokens: a parallel stage puts the token's square in its slot after a
 // random delay, a parallel stage adds the square of the token before (which it reads from that
 // token's slot), and the serial stage records the sum. Each stage also checks that its slot
-// still holds its own token, which a ring that overran would break.
+// still holds its own token, and the slot of the token before its own, which a ring that
+// overran would break.
 class IntegerStages {
  public:
-  IntegerStages(const ThreadCase& threads, std::uint64_t seed, ThreadLauncher launch)
-      : engine_({parallel_stage([this](std::uint64_t token, std::size_t runner) {
-                   return square(token, runner);
-                 }),
-                 parallel_stage(
-                     [this](std::uint64_t token, std::size_t) { return add_previous(token); }, 0),
+  IntegerStages(const ThreadCase& threads, std::uint64_t seed, ThreadLauncher launch,
+                PreviousSquare previous = PreviousSquare::from_its_first_stage)
+      : engine_({previous == PreviousSquare::from_its_first_stage
+                     ? parallel_stage([this](std::uint64_t token, std::size_t runner) {
+                         return square(token, runner);
+                       })
+                     : parallel_stage_reading_previous_input(
+                           [this](std::uint64_t token, std::size_t runner) {
+                             if (Status squared = square(token, runner); !squared) {
+                               return squared;
+                             }
+                             own_slot(token).previous_square = square_of_input_before(token);
+                             return Status{};
+                           }),
+                 previous == PreviousSquare::from_its_first_stage
+                     ? parallel_stage([this](std::uint64_t token,
+                                             std::size_t) { return add_previous(token, true); },
+                                      0)
+                     : parallel_stage([this](std::uint64_t token, std::size_t) {
+                         return add_previous(token, false);
+                       }),
                  serial_stage([this](std::uint64_t token, std::size_t) { return record(token); })},
                 kSlots,
                 StageThreads{.workers = threads.workers,
@@ -99,8 +121,21 @@ class IntegerStages {
   struct Slot {
     std::uint64_t token = 0;
     std::uint64_t square = 0;
+    std::uint64_t previous_square = 0;  // the first stage's, read from the input before
     std::uint64_t sum = 0;
   };
+
+  // The square of the token before, from the number the producer put in its slot.
+  std::uint64_t square_of_input_before(std::uint64_t token) {
+    if (token == 0) {
+      return 0;
+    }
+    const std::uint64_t before = slots_[engine_.slot_of(token - 1)].token;
+    if (before != token - 1) {
+      slots_intact_ = false;
+    }
+    return before * before;
+  }
 
   Slot& own_slot(std::uint64_t token) {
     Slot& slot = slots_[engine_.slot_of(token)];
@@ -116,9 +151,12 @@ class IntegerStages {
     return fault(token, 0);
   }
 
-  Status add_previous(std::uint64_t token) {
+  Status add_previous(std::uint64_t token, bool from_first_stage) {
     Slot& slot = own_slot(token);
-    slot.sum = slot.square + (token > 0 ? slots_[engine_.slot_of(token - 1)].square : 0);
+    const std::uint64_t previous =
+        !from_first_stage ? slot.previous_square
+                          : (token > 0 ? slots_[engine_.slot_of(token - 1)].square : 0);
+    slot.sum = slot.square + previous;
     return fault(token, 1);
   }
 
@@ -153,13 +191,18 @@ std::vector<std::uint64_t> first_tokens(std::uint64_t count) {
 
 TEST(OrderedStages, KeepsTokenOrderAndTheBoundUnderRandomDelays) {
   for (const ThreadCase& threads : kThreadCases) {
-    SCOPED_TRACE(threads.name);
-    IntegerStages stages(threads, 1, launch_system_thread);
-    const Status outcome = stages.run(kTokens);
-    ASSERT_TRUE(outcome) << outcome.error().text();
-    EXPECT_EQ(stages.recorded, first_tokens(kTokens));
-    EXPECT_TRUE(stages.slots_intact());
-    EXPECT_LE(stages.max_alive(), stages.slot_count());
+    for (const PreviousSquare previous :
+         {PreviousSquare::from_its_first_stage, PreviousSquare::from_its_input}) {
+      SCOPED_TRACE(std::string(threads.name) + (previous == PreviousSquare::from_its_input
+                                                    ? ", reading the input before"
+                                                    : ", reading a result before"));
+      IntegerStages stages(threads, 1, launch_system_thread, previous);
+      const Status outcome = stages.run(kTokens);
+      ASSERT_TRUE(outcome) << outcome.error().text();
+      EXPECT_EQ(stages.recorded, first_tokens(kTokens));
+      EXPECT_TRUE(stages.slots_intact());
+      EXPECT_LE(stages.max_alive(), stages.slot_count());
+    }
   }
 }
 
