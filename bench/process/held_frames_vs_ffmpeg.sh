@@ -25,15 +25,11 @@ cdg="${1:-$corpus/sample_project_04.cdg}"
 pairs="${2:-7}"
 longest_song="$corpus/midiplayer-house-of-the-rising-sun.cdg"
 
+source bench/process/paired_runs.sh
 missing=()
 command -v ffmpeg >/dev/null || missing+=(ffmpeg)
 [[ -x /usr/bin/time ]] || missing+=(time)
-if ((${#missing[@]} > 0)); then
-  sudo_prefix=()
-  [[ $(id -u) -ne 0 ]] && sudo_prefix=(sudo)
-  "${sudo_prefix[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_prefix[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+install_missing "${missing[@]}"
 cmake --preset bench >/dev/null && cmake --build --preset bench >/dev/null
 tilegrab="$PWD/build/bench/src/tilegrab"
 floor="$PWD/build/bench/bench/process/held_frames_floor"
@@ -42,60 +38,32 @@ scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 out="$scratch/out"
 
-# Runs a command into an emptied $out; prints its wall seconds and peak memory in KiB. The wall
-# time is taken with the clock's nanoseconds, since GNU time's is in hundredths of a second and
-# a snapshot takes about one.
-run_once() {
-  rm -rf "$out" && mkdir "$out"
-  local start end
-  start=$(date +%s%N)
-  /usr/bin/time -f '%M' -o "$scratch/time" "$@" >/dev/null 2>"$scratch/stderr" ||
-    { echo "failed: $*" >&2; cat "$scratch/stderr" >&2; exit 1; }
-  end=$(date +%s%N)
-  echo "$(awk -v ns=$((end - start)) 'BEGIN { printf "%.4f", ns / 1e9 }') $(tail -n 1 "$scratch/time")"
-}
-
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
-# compare LABEL "A command" "B command": A and B in turn, PAIRS times; the ratio is B / A.
-compare() {
-  local label="$1" a="$2" b="$3" a_times="" b_times="" ratios=""
-  for ((pair = 0; pair < pairs; ++pair)); do
-    read -r a_wall _ < <(run_once $a)
-    read -r b_wall _ < <(run_once $b)
-    a_times+="$a_wall"$'\n'
-    b_times+="$b_wall"$'\n'
-    ratios+="$(awk -v a="$a_wall" -v b="$b_wall" 'BEGIN { print (a > 0) ? b / a : 0 }')"$'\n'
-  done
-  printf '%-44s A %6.3f s  B %6.3f s  B/A %6.2f\n' "$label" \
-    "$(printf '%s' "$a_times" | median)" "$(printf '%s' "$b_times" | median)" \
-    "$(printf '%s' "$ratios" | median)"
-}
-
 ffmpeg_one_thread="ffmpeg -nostdin -threads 1 -f cdg -i $cdg -filter_threads 1 \
   -vf mpdecimate=hi=0:lo=0:frac=0 -fps_mode passthrough -pix_fmt rgb24 -pred paeth \
   -compression_level 1 -frame_pts 1 -threads 1 -f image2 $out/f_%07d.png"
 ffmpeg_default="ffmpeg -nostdin -f cdg -i $cdg -vf mpdecimate=hi=0:lo=0:frac=0 \
   -fps_mode passthrough -pix_fmt rgb24 -pred paeth -compression_level 1 -frame_pts 1 \
   -f image2 $out/f_%07d.png"
-held_frames="$tilegrab $cdg $out/f --held-frames 0"
+held_frames="exec $tilegrab $cdg $out/f --held-frames 0"
 
 # The floor writes as many files as tilegrab does, of the same mean size.
-run_once $held_frames >/dev/null
+run_once "$held_frames" >/dev/null
 files=$(find "$out" -name '*.png' | wc -l)
 bytes=$(($(du -sb --apparent-size "$out" | cut -f 1) / files))
 
 echo "$(nproc) processors usable ($(grep -c ^processor /proc/cpuinfo) on the machine);" \
   "$(basename "$cdg"): $files files of $bytes bytes on average; $pairs pairs each"
-compare "one core: tilegrab (A) vs FFmpeg 1 thread (B)" "taskset -c 0 $held_frames" "$ffmpeg_one_thread"
-compare "all cores: tilegrab (A) vs FFmpeg default (B)" "$held_frames" "$ffmpeg_default"
-compare "all cores: floor (A) vs tilegrab (B)" "$floor $out/f $files $bytes" "$held_frames"
-compare "tilegrab: one core (A) vs all cores (B)" "taskset -c 0 $held_frames" "$held_frames"
+compare "one core: tilegrab (A) vs FFmpeg 1 thread (B)" "exec taskset -c 0 ${held_frames#exec }" \
+  "exec $ffmpeg_one_thread"
+compare "all cores: tilegrab (A) vs FFmpeg default (B)" "$held_frames" "exec $ffmpeg_default"
+compare "all cores: floor (A) vs tilegrab (B)" "exec $floor $out/f $files $bytes" "$held_frames"
+compare "tilegrab: one core (A) vs all cores (B)" "exec taskset -c 0 ${held_frames#exec }" \
+  "$held_frames"
 
 if [[ -f "$longest_song" ]]; then
   peaks=""
   for ((run = 0; run < pairs; ++run)); do
-    read -r _ peak < <(run_once "$tilegrab" "$longest_song" "$out/f" --held-frames 0)
+    read -r _ peak < <(run_once "exec $tilegrab $longest_song $out/f --held-frames 0")
     peaks+="$peak"$'\n'
   done
   printf 'peak memory, %s at threshold 0: %.1f MiB\n' "$(basename "$longest_song")" \
@@ -106,7 +74,7 @@ if [[ -n "${BASELINE:-}" ]]; then
   largest="$(ls -S "$corpus"/*.cdg | head -n 1)"
   last_pack=$(($(stat -c %s "$largest") / 24))
   compare "snapshot: this build (A) vs BASELINE (B)" \
-    "$tilegrab $largest $out/s.png $last_pack" "$BASELINE $largest $out/s.png $last_pack"
+    "exec $tilegrab $largest $out/s.png $last_pack" "exec $BASELINE $largest $out/s.png $last_pack"
   compare "histogram: this build (A) vs BASELINE (B)" \
-    "$tilegrab $largest --hold-histogram" "$BASELINE $largest --hold-histogram"
+    "exec $tilegrab $largest --hold-histogram" "exec $BASELINE $largest --hold-histogram"
 fi

@@ -28,14 +28,11 @@ if ((${#songs[@]} == 0)); then
          "$corpus/fate-brotherjohn.cdg")
 fi
 
+source bench/process/paired_runs.sh
 missing=()
 command -v ffmpeg >/dev/null || missing+=(ffmpeg)
-if ((${#missing[@]} > 0)); then
-  sudo_prefix=()
-  [[ $(id -u) -ne 0 ]] && sudo_prefix=(sudo)
-  "${sudo_prefix[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_prefix[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+[[ -x /usr/bin/time ]] || missing+=(time)
+install_missing "${missing[@]}"
 cmake --preset bench >/dev/null && cmake --build --preset bench >/dev/null
 tilegrab="$PWD/build/bench/src/tilegrab"
 video="$PWD/build/bench/src/video/tilegrab-video"
@@ -43,33 +40,6 @@ video="$PWD/build/bench/src/video/tilegrab-video"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 out="$scratch/out"
-
-# Runs a command into an emptied $out; prints its wall seconds.
-run_once() {
-  rm -rf "$out" && mkdir "$out"
-  local start end
-  start=$(date +%s%N)
-  "$@" >/dev/null 2>"$scratch/stderr" || { echo "failed: $*" >&2; cat "$scratch/stderr" >&2; exit 1; }
-  end=$(date +%s%N)
-  awk -v ns=$((end - start)) 'BEGIN { printf "%.4f\n", ns / 1e9 }'
-}
-
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
-# compare LABEL "A command" "B command": A and B in turn, PAIRS times; the ratio is B / A.
-compare() {
-  local label="$1" a="$2" b="$3" a_times="" b_times="" ratios="" a_wall b_wall
-  for ((pair = 0; pair < pairs; ++pair)); do
-    a_wall=$(run_once sh -c "$a")
-    b_wall=$(run_once sh -c "$b")
-    a_times+="$a_wall"$'\n'
-    b_times+="$b_wall"$'\n'
-    ratios+="$(awk -v a="$a_wall" -v b="$b_wall" 'BEGIN { print (a > 0) ? b / a : 0 }')"$'\n'
-  done
-  printf '%-40s A %7.3f s  B %7.3f s  B/A %6.2f\n' "$label" \
-    "$(printf '%s' "$a_times" | median)" "$(printf '%s' "$b_times" | median)" \
-    "$(printf '%s' "$ratios" | median)"
-}
 
 # song_seconds SONG: its length, packs / 300.
 song_seconds() { awk -v bytes="$(stat -c %s "$1")" 'BEGIN { printf "%.3f", bytes / 24 / 300 }'; }
