@@ -26,17 +26,7 @@ pairs="${2:-7}"
 longest_song="$corpus/midiplayer-house-of-the-rising-sun.cdg"
 
 source bench/process/paired_runs.sh
-missing=()
-command -v ffmpeg >/dev/null || missing+=(ffmpeg)
-[[ -x /usr/bin/time ]] || missing+=(time)
-install_missing "${missing[@]}"
-cmake --preset bench >/dev/null && cmake --build --preset bench >/dev/null
-tilegrab="$PWD/build/bench/src/tilegrab"
-floor="$PWD/build/bench/bench/process/held_frames_floor"
-
-scratch="$(mktemp -d)"
-trap 'rm -rf "$scratch"' EXIT
-out="$scratch/out"
+prepare_benchmark  # sets tilegrab, video, floor, scratch and out
 
 ffmpeg_one_thread="ffmpeg -nostdin -threads 1 -f cdg -i $cdg -filter_threads 1 \
   -vf mpdecimate=hi=0:lo=0:frac=0 -fps_mode passthrough -pix_fmt rgb24 -pred paeth \

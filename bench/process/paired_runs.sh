@@ -1,16 +1,29 @@
 # paired_runs.sh - what the whole-process benchmarks share: installing their tools, one timed run,
 # medians, and two commands timed in turn; sourced by the scripts beside it
 #
-# A sourcing script sets `pairs` (how many A B pairs compare runs), `out` (the folder each run
-# writes into, emptied before it) and `scratch` (a folder of its own for the runs' records).
+# A sourcing script runs from the repository's top folder, sets `pairs` (how many A B pairs
+# compare runs) and calls prepare_benchmark first.
 
-# install_missing PACKAGE...: installs the Debian packages named, if any.
-install_missing() {
-  (($# > 0)) || return 0
-  local sudo_prefix=()
-  [[ $(id -u) -ne 0 ]] && sudo_prefix=(sudo)
-  "${sudo_prefix[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_prefix[@]}" apt-get install -y -qq "$@" >/dev/null
+# prepare_benchmark: installs FFmpeg and GNU time where they are missing (nothing else needs
+# them), builds the bench preset, and sets the paths of its programs (tilegrab, video, floor)
+# and a scratch folder, removed when the script ends, with `out` in it for the runs to write.
+prepare_benchmark() {
+  local missing=()
+  command -v ffmpeg >/dev/null || missing+=(ffmpeg)
+  [[ -x /usr/bin/time ]] || missing+=(time)
+  if ((${#missing[@]} > 0)); then
+    local sudo_prefix=()
+    [[ $(id -u) -ne 0 ]] && sudo_prefix=(sudo)
+    "${sudo_prefix[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo_prefix[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+  fi
+  cmake --preset bench >/dev/null && cmake --build --preset bench >/dev/null
+  tilegrab="$PWD/build/bench/src/tilegrab"
+  video="$PWD/build/bench/src/video/tilegrab-video"
+  floor="$PWD/build/bench/bench/process/held_frames_floor"
+  scratch="$(mktemp -d)"
+  trap 'rm -rf "$scratch"' EXIT
+  out="$scratch/out"
 }
 
 # run_once COMMAND: runs the shell command into an emptied $out; prints its wall seconds and peak

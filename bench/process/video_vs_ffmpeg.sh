@@ -29,17 +29,7 @@ if ((${#songs[@]} == 0)); then
 fi
 
 source bench/process/paired_runs.sh
-missing=()
-command -v ffmpeg >/dev/null || missing+=(ffmpeg)
-[[ -x /usr/bin/time ]] || missing+=(time)
-install_missing "${missing[@]}"
-cmake --preset bench >/dev/null && cmake --build --preset bench >/dev/null
-tilegrab="$PWD/build/bench/src/tilegrab"
-video="$PWD/build/bench/src/video/tilegrab-video"
-
-scratch="$(mktemp -d)"
-trap 'rm -rf "$scratch"' EXIT
-out="$scratch/out"
+prepare_benchmark  # sets tilegrab, video, floor, scratch and out
 
 # song_seconds SONG: its length, packs / 300.
 song_seconds() { awk -v bytes="$(stat -c %s "$1")" 'BEGIN { printf "%.3f", bytes / 24 / 300 }'; }
