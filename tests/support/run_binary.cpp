@@ -26,6 +26,27 @@ std::string slurp(const std::string& path) {
   return content.str();
 }
 
+// The words of a command line and the argv that posix_spawn takes, pointing into them.
+class ArgumentVector {
+ public:
+  ArgumentVector(const std::string& program, const std::vector<std::string>& arguments)
+      : words_{program} {
+    words_.insert(words_.end(), arguments.begin(), arguments.end());
+    for (std::string& word : words_) {
+      pointers_.push_back(word.data());
+    }
+    pointers_.push_back(nullptr);
+  }
+  ArgumentVector(const ArgumentVector&) = delete;
+  ArgumentVector& operator=(const ArgumentVector&) = delete;
+
+  char** argv() { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> words_;
+  std::vector<char*> pointers_;
+};
+
 // Runs `program` with `arguments` (argv[1] on) in `working_directory`, capturing its output.
 RunResult run_captured(const std::string& program, const std::vector<std::string>& arguments,
                        const std::string& working_directory, char** environment) {
@@ -44,18 +65,10 @@ RunResult run_captured(const std::string& program, const std::vector<std::string
     posix_spawn_file_actions_addchdir_np(&actions, working_directory.c_str());
   }
 
-  std::vector<char*> argv;
-  std::string program_copy = program;
-  argv.push_back(program_copy.data());
-  std::vector<std::string> copies = arguments;
-  for (std::string& argument : copies) {
-    argv.push_back(argument.data());
-  }
-  argv.push_back(nullptr);
-
+  ArgumentVector argv(program, arguments);
   pid_t child = 0;
   const int spawn_error =
-      posix_spawnp(&child, program.c_str(), &actions, nullptr, argv.data(), environment);
+      posix_spawnp(&child, program.c_str(), &actions, nullptr, argv.argv(), environment);
   posix_spawn_file_actions_destroy(&actions);
   if (spawn_error != 0) {
     throw std::runtime_error("cannot start " + program);
@@ -106,16 +119,10 @@ pid_t start_program(const std::string& program, const std::vector<std::string>& 
   if (!working_directory.empty()) {
     posix_spawn_file_actions_addchdir_np(&actions, working_directory.c_str());
   }
-  std::vector<std::string> words{program};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) {
-    argv.push_back(word.data());
-  }
-  argv.push_back(nullptr);
+  ArgumentVector argv(program, arguments);
   pid_t child = 0;
   const int spawn_error =
-      posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+      posix_spawn(&child, program.c_str(), &actions, nullptr, argv.argv(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawn_error != 0) {
     throw std::runtime_error("cannot start " + program);
