@@ -229,10 +229,10 @@ Status OrderedStages::acquire() {
     const std::uint64_t needed = token + kept - slots_;
     const std::uint64_t wake_at = std::min(needed + slots_ / kWakesPerRing, token);
     if (!wait_completed(needed, wake_at)) {
-      return failed(Failure(kStoppedStep));
+      return stopped();
     }
   }
-  return failed_.load(std::memory_order_acquire) ? Status(failed(Failure(kStoppedStep))) : Status{};
+  return unless_stopped();
 }
 
 Status OrderedStages::submit() {
@@ -255,7 +255,15 @@ Status OrderedStages::submit() {
       }
     }
   }
-  return failed_.load(std::memory_order_acquire) ? Status(failed(Failure(kStoppedStep))) : Status{};
+  return unless_stopped();
+}
+
+Status OrderedStages::stopped() {
+  return failed(Failure(kStoppedStep));
+}
+
+Status OrderedStages::unless_stopped() const {
+  return failed_.load(std::memory_order_acquire) ? stopped() : Status{};
 }
 
 void OrderedStages::stop_all(StageOutcome failure) {

@@ -177,6 +177,9 @@ class OrderedStages {
   bool complete_on_caller(std::uint64_t count);
   // Waits until `count` tokens are through; false when the run stopped.
   bool wait_completed(std::uint64_t count, std::uint64_t wake_at);
+  // What acquire() and submit() return once the run has stopped, and otherwise success.
+  static Status stopped();
+  Status unless_stopped() const;
   void stop_all(StageOutcome failure);
   void stop_signals();
   void stop_threads();
