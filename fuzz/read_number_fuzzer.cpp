@@ -8,7 +8,7 @@
 #include <string_view>
 #include <variant>
 
-#include "driver/read_number.hpp"
+#include "input/read_number.hpp"
 #include "fuzz_check.hpp"
 
 namespace tilegrab::fuzzing {

@@ -1,7 +1,7 @@
 // main.cpp - tilegrab's entry point
 #include <span>
 
-#include "driver/process_setup.hpp"
+#include "input/process_setup.hpp"
 #include "driver/run.hpp"
 
 int main(int argc, char** argv) {

@@ -17,7 +17,7 @@
 #include "common/file_hint.hpp"
 #include "common/out_of_memory.hpp"
 #include "decoder/pack.hpp"
-#include "driver/pack_file.hpp"
+#include "input/song_source.hpp"
 #include "holds/hold_pass.hpp"
 #include "video/audio_track.hpp"
 #include "video/progress_line.hpp"
@@ -90,7 +90,7 @@ Status write_video(const VideoRequest& request, const PackFile& song,
 
 Status make_video(const VideoRequest& request) {
   return with_memory_of("make video", [&]() -> Status {
-    Result<PackFile> song = load_checked_pack_file(request.input_path.c_str());
+    Result<PackFile> song = load_song(request.input_path.c_str());
     if (!song) {
       return failed(song.error());
     }

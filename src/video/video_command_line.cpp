@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "common/text_escape.hpp"
-#include "driver/read_number.hpp"
+#include "input/decode_mode_word.hpp"
+#include "input/read_number.hpp"
 #include "video/frame_clock.hpp"
 
 namespace tilegrab {
@@ -70,13 +71,11 @@ std::string quoted(std::string_view text) {
 }
 
 std::variant<DecodeMode, UsageError> read_mode(std::string_view text) {
-  if (text == "cdg") {
-    return DecodeMode::cdg;
+  const Result<DecodeMode> mode = read_decode_mode(text);
+  if (!mode) {
+    return UsageError{mode.error().text()};
   }
-  if (text == "cdeg") {
-    return DecodeMode::cdeg;
-  }
-  return UsageError{"unknown mode " + quoted(text) + R"(, expected "cdg" or "cdeg")"};
+  return *mode;
 }
 
 std::variant<std::uint32_t, UsageError> read_fps(std::string_view text) {
