@@ -16,9 +16,15 @@ endfunction()
 # src/FOLDER/ as "FOLDER/name.hpp".
 function(tilegrab_include_folder target folder)
   set(root "${PROJECT_BINARY_DIR}/include_roots/${folder}")
-  if(NOT IS_SYMLINK "${root}/${folder}")
+  set(link "${root}/${folder}")
+  set(linked "")
+  if(IS_SYMLINK "${link}")
+    file(READ_SYMLINK "${link}" linked)
+  endif()
+  # Made again where the source tree has moved since the last configure.
+  if(NOT linked STREQUAL "${PROJECT_SOURCE_DIR}/src/${folder}")
     file(MAKE_DIRECTORY "${root}")
-    file(CREATE_LINK "${PROJECT_SOURCE_DIR}/src/${folder}" "${root}/${folder}" SYMBOLIC)
+    file(CREATE_LINK "${PROJECT_SOURCE_DIR}/src/${folder}" "${link}" SYMBOLIC)
   endif()
   target_include_directories(${target} PUBLIC "${root}")
   # Failure reports name the place in the source, headers included: a header reached through
