@@ -1,18 +1,23 @@
 // pipeline_test.cpp - held frames on many threads against one thread: the same lines, the same
-// files byte for byte, and the same failure at the same frame
+// files byte for byte, and the same failure at the same frame, or the same end at a broken
+// internal invariant
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "common/failure_report.hpp"
 #include "holds/analyze_holds.hpp"
+#include "holds/held_frame_stages.hpp"
 #include "support/corpus.hpp"
 #include "support/random_streams.hpp"
 #include "support/temp_dir.hpp"
@@ -198,6 +203,86 @@ TEST(HeldFramePipeline, RefusedThreadsLeaveTheOutputAsOneThreadMakesIt) {
     threads_asked = 0;
     expect_same_with_many_threads(packs, DecodeMode::cdg, 0, folder_in_place_of_a_frame,
                                   refusing_launcher);
+  }
+}
+
+// The folder a death test writes in. The child process of a death test runs the test again from
+// its start: it finds the folder its parent made in the environment, so that one folder is made,
+// and removed, whichever process writes in it.
+class DeathTestFolder {
+ public:
+  DeathTestFolder() {
+    if (const char* inherited = std::getenv(kVariable); inherited != nullptr) {
+      path_ = inherited;
+      return;
+    }
+    owned_.emplace();
+    path_ = owned_->path();
+    ::setenv(kVariable, path_.c_str(), 1);
+  }
+  ~DeathTestFolder() {
+    if (owned_) {
+      ::unsetenv(kVariable);
+    }
+  }
+  DeathTestFolder(const DeathTestFolder&) = delete;
+  DeathTestFolder& operator=(const DeathTestFolder&) = delete;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  static constexpr const char* kVariable = "TILEGRAB_TEST_DEATH_FOLDER";
+  std::optional<TempDir> owned_;
+  std::string path_;
+};
+
+constexpr std::uint64_t kBrokenScreenHoldLength = 5;
+
+// Five holds through the held-frame stages on `threads` threads, each screen in another colour;
+// the fourth's border colour lies outside the palette, which the renderer does not pass.
+void write_holds_up_to_a_broken_screen(const std::string& out_base, std::size_t threads) {
+  constexpr std::uint8_t kHolds = 5;
+  constexpr std::uint8_t kBrokenHold = 3;
+  constexpr std::uint8_t kOutsideThePalette = 200;
+  const Result<std::unique_ptr<HeldFrameStages>> stages =
+      HeldFrameStages::make(HeldFrameOutput{out_base, kBrokenScreenHoldLength},
+                            HeldFrameResources{.input = {}, .threads = threads}, DecodeMode::cdg);
+  if (!stages) {
+    return;
+  }
+  const auto screen = std::make_unique<DisplayState>();
+  (void)(*stages)->run([&]() -> Status {
+    for (std::uint8_t hold = 0; hold < kHolds; ++hold) {
+      screen->planes[0].palette[0] = Rgb{hold, hold, hold};
+      screen->planes[0].border_color = hold == kBrokenHold ? kOutsideThePalette : 0;
+      TRY((*stages)->keep(*screen));
+      TRY((*stages)->submit(hold * kBrokenScreenHoldLength, kBrokenScreenHoldLength));
+    }
+    return {};
+  });
+}
+
+// A broken invariant met in a stage, on whichever thread renders the frame, ends the process as
+// on one thread: the frames before it are written, then the report, then the failure status.
+TEST(HeldFramePipelineDeathTest, ABrokenInvariantOnAnyThreadEndsTheRunAfterTheFramesBefore) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const DeathTestFolder folder;
+  for (const std::size_t threads : {std::size_t{1}, std::size_t{2}, std::size_t{4}, kManyThreads}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    const std::string out_dir = folder.path() + "/" + std::to_string(threads);
+    std::filesystem::create_directories(out_dir);
+    std::string lines;
+    for (const char* const start : {"0000000", "0000005", "0000010"}) {
+      lines += "\"" + out_dir + "/f_" + start + "\\.png\" \\(held for 5 packs\\)\n";
+    }
+    EXPECT_EXIT(write_holds_up_to_a_broken_screen(out_dir + "/f", threads),
+                ::testing::ExitedWithCode(kFailureExitStatus),
+                "^" + lines +
+                    "tilegrab: failed at [^\n]*visible_window\\.cpp:[0-9]+\n"
+                    "border colour outside the palette\n$");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out_dir),
+                            std::filesystem::directory_iterator()),
+              3);
   }
 }
 
