@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -12,14 +11,15 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "common/failure_report.hpp"
 #include "holds/analyze_holds.hpp"
 #include "holds/held_frame_stages.hpp"
 #include "support/corpus.hpp"
+#include "support/held_frames_run.hpp"
 #include "support/random_streams.hpp"
+#include "support/refusing_launcher.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tilegrab::testing {
@@ -27,37 +27,6 @@ namespace {
 
 // More threads than most machines have processors, so that the threads interleave anyway.
 constexpr std::size_t kManyThreads = 8;
-
-struct HeldFramesRun {
-  std::string stderr_text;
-  std::map<std::string, std::vector<std::uint8_t>> files;  // every file left in the folder
-  std::string failure;  // the failure's place and message, empty when the pass succeeded
-  Histogram histogram;
-};
-
-HeldFramesRun run_pass(std::span<const std::uint8_t> packs, DecodeMode mode,
-                       std::uint64_t min_held_packs, std::size_t threads, const std::string& folder,
-                       ThreadLauncher launch_thread = launch_system_thread) {
-  HeldFramesRun run;
-  ::testing::internal::CaptureStderr();
-  const Result<Histogram> histogram = analyze_holds(
-      HeldFrameOutput{folder + "/f", min_held_packs}, packs, mode,
-      HeldFrameResources{.input = {}, .threads = threads, .launch_thread = launch_thread});
-  run.stderr_text = ::testing::internal::GetCapturedStderr();
-  if (histogram) {
-    run.histogram = *histogram;
-  } else {
-    const Failure& failure = histogram.error();
-    run.failure = std::string(failure.where().file_name()) + ":" +
-                  std::to_string(failure.where().line()) + " " + failure.text();
-  }
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    if (entry.is_regular_file()) {
-      run.files[entry.path().filename().string()] = read_file(entry.path().string());
-    }
-  }
-  return run;
-}
 
 // The same files by name, byte for byte: a frame's file does not depend on the thread that
 // encoded it, nor on where that thread's compressor lives.
@@ -85,9 +54,9 @@ void expect_same_with_many_threads(std::span<const std::uint8_t> packs, DecodeMo
     prepare(one_dir.path());
     prepare(many_dir.path());
   }
-  const HeldFramesRun one = run_pass(packs, mode, min_held_packs, 1, one_dir.path());
+  const HeldFramesRun one = run_held_frames(packs, mode, min_held_packs, one_dir.file("f"));
   const HeldFramesRun many =
-      run_pass(packs, mode, min_held_packs, kManyThreads, many_dir.path(), launch_thread);
+      run_held_frames(packs, mode, min_held_packs, many_dir.file("f"), kManyThreads, launch_thread);
   // The lines name the folder; with it taken out they must be equal.
   std::string many_lines = many.stderr_text;
   for (std::size_t at = many_lines.find(many_dir.path()); at != std::string::npos;
@@ -136,7 +105,7 @@ TEST(HeldFramePipeline, ManyThreadsWriteWhatOneWritesOnTheCorpus) {
 void folder_in_place_of_a_frame(const std::string& folder) {
   const std::vector<std::uint8_t> packs = StreamMaker(1).make(6000);
   const TempDir probe;
-  const HeldFramesRun run = run_pass(packs, DecodeMode::cdg, 0, 1, probe.path());
+  const HeldFramesRun run = run_held_frames(packs, DecodeMode::cdg, 0, probe.file("f"));
   ASSERT_GT(run.files.size(), 5U);
   std::filesystem::create_directory(folder + "/" + std::next(run.files.begin(), 4)->first);
 }
@@ -157,8 +126,9 @@ TEST(HeldFramePipeline, AFullFileSystemFailsAtTheSameFrame) {
       GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
     }
   }
-  const HeldFramesRun one = run_pass(packs, DecodeMode::cdg, 0, 1, one_mount.path());
-  const HeldFramesRun many = run_pass(packs, DecodeMode::cdg, 0, kManyThreads, many_mount.path());
+  const HeldFramesRun one = run_held_frames(packs, DecodeMode::cdg, 0, one_mount.file("f"));
+  const HeldFramesRun many =
+      run_held_frames(packs, DecodeMode::cdg, 0, many_mount.file("f"), kManyThreads);
   ::umount(one_mount.path().c_str());
   ::umount(many_mount.path().c_str());
   EXPECT_NE(one.failure, "");
@@ -166,20 +136,6 @@ TEST(HeldFramePipeline, AFullFileSystemFailsAtTheSameFrame) {
       << one.failure;
   EXPECT_EQ(many.failure, one.failure);
   expect_same_files(many.files, one.files);
-}
-
-// Refuses the threads numbered from `first_refused` to `last_refused` (counting from 1) of the
-// ones the run asks for, as a system out of threads or memory would.
-std::atomic<std::size_t> threads_asked{0};
-std::size_t first_refused = 0;
-std::size_t last_refused = 0;
-
-std::thread refusing_launcher(std::function<void()> body) {
-  const std::size_t asked = ++threads_asked;
-  if (asked >= first_refused && asked <= last_refused) {
-    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-  }
-  return std::thread(std::move(body));
 }
 
 TEST(HeldFramePipeline, RefusedThreadsLeaveTheOutputAsOneThreadMakesIt) {
@@ -195,12 +151,10 @@ TEST(HeldFramePipeline, RefusedThreadsLeaveTheOutputAsOneThreadMakesIt) {
         RefusedCase{"the writing thread", kManyThreads - 1, kManyThreads - 1},
         RefusedCase{"every thread", 1, kManyThreads - 1}}) {
     SCOPED_TRACE(refused.name);
-    threads_asked = 0;
-    first_refused = refused.first;
-    last_refused = refused.last;
+    refuse_threads(refused.first, refused.last);
     expect_same_with_many_threads(packs, DecodeMode::cdg, 0, nullptr, refusing_launcher);
-    EXPECT_GE(threads_asked.load(), refused.last) << "fewer threads asked for than refused";
-    threads_asked = 0;
+    EXPECT_GE(threads_asked(), refused.last) << "fewer threads asked for than refused";
+    refuse_threads(refused.first, refused.last);
     expect_same_with_many_threads(packs, DecodeMode::cdg, 0, folder_in_place_of_a_frame,
                                   refusing_launcher);
   }
