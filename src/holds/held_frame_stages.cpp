@@ -35,6 +35,7 @@ StageBody handing_back_internal_errors(Body body) {
   };
 }
 
+// The slots for a run on `threads` threads.
 std::size_t slots_for(std::size_t threads) {
   return threads == 1 ? kSlotsForOneThread : std::max(kFewestSlots, kSlotsPerThread * threads);
 }

@@ -53,9 +53,10 @@ class HeldFrameStages {
   HeldFrameStages& operator=(const HeldFrameStages&) = delete;
 
   // Runs the hold pass `pass` (returning Status), which calls keep() and submit(), and writes
-  // every frame it submitted; the first failure in hold order, else the pass's own. An exception
-  // comes out here once the frames before it are written; an internal error ends the process
-  // there and then, with its report.
+  // every frame it submitted; the first failure in hold order, else the pass's own. A failure
+  // that is an exception (an allocation that fails) is rethrown here, once the frames before it
+  // are written; a broken internal invariant ends the process here at the same point, with its
+  // report.
   template <typename Pass>
   Status run(Pass&& pass) {
     try {

@@ -19,7 +19,7 @@ constexpr StepName kStoppedStep = "ordered stages stopped";
 // What a refused plan's failure names, followed by the rule it breaks.
 constexpr StepName kPlanStep = "plan ordered stages";
 
-// A token that reads the token before needs its own slot and that one's.
+// The ring holds at least the token being filled and the one before it, which a stage may read.
 constexpr std::size_t kFewestSlots = 2;
 
 // The first signal of a slot is its submission, then one per stage: the token whose number plus

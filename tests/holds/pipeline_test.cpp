@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "common/failure_report.hpp"
-#include "holds/analyze_holds.hpp"
 #include "holds/held_frame_stages.hpp"
 #include "support/corpus.hpp"
 #include "support/held_frames_run.hpp"
