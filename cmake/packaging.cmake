@@ -1,6 +1,12 @@
-# packaging.cmake - the Debian package, built by CPack from the install rules:
-#   cpack --preset release      (writes build/release/package/tilegrab_<version>_<arch>.deb)
-# Include it after every install rule: the package takes all installed components but one.
+# packaging.cmake - the Debian packages tilegrab and tilegrab-video, built by CPack from the
+# install rules:
+#   cpack --preset release      (writes build/release/package/<package>_<version>_<arch>.deb)
+# Include it after every install rule. Each package is the install component of the same name:
+# its program, and the files only a package takes (its gzip-compressed manual page, its copyright
+# file and the changelog), which are EXCLUDE_FROM_ALL in that component. The plain manual pages
+# (component man_page) are for `cmake --install` alone.
+
+set(tilegrab_packages tilegrab tilegrab-video)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tilegrab)
@@ -10,9 +16,17 @@ set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
-# The first line is the package's synopsis; the rest is its long description.
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "decode CD+G and CD+EG karaoke graphics into PNG frames")
-set(CPACK_PACKAGE_DESCRIPTION [[
+# One package per component, each with its own name, synopsis (the first line of its
+# description), long description and section. Nothing else is shared but the version, the
+# maintainer and the source they come from.
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING IGNORE)
+set(CPACK_COMPONENTS_ALL ${tilegrab_packages})
+
+set(CPACK_DEBIAN_TILEGRAB_PACKAGE_NAME tilegrab)
+set(CPACK_DEBIAN_TILEGRAB_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_TILEGRAB_DESCRIPTION [[
+decode CD+G and CD+EG karaoke graphics into PNG frames
 tilegrab reads the subcode graphics of karaoke discs (CD+G, and the
 extended CD+EG) from .cdg files of raw 24-byte packs and reproduces what a
 player's screen shows, as 312 x 216 PNG files.
@@ -23,15 +37,43 @@ meant for people who curate and convert karaoke libraries: one process per
 file, no configuration, and a report with exit status 101 for every file
 that fails.
 
-tilegrab-video makes one H.264 video of a song with its sound (MP3+G pairs),
-every screen from its first pack to the next, through FFmpeg's libraries.]])
+Videos of songs come from tilegrab-video, in a package of its own, so that
+this one needs no FFmpeg library.]])
 
-set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_TILEGRAB-VIDEO_PACKAGE_NAME tilegrab-video)
+set(CPACK_DEBIAN_TILEGRAB-VIDEO_PACKAGE_SECTION video)
+set(CPACK_DEBIAN_TILEGRAB-VIDEO_PACKAGE_SOURCE tilegrab)
+set(CPACK_DEBIAN_TILEGRAB-VIDEO_DESCRIPTION [[
+make CD+G and CD+EG karaoke songs into H.264 videos
+tilegrab-video reads the subcode graphics of a karaoke song (CD+G, and the
+extended CD+EG) from a .cdg file of raw 24-byte packs and makes one H.264
+video of it with its sound, such as the MP3 of an MP3+G pair.
+
+Every screen the song shows is one frame, from its first pack to the next
+screen's, in a time base of 1/300 s, or at a constant frame rate for editors
+that need one; a lossless mode keeps every frame equal to the screen. It
+encodes through FFmpeg's libraries (libx264 for H.264), and a run that fails
+or is interrupted leaves no file behind.
+
+It comes from tilegrab, whose package takes PNG snapshots and held frames
+without FFmpeg.]])
+
+# Up to 0.4.0 the tilegrab package carried tilegrab-video as well; a later tilegrab-video takes
+# its files over from those versions (and the tilegrab of then must go with them), which dpkg
+# allows only when the package says so. The version being built must be later than that for the
+# relation to be right, so a build of 0.4.0 itself leaves it out.
+set(tilegrab_last_combined_version 0.4.0)
+if(PROJECT_VERSION VERSION_GREATER tilegrab_last_combined_version)
+  set(CPACK_DEBIAN_TILEGRAB-VIDEO_PACKAGE_BREAKS "tilegrab (<= ${tilegrab_last_combined_version})")
+  set(CPACK_DEBIAN_TILEGRAB-VIDEO_PACKAGE_REPLACES "tilegrab (<= ${tilegrab_last_combined_version})")
+endif()
+
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# tilegrab_<version>_<arch>.deb; the architecture is dpkg's own (dpkg --print-architecture).
+# <package>_<version>_<arch>.deb; the architecture is dpkg's own (dpkg --print-architecture).
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# Depends comes from dpkg-shlibdeps, run on the binary: the runtime library packages of whatever it
-# links, never their -dev packages, and never a list kept by hand here.
+# Depends comes from dpkg-shlibdeps, run on each package's binary: the runtime library packages of
+# whatever it links, never their -dev packages, and never a list kept by hand here. So only
+# tilegrab-video's names FFmpeg's libraries.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Without dpkg-shlibdeps (package dpkg-dev) CPack only warns and writes an empty Depends; cpack
 # reads this file before it packs, so it stops instead.
@@ -45,10 +87,23 @@ endif()
 ]])
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake)
 
-# /usr/share/doc/tilegrab/copyright: the licence of LICENSE and those of the code of other
-# projects compiled into the program, in Debian's machine-readable form (packaging/copyright.in).
-# The holder and the terms come from LICENSE itself, the terms as DEP-5 text: each line indented
-# by one space, an empty line written as " .".
+# An install rule in any other component would go into no package and be lost from both without a
+# word; the component a rule names is its package.
+get_cmake_property(tilegrab_components COMPONENTS)
+list(REMOVE_ITEM tilegrab_components ${tilegrab_packages} man_page)
+if(tilegrab_components)
+  list(JOIN tilegrab_components ", " unpackaged)
+  list(JOIN tilegrab_packages " or " packaged)
+  message(FATAL_ERROR "install rules in components that no package takes: ${unpackaged}"
+    " (give each the COMPONENT of its package: ${packaged})")
+endif()
+
+# /usr/share/doc/<package>/copyright: the licence of LICENSE and those of the code of other
+# projects compiled into the package's program, in Debian's machine-readable form
+# (packaging/copyright.in). Both programs hold the same code of other projects; the Comment of
+# each says what its program is made of and which libraries it loads. The holder and the terms
+# come from LICENSE itself, the terms as DEP-5 text: each line indented by one space, an empty
+# line written as " .".
 set(package_doc_dir ${PROJECT_BINARY_DIR}/package_doc)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE license_text)
@@ -59,12 +114,38 @@ set(TILEGRAB_COPYRIGHT "${CMAKE_MATCH_1}")
 string(STRIP "${CMAKE_MATCH_2}" license_terms)
 string(REPLACE "\n\n" "\n.\n" license_terms "${license_terms}")
 string(REPLACE "\n" "\n " TILEGRAB_LICENSE_TERMS " ${license_terms}")
-configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${package_doc_dir}/copyright @ONLY)
 
-# /usr/share/doc/tilegrab/changelog.gz: CHANGELOG.md in the form of a Debian changelog, which is
-# what lintian and dpkg read there for a package whose version has no Debian revision. The
-# conversion stops the build when CHANGELOG.md's newest version is not this one. gzip -n keeps
-# names and times out, so the same text always gives the same bytes.
+set(tilegrab_contents [[
+/usr/bin/tilegrab is tilegrab's own code with code of three other projects
+compiled in from their header files: Highway's, tl::expected's, and the UTF-8
+macros of ICU. Their paragraphs below name those headers as the build includes
+them from /usr/include, with their licences as Debian ships them. ISA-L,
+libdeflate, ICU's library and the C and C++ runtime libraries are shared
+libraries that the program loads from packages of their own.]])
+set(tilegrab-video_contents [[
+/usr/bin/tilegrab-video is tilegrab's own code with code of three other
+projects compiled in from their header files: Highway's, tl::expected's, and
+the UTF-8 macros of ICU. Their paragraphs below name those headers as the build
+includes them from /usr/include, with their licences as Debian ships them.
+FFmpeg's libraries (libavformat, libavcodec, libswscale and libavutil, and
+libx264 through libavcodec), ICU's library and the C and C++ runtime libraries
+are shared libraries that the program loads from packages of their own; of
+FFmpeg's headers it uses declarations and constants only, no code.]])
+set(runtime_note [[
+As in any C++ program, the binary also holds start-up code of the C library
+and the compiler and instances of the C++ library's templates, which their
+licences' exceptions for such code leave free of conditions.]])
+foreach(package IN LISTS tilegrab_packages)
+  string(REPLACE "\n" "\n " TILEGRAB_PACKAGE_CONTENTS "${${package}_contents}\n${runtime_note}")
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${package_doc_dir}/${package}/copyright
+    @ONLY)
+endforeach()
+
+# /usr/share/doc/<package>/changelog.gz: CHANGELOG.md in the form of a Debian changelog, which is
+# what lintian and dpkg read there for a package whose version has no Debian revision. Its entries
+# name the source, tilegrab, as Debian's do for every package built from one; both packages carry
+# the same file. The conversion stops the build when CHANGELOG.md's newest version is not this
+# one. gzip -n keeps names and times out, so the same text always gives the same bytes.
 find_program(AWK_EXECUTABLE NAMES mawk gawk awk REQUIRED)
 find_program(GZIP_EXECUTABLE gzip REQUIRED)
 add_custom_command(OUTPUT ${package_doc_dir}/changelog.gz
@@ -77,15 +158,10 @@ add_custom_command(OUTPUT ${package_doc_dir}/changelog.gz
   VERBATIM)
 add_custom_target(package_changelog ALL DEPENDS ${package_doc_dir}/changelog.gz)
 
-# Only the package takes these: a plain `cmake --install` leaves the component out.
-install(FILES ${package_doc_dir}/copyright ${package_doc_dir}/changelog.gz
-  DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT package_doc EXCLUDE_FROM_ALL)
-
-# Every component but the plain manual page: the package installs the gzip-compressed one instead.
-# CPack picks components only in a component install; all of them still go into one package.
-get_cmake_property(CPACK_COMPONENTS_ALL COMPONENTS)
-list(REMOVE_ITEM CPACK_COMPONENTS_ALL man_page)
-set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+# Only the packages take these: a plain `cmake --install` leaves them out.
+foreach(package IN LISTS tilegrab_packages)
+  install(FILES ${package_doc_dir}/${package}/copyright ${package_doc_dir}/changelog.gz
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${package} EXCLUDE_FROM_ALL)
+endforeach()
 
 include(CPack)

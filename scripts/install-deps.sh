@@ -7,6 +7,9 @@ packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev libicu-dev libpng-
 # tilegrab-video encodes with FFmpeg's libraries, found through pkg-config; its tests make sound
 # and read the videos back with the ffmpeg and ffprobe programs.
 packages+=(libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg)
+# The browser tests drive Debian's Chromium, headless, through playwright-core (an npm package,
+# installed below into tests/browser/node_modules from its lock file).
+packages+=(chromium nodejs)
 # Fuzzing, the clang build, the formatting check, the man-page lint, the memcheck run and the
 # package check (lintian) need these too. CI systems set CI (and .ci/run does), so there the
 # README's build command installs everything in one run.
@@ -17,6 +20,8 @@ if [[ "${1:-}" == "--ci" || -n "${CI:-}" ]]; then
             lintian)
 fi
 
+sudo_prefix=()
+[[ $(id -u) -ne 0 ]] && sudo_prefix=(sudo)
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
@@ -25,8 +30,16 @@ for package in "${packages[@]}"; do
 done
 if ((${#missing[@]} > 0)); then
   echo "installing: ${missing[*]}" >&2
-  sudo_prefix=()
-  [[ $(id -u) -ne 0 ]] && sudo_prefix=(sudo)
   "${sudo_prefix[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_prefix[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+# playwright-core for the browser tests, at the version tests/browser/package-lock.json pins.
+browser_dir="$(dirname "$0")/../tests/browser"
+if [[ ! -f "$browser_dir/node_modules/playwright-core/package.json" ]]; then
+  if ! command -v npm >/dev/null; then
+    DEBIAN_FRONTEND=noninteractive "${sudo_prefix[@]}" apt-get install -y -qq npm >/dev/null
+  fi
+  echo "installing: playwright-core (npm ci in tests/browser)" >&2
+  npm ci --prefix "$browser_dir" --no-audit --no-fund --loglevel=error >/dev/null
 fi

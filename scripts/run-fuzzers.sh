@@ -49,11 +49,13 @@ fi
 mkdir -p "$out"/{seeds,corpus,artifacts,logs}
 
 # Pack targets: windows of every .cdg file, each once per decode mode (the first byte picks it),
-# and the synthetic seeds that reach every instruction in every mode pair.
+# the synthetic seeds that reach every instruction in every mode pair, and the inputs kept from
+# earlier runs (fuzz/seeds/packs, see fuzz/seeds/README.md).
 make_pack_seeds() {
   local dir=$1 file name packs step window mode
   mkdir -p "$dir"
   "$build/fuzz/make_pack_seeds" "$dir"
+  cp "$repo"/fuzz/seeds/packs/* "$dir"/
   shopt -s nullglob
   for file in "$cdg_dir"/*.cdg; do
     name=$(basename "$file" .cdg)

@@ -22,7 +22,9 @@ held_frames_hash() {
   local song=$1 mode=$2 threshold=$3
   local out="$scratch/held"
   rm -rf "$out" && mkdir -p "$out"
-  "$bin_dir/tilegrab" "$song" "$out/f" --held-frames "$threshold" "$mode" 2>"$scratch/lines" || true
+  # A relative base, so that the lines name the files alike whatever the scratch folder is.
+  (cd "$out" && "$bin_dir/tilegrab" "$song" f --held-frames "$threshold" "$mode" 2>"$scratch/lines") ||
+    true
   (cd "$out" && find . -type f -print0 | sort -z | xargs -0 -r sha256sum; hash_of "$scratch/lines") |
     sha256sum | cut -d' ' -f1
 }

@@ -6,6 +6,13 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${status}")
 endif()
 
+# The gzip-compressed manual pages and the copyright and changelog files are the packages' alone.
+file(GLOB_RECURSE package_only_files "${PREFIX}/*.gz" "${PREFIX}/share/doc/*")
+if(package_only_files)
+  message(FATAL_ERROR "cmake --install installed files that only the packages take: "
+    "${package_only_files}")
+endif()
+
 set(man_page "${PREFIX}/${MANDIR}/man1/tilegrab.1")
 if(NOT EXISTS "${man_page}")
   message(FATAL_ERROR "manual page not installed at ${man_page}")

@@ -1,0 +1,186 @@
+// browse.mjs - serves a folder on loopback and runs a test script against it in headless Chromium
+//
+//   node browse.mjs --root DIR --script FILE.mjs --out OUTDIR [--viewport WIDTHxHEIGHT] [ARG...]
+//
+// FILE.mjs exports a default async function ({ page, baseUrl, shoot, args }): `page` is a
+// Playwright page at a device scale of 1 (so a screenshot holds the page's own pixels), `baseUrl`
+// the address DIR is served at, `shoot(name, target)` writes OUTDIR/name.png of `target` (a CSS
+// selector, or a clip {x, y, width, height} of the page), `args` the ARGs. The tests read the
+// screenshots back with libpng.
+//
+// The page gets no network but this server: any other request is refused and fails the run, so a
+// page that fetches something from elsewhere cannot pass. Files are served with HTTP range
+// requests, which media elements need to seek.
+//
+// Exit status: 0 done; 1 the script, the page or a request failed (the reason on standard error);
+// 77 no Chromium or no playwright-core here, so that the caller can skip.
+import { createReadStream } from 'node:fs';
+import { mkdir, stat } from 'node:fs/promises';
+import { createServer } from 'node:http';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { parseArgs } from 'node:util';
+
+import { findChromium, launchOptions } from './chromium.mjs';
+
+const kSkipStatus = 77;
+const kDefaultViewport = '800x600';
+const kDefaultTimeoutMs = 60_000;
+
+const kContentTypes = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.mjs': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.json': 'application/json',
+  '.wasm': 'application/wasm',
+  '.png': 'image/png',
+  '.mp4': 'video/mp4',
+  '.mkv': 'video/x-matroska',
+  '.mp3': 'audio/mpeg',
+  '.wav': 'audio/wav',
+  '.ogg': 'audio/ogg',
+};
+
+// One file of `root`, whole or the byte range asked for; nothing outside `root`.
+async function serveFile(root, request, response) {
+  const url = new URL(request.url, 'http://localhost');
+  const file = path.join(root, decodeURIComponent(url.pathname));
+  if (!file.startsWith(root + path.sep) && file !== root) {
+    response.writeHead(403).end();
+    return;
+  }
+  let info;
+  try {
+    info = await stat(file);
+  } catch {
+    response.writeHead(404).end();
+    return;
+  }
+  if (!info.isFile()) {
+    response.writeHead(404).end();
+    return;
+  }
+  const headers = {
+    'Content-Type': kContentTypes[path.extname(file).toLowerCase()] ?? 'application/octet-stream',
+    'Accept-Ranges': 'bytes',
+    'Cache-Control': 'no-store',
+  };
+  let start = 0;
+  let end = info.size - 1;
+  let status = 200;
+  const range = /^bytes=(\d*)-(\d*)$/.exec(request.headers.range ?? '');
+  if (range && (range[1] !== '' || range[2] !== '')) {
+    if (range[1] === '') {
+      start = Math.max(0, info.size - Number(range[2]));
+    } else {
+      start = Number(range[1]);
+      end = range[2] === '' ? end : Math.min(end, Number(range[2]));
+    }
+    if (start > end || start >= info.size) {
+      response.writeHead(416, { 'Content-Range': `bytes */${info.size}` }).end();
+      return;
+    }
+    status = 206;
+    headers['Content-Range'] = `bytes ${start}-${end}/${info.size}`;
+  }
+  headers['Content-Length'] = info.size === 0 ? 0 : end - start + 1;
+  response.writeHead(status, headers);
+  if (request.method === 'HEAD' || info.size === 0) {
+    response.end();
+    return;
+  }
+  createReadStream(file, { start, end }).pipe(response);
+}
+
+function listen(root) {
+  const server = createServer((request, response) => {
+    serveFile(root, request, response).catch(() => response.destroy());
+  });
+  return new Promise((resolve) => {
+    server.listen(0, '127.0.0.1', () => resolve(server));
+  });
+}
+
+function parseViewport(text) {
+  const match = /^(\d+)x(\d+)$/.exec(text);
+  if (!match) {
+    throw new Error(`--viewport ${text}: expected WIDTHxHEIGHT`);
+  }
+  return { width: Number(match[1]), height: Number(match[2]) };
+}
+
+async function main() {
+  const { values, positionals } = parseArgs({
+    options: {
+      root: { type: 'string' },
+      script: { type: 'string' },
+      out: { type: 'string' },
+      viewport: { type: 'string', default: kDefaultViewport },
+      timeout: { type: 'string', default: String(kDefaultTimeoutMs) },
+    },
+    allowPositionals: true,
+  });
+  if (!values.root || !values.script || !values.out) {
+    throw new Error('usage: browse.mjs --root DIR --script FILE.mjs --out OUTDIR [ARG...]');
+  }
+  const chromium = await findChromium();
+  if (!chromium) {
+    return kSkipStatus;
+  }
+  const root = path.resolve(values.root);
+  const out = path.resolve(values.out);
+  await mkdir(out, { recursive: true });
+  const script = await import(pathToFileURL(path.resolve(values.script)).href);
+
+  const server = await listen(root);
+  const baseUrl = `http://127.0.0.1:${server.address().port}/`;
+  const browser = await chromium.launch(launchOptions());
+  const refused = [];
+  const problems = [];
+  try {
+    const context = await browser.newContext({
+      viewport: parseViewport(values.viewport),
+      deviceScaleFactor: 1,
+    });
+    context.setDefaultTimeout(Number(values.timeout));
+    await context.route('**/*', (route) => {
+      const url = route.request().url();
+      if (url.startsWith(baseUrl) || url.startsWith('data:') || url.startsWith('blob:')) {
+        return route.continue();
+      }
+      refused.push(url);
+      return route.abort('blockedbyclient');
+    });
+    const page = await context.newPage();
+    page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+    const shoot = async (name, target) => {
+      const file = path.join(out, `${name}.png`);
+      if (typeof target === 'string') {
+        await page.locator(target).screenshot({ path: file });
+      } else {
+        await page.screenshot({ path: file, clip: target });
+      }
+      return file;
+    };
+    await script.default({ page, baseUrl, shoot, args: positionals });
+  } finally {
+    await browser.close();
+    server.close();
+  }
+  if (refused.length > 0) {
+    problems.push(`requests outside the served folder: ${refused.join(', ')}`);
+  }
+  if (problems.length > 0) {
+    throw new Error(problems.join('\n'));
+  }
+  return 0;
+}
+
+main().then(
+  (status) => process.exit(status),
+  (error) => {
+    process.stderr.write(`browse.mjs: ${error.stack ?? error}\n`);
+    process.exit(1);
+  },
+);
