@@ -77,6 +77,11 @@ class IntegerStages {
   IntegerStages(const ThreadCase& threads, std::uint64_t seed, ThreadLauncher launch,
                 PreviousSquare previous = PreviousSquare::from_its_first_stage,
                 std::size_t slots = kSlots)
+      : IntegerStages(plan_of(threads, launch), seed, previous, slots) {}
+
+  IntegerStages(const StageThreads& plan, std::uint64_t seed,
+                PreviousSquare previous = PreviousSquare::from_its_first_stage,
+                std::size_t slots = kSlots)
       : engine_(made(OrderedStages::make(
             {previous == PreviousSquare::from_its_first_stage
                  ? parallel_stage([this](std::uint64_t token, std::size_t runner) {
@@ -98,7 +103,7 @@ class IntegerStages {
                      return add_previous(token, false);
                    }),
              serial_stage([this](std::uint64_t token, std::size_t) { return record(token); })},
-            slots, plan_of(threads, launch)))),
+            slots, plan))),
         slots_(engine_->slot_count()),
         delays_(engine_->runner_count()) {
     for (std::size_t runner = 0; runner < delays_.size(); ++runner) {
@@ -273,6 +278,20 @@ TEST(OrderedStages, KeepsTokenOrderAndTheBoundUnderRandomDelays) {
         EXPECT_LE(stages.max_alive(), stages.slot_count());
       }
     }
+  }
+}
+
+// The plan for a thread count runs every token in order and uses that many threads in all: the
+// calling thread and as many more as it asks the launcher for.
+TEST(OrderedStages, ThePlanForAThreadCountRunsOnThatManyThreads) {
+  for (std::size_t threads = 1; threads <= 9; ++threads) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    refuse_threads(0, 0);
+    IntegerStages stages(plan_stage_threads(threads, refusing_launcher), 11);
+    const Status outcome = stages.run(kTokens);
+    ASSERT_TRUE(outcome) << outcome.error().text();
+    EXPECT_EQ(stages.recorded, first_tokens(kTokens));
+    EXPECT_EQ(threads_asked(), threads - 1);
   }
 }
 
