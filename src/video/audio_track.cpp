@@ -24,74 +24,103 @@ std::string file_url(const std::string& path) {
   return "file:" + path;
 }
 
-}  // namespace
-
-Result<AudioTrack> AudioTrack::read(const std::string& path) {
-  AudioTrack track;
-  // The identity first, and the system's own description for a file that is not there.
+// The identity of the file at `path`, with the system's own description for a file that is not
+// there.
+Result<FileIdentity> identity_of_file(const std::string& path) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) {
     return failed(Failure(kReadStep, os_error_text(errno)));
   }
-  track.identity_ = identity_of(status);
+  return identity_of(status);
+}
 
+// The file opened by libavformat, its streams found.
+Result<InputHandle> open_input(const std::string& path) {
   AVFormatContext* opened = nullptr;
   const std::string url = file_url(path);
   if (const int error = avformat_open_input(&opened, url.c_str(), nullptr, nullptr); error < 0) {
     return failed(av_failure(kReadStep, error));
   }
-  const InputHandle input(opened);
+  InputHandle input(opened);
   if (const int error = avformat_find_stream_info(input.get(), nullptr); error < 0) {
     return failed(av_failure(kReadStep, error));
   }
-  const int stream_index = av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-  if (stream_index < 0) {
+  return input;
+}
+
+Result<const AVStream*> best_audio_stream(AVFormatContext& input) {
+  const int index = av_find_best_stream(&input, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  if (index < 0) {
     return failed(Failure(kReadStep, "no audio stream"));
   }
-  const AVStream& stream = *input->streams[stream_index];
-  track.time_base_ = stream.time_base;
-  track.parameters_.reset(avcodec_parameters_alloc());
-  if (!track.parameters_) {
+  return input.streams[index];
+}
+
+Result<CodecParametersHandle> copy_of(const AVCodecParameters& parameters) {
+  CodecParametersHandle copy(avcodec_parameters_alloc());
+  if (!copy) {
     return failed(Failure::out_of_memory(kReadStep));
   }
-  if (const int error = avcodec_parameters_copy(track.parameters_.get(), stream.codecpar);
-      error < 0) {
+  if (const int error = avcodec_parameters_copy(copy.get(), &parameters); error < 0) {
     return failed(av_failure(kReadStep, error));
   }
+  return copy;
+}
 
-  // The file's start is the sound's 0.
-  const std::int64_t start = input->start_time == AV_NOPTS_VALUE
+// Makes a packet of the file one of the track: its times moved by `start`, the track's only
+// stream, no place in a file.
+void move_into_track(AVPacket& packet, std::int64_t start) {
+  if (packet.pts != AV_NOPTS_VALUE) {
+    packet.pts -= start;
+  }
+  if (packet.dts != AV_NOPTS_VALUE) {
+    packet.dts -= start;
+  }
+  packet.stream_index = 0;
+  packet.pos = -1;
+}
+
+// Appends every packet of `stream` to `packets`, its times from the file's start, and gives
+// where the last one ends, in the stream's time base.
+Result<std::int64_t> read_packets(AVFormatContext& input, const AVStream& stream,
+                                  std::vector<PacketHandle>& packets) {
+  const std::int64_t start = input.start_time == AV_NOPTS_VALUE
                                  ? 0
-                                 : av_rescale_q(input->start_time, kMicroseconds, stream.time_base);
+                                 : av_rescale_q(input.start_time, kMicroseconds, stream.time_base);
   std::int64_t end = 0;
   while (true) {
     PacketHandle packet(av_packet_alloc());
     if (!packet) {
       return failed(Failure::out_of_memory(kReadStep));
     }
-    const int got = av_read_frame(input.get(), packet.get());
+    const int got = av_read_frame(&input, packet.get());
     if (got == AVERROR_EOF) {
-      break;
+      return end;
     }
     if (got < 0) {
       return failed(av_failure(kReadStep, got));
     }
-    if (packet->stream_index != stream_index) {
+    if (packet->stream_index != stream.index) {
       continue;
     }
-    if (packet->pts != AV_NOPTS_VALUE) {
-      packet->pts -= start;
-    }
-    if (packet->dts != AV_NOPTS_VALUE) {
-      packet->dts -= start;
-    }
+    move_into_track(*packet, start);
     if (packet->pts != AV_NOPTS_VALUE) {
       end = std::max(end, packet->pts + packet->duration);
     }
-    packet->stream_index = 0;
-    packet->pos = -1;
-    track.packets_.push_back(std::move(packet));
+    packets.push_back(std::move(packet));
   }
+}
+
+}  // namespace
+
+Result<AudioTrack> AudioTrack::read(const std::string& path) {
+  AudioTrack track;
+  track.identity_ = TRY(identity_of_file(path));
+  const InputHandle input = TRY(open_input(path));
+  const AVStream& stream = *TRY(best_audio_stream(*input));
+  track.time_base_ = stream.time_base;
+  track.parameters_ = TRY(copy_of(*stream.codecpar));
+  const std::int64_t end = TRY(read_packets(*input, stream, track.packets_));
   const AVRational pack_time{1, static_cast<int>(kPacksPerSecond)};
   track.end_pack_ =
       static_cast<std::uint64_t>(av_rescale_q_rnd(end, stream.time_base, pack_time, AV_ROUND_UP));

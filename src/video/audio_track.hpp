@@ -31,13 +31,9 @@ class AudioTrack {
   std::uint64_t end_pack() const { return end_pack_; }
 
  private:
-  struct FreeParameters {
-    void operator()(AVCodecParameters* parameters) const { avcodec_parameters_free(&parameters); }
-  };
-
   AudioTrack() = default;
 
-  std::unique_ptr<AVCodecParameters, FreeParameters> parameters_;
+  CodecParametersHandle parameters_;
   AVRational time_base_{0, 1};
   FileIdentity identity_;
   std::vector<PacketHandle> packets_;

@@ -55,22 +55,13 @@ Status write_video(const VideoRequest& request, const PackFile& song,
                                                 "packs and no sound"),
                                request.input_path));
   }
-  Result<std::unique_ptr<VideoFile>> file =
-      VideoFile::open(request.output_path, output.descriptor());
-  if (!file) {
-    return failed(file.error());
-  }
-  Result<std::unique_ptr<VideoEncoder>> encoder =
-      VideoEncoder::open(request.quality, clock, (*file)->wants_global_header());
-  if (!encoder) {
-    return failed(encoder.error());
-  }
-  if (Status started = (*file)->start((*encoder)->context(), audio ? &*audio : nullptr); !started) {
-    return started;
-  }
-  VideoFile& container = **file;
-  ScreenTimeline timeline(clock, **encoder,
-                          [&container](AVPacket& packet) { return container.write_video(packet); });
+  const std::unique_ptr<VideoFile> container =
+      TRY(VideoFile::open(request.output_path, output.descriptor()));
+  const std::unique_ptr<VideoEncoder> encoder =
+      TRY(VideoEncoder::open(request.quality, clock, container->wants_global_header()));
+  TRY(container->start(encoder->context(), audio ? &*audio : nullptr));
+  ScreenTimeline timeline(
+      clock, *encoder, [&container](AVPacket& packet) { return container->write_video(packet); });
   ProgressLine progress(end);
   ScreenSink sink(request.mode, timeline, progress);
   Status written = run_hold_pass(song.bytes, request.mode, kEveryHold, sink);
@@ -78,7 +69,7 @@ Status write_video(const VideoRequest& request, const PackFile& song,
     written = timeline.finish(end);
   }
   if (written) {
-    written = container.finish();
+    written = container->finish();
   }
   if (Status cleared = progress.clear(); written && !cleared) {
     return cleared;
@@ -90,23 +81,17 @@ Status write_video(const VideoRequest& request, const PackFile& song,
 
 Status make_video(const VideoRequest& request) {
   return with_memory_of("make video", [&]() -> Status {
-    Result<PackFile> song = load_checked_pack_file(request.input_path.c_str());
-    if (!song) {
-      return failed(song.error());
-    }
-    Result<std::optional<AudioTrack>> audio = load_audio(request);
-    if (!audio) {
-      return failed(audio.error());
-    }
-    std::vector<FileIdentity> inputs{song->identity};
-    if (*audio) {
-      inputs.push_back((*audio)->identity());
+    const PackFile song = TRY(load_checked_pack_file(request.input_path.c_str()));
+    std::optional<AudioTrack> audio = TRY(load_audio(request));
+    std::vector<FileIdentity> inputs{song.identity};
+    if (audio) {
+      inputs.push_back(audio->identity());
     }
     Result<TemporaryOutput> output = TemporaryOutput::create(request.output_path, inputs);
     if (!output) {
       return failed(naming_output(std::move(output.error()), request.output_path));
     }
-    Status written = write_video(request, *song, *audio, *output);
+    Status written = write_video(request, song, audio, *output);
     if (written) {
       written = output->commit();
     }

@@ -49,21 +49,23 @@ EncoderChoice choice_for(VideoQuality quality) {
   return {"libx264", AV_PIX_FMT_YUV420P, kCompactScale, "crf", kCompactCrf};
 }
 
-}  // namespace
-
-Result<std::unique_ptr<VideoEncoder>> VideoEncoder::open(VideoQuality quality,
-                                                         const FrameClock& clock,
-                                                         bool global_header) {
-  const EncoderChoice choice = choice_for(quality);
+// The encoder of `choice`, which FFmpeg builds may lack.
+Result<const AVCodec*> find_encoder(const EncoderChoice& choice) {
   const AVCodec* codec = avcodec_find_encoder_by_name(choice.codec_name);
   if (codec == nullptr) {
     return failed(Failure(kOpenStep, std::string("FFmpeg has no ") + choice.codec_name +
                                          " encoder (Debian's libavcodec has it)"));
   }
-  CodecContextHandle context(avcodec_alloc_context3(codec));
-  FrameHandle screen(av_frame_alloc());
-  FrameHandle picture(av_frame_alloc());
-  if (!context || !screen || !picture) {
+  return codec;
+}
+
+// The encoder's settings: the picture's size and format, one tick of the clock as its time base,
+// and libx264's options.
+Result<CodecContextHandle> configured_context(const AVCodec& codec, VideoQuality quality,
+                                              const EncoderChoice& choice, const FrameClock& clock,
+                                              bool global_header) {
+  CodecContextHandle context(avcodec_alloc_context3(&codec));
+  if (!context) {
     return failed(Failure::out_of_memory(kOpenStep));
   }
   const int rate = static_cast<int>(clock.rate());
@@ -86,39 +88,77 @@ Result<std::unique_ptr<VideoEncoder>> VideoEncoder::open(VideoQuality quality,
   }
   (void)av_opt_set(context->priv_data, "preset", kPreset, 0);
   (void)av_opt_set(context->priv_data, choice.rate_option, choice.rate_value, 0);
+  return context;
+}
+
+// Opens the encoder, with what libx264 writes to standard error on its own kept out of it.
+Status open_muted(AVCodecContext& context, const AVCodec& codec) {
   int opened = 0;
   {
     const MutedStandardError muted;
-    opened = avcodec_open2(context.get(), codec, nullptr);
+    opened = avcodec_open2(&context, &codec, nullptr);
   }
   if (opened < 0) {
     return failed(av_failure(kOpenStep, opened));
   }
+  return {};
+}
 
-  picture->format = context->pix_fmt;
-  picture->width = context->width;
-  picture->height = context->height;
-  if (const int made = av_frame_get_buffer(picture.get(), 0); made < 0) {
+// A frame of `format` and `width` x `height` pixels with buffers of its own.
+Result<FrameHandle> frame_with_buffers(AVPixelFormat format, int width, int height) {
+  FrameHandle frame(av_frame_alloc());
+  if (!frame) {
+    return failed(Failure::out_of_memory(kOpenStep));
+  }
+  frame->format = format;
+  frame->width = width;
+  frame->height = height;
+  if (const int made = av_frame_get_buffer(frame.get(), 0); made < 0) {
     return failed(av_failure(kOpenStep, made));
   }
+  return frame;
+}
+
+// The frames between a screen and the encoder: the picture it takes, and in the compact mode
+// the screen's RGB frame and the scaler from that to the picture.
+struct Conversion {
+  FrameHandle screen;
+  FrameHandle picture;
   ScalerHandle scaler;
-  if (choice.scale != 1) {
-    screen->format = AV_PIX_FMT_RGB24;
-    screen->width = static_cast<int>(kFrameWidth);
-    screen->height = static_cast<int>(kFrameHeight);
-    if (const int made = av_frame_get_buffer(screen.get(), 0); made < 0) {
-      return failed(av_failure(kOpenStep, made));
-    }
-    scaler.reset(sws_getContext(static_cast<int>(kFrameWidth), static_cast<int>(kFrameHeight),
-                                AV_PIX_FMT_RGB24, context->width, context->height, context->pix_fmt,
-                                kScalerFlags, nullptr, nullptr, nullptr));
-    if (!scaler) {
-      return failed(Failure(kOpenStep, "libswscale cannot convert RGB to YUV 4:2:0"));
-    }
+};
+
+Result<Conversion> conversion_for(const AVCodecContext& context, const EncoderChoice& choice) {
+  Conversion conversion;
+  conversion.picture = TRY(frame_with_buffers(context.pix_fmt, context.width, context.height));
+  if (choice.scale == 1) {
+    return conversion;
   }
-  auto encoder = std::unique_ptr<VideoEncoder>(
-      new VideoEncoder(std::move(context), std::move(screen), std::move(picture), std::move(scaler),
-                       clock.constant_rate()));
+  const int width = static_cast<int>(kFrameWidth);
+  const int height = static_cast<int>(kFrameHeight);
+  conversion.screen = TRY(frame_with_buffers(AV_PIX_FMT_RGB24, width, height));
+  conversion.scaler.reset(sws_getContext(width, height, AV_PIX_FMT_RGB24, context.width,
+                                         context.height, context.pix_fmt, kScalerFlags, nullptr,
+                                         nullptr, nullptr));
+  if (!conversion.scaler) {
+    return failed(Failure(kOpenStep, "libswscale cannot convert RGB to YUV 4:2:0"));
+  }
+  return conversion;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<VideoEncoder>> VideoEncoder::open(VideoQuality quality,
+                                                         const FrameClock& clock,
+                                                         bool global_header) {
+  const EncoderChoice choice = choice_for(quality);
+  const AVCodec* codec = TRY(find_encoder(choice));
+  CodecContextHandle context =
+      TRY(configured_context(*codec, quality, choice, clock, global_header));
+  TRY(open_muted(*context, *codec));
+  Conversion conversion = TRY(conversion_for(*context, choice));
+  auto encoder = std::unique_ptr<VideoEncoder>(new VideoEncoder(
+      std::move(context), std::move(conversion.screen), std::move(conversion.picture),
+      std::move(conversion.scaler), clock.constant_rate()));
   if (!encoder->packet_) {
     return failed(Failure::out_of_memory(kOpenStep));
   }
@@ -148,9 +188,7 @@ Status VideoEncoder::encode(std::uint64_t first, std::uint64_t count, const Pack
     return send(first, count, sink);
   }
   for (std::uint64_t frame = first; frame < first + count; ++frame) {
-    if (Status sent = send(frame, 1, sink); !sent) {
-      return sent;
-    }
+    TRY(send(frame, 1, sink));
   }
   return {};
 }

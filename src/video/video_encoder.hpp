@@ -57,7 +57,7 @@ class VideoEncoder {
 
   CodecContextHandle context_;
   // The screen's RGB rows in a frame of FFmpeg's own, whose rows and end are padded: libswscale's
-  // vector code reads a few bytes past the last pixel it converts. Unused in the lossless mode,
+  // vector code reads a few bytes past the last pixel it converts. None in the lossless mode,
   // whose picture is the screen's RGB itself.
   FrameHandle screen_;
   FrameHandle picture_;  // what the encoder takes

@@ -49,11 +49,8 @@ std::int64_t seek_descriptor(void* opaque, std::int64_t offset, int whence) {
   return position;
 }
 
-}  // namespace
-
-Result<std::unique_ptr<VideoFile>> VideoFile::open(const std::string& output_path, int descriptor) {
-  auto file = std::unique_ptr<VideoFile>(new VideoFile());
-  file->writer_.descriptor = descriptor;
+// The container that the extension of `output_path` names, if it holds H.264.
+Result<const AVOutputFormat*> container_for(const std::string& output_path) {
   const AVOutputFormat* format = av_guess_format(nullptr, output_path.c_str(), nullptr);
   if (format == nullptr ||
       avformat_query_codec(format, AV_CODEC_ID_H264, FF_COMPLIANCE_NORMAL) != 1) {
@@ -61,37 +58,48 @@ Result<std::unique_ptr<VideoFile>> VideoFile::open(const std::string& output_pat
                           "the name's extension names no container for H.264 "
                           "video (.mp4, .mkv or .mov are)"));
   }
-  if (const int made = avformat_alloc_output_context2(&file->context_, format, nullptr, nullptr);
-      made < 0) {
-    return failed(av_failure(kContainerStep, made));
-  }
-  // Without it Matroska puts random identifiers in every file, and the same song must give the
-  // same bytes.
-  file->context_->flags |= AVFMT_FLAG_BITEXACT;
-  auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferBytes));
-  if (buffer == nullptr) {
-    return failed(Failure::out_of_memory(kContainerStep));
-  }
-  file->io_ = avio_alloc_context(buffer, kIoBufferBytes, 1, &file->writer_, nullptr,
-                                 write_to_descriptor, seek_descriptor);
-  if (file->io_ == nullptr) {
-    av_free(buffer);
-    return failed(Failure::out_of_memory(kContainerStep));
-  }
-  file->context_->pb = file->io_;
-  file->context_->flags |= AVFMT_FLAG_CUSTOM_IO;
-  return file;
+  return format;
 }
 
-VideoFile::~VideoFile() {
-  if (context_ != nullptr) {
-    context_->pb = nullptr;
-    avformat_free_context(context_);
+Result<OutputHandle> output_context(const AVOutputFormat& format) {
+  AVFormatContext* made = nullptr;
+  if (const int error = avformat_alloc_output_context2(&made, &format, nullptr, nullptr);
+      error < 0) {
+    return failed(av_failure(kContainerStep, error));
   }
-  if (io_ != nullptr) {
-    av_freep(&io_->buffer);
-    avio_context_free(&io_);
+  OutputHandle context(made);
+  // Without it Matroska puts random identifiers in every file, and the same song must give the
+  // same bytes.
+  context->flags |= AVFMT_FLAG_BITEXACT;
+  return context;
+}
+
+// An AVIO context that writes to and seeks in `writer`'s descriptor through a buffer of its own.
+Result<IoHandle> descriptor_io(DescriptorWriter& writer) {
+  BytesHandle buffer(static_cast<std::uint8_t*>(av_malloc(kIoBufferBytes)));
+  if (!buffer) {
+    return failed(Failure::out_of_memory(kContainerStep));
   }
+  IoHandle io(avio_alloc_context(buffer.get(), kIoBufferBytes, 1, &writer, nullptr,
+                                 write_to_descriptor, seek_descriptor));
+  if (!io) {
+    return failed(Failure::out_of_memory(kContainerStep));
+  }
+  (void)buffer.release();  // the context's now
+  return io;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<VideoFile>> VideoFile::open(const std::string& output_path, int descriptor) {
+  const AVOutputFormat* format = TRY(container_for(output_path));
+  auto file = std::unique_ptr<VideoFile>(new VideoFile());
+  file->writer_.descriptor = descriptor;
+  file->context_ = TRY(output_context(*format));
+  file->io_ = TRY(descriptor_io(file->writer_));
+  file->context_->pb = file->io_.get();
+  file->context_->flags |= AVFMT_FLAG_CUSTOM_IO;
+  return file;
 }
 
 bool VideoFile::wants_global_header() const {
@@ -109,7 +117,7 @@ Status VideoFile::check_written(int result) {
 }
 
 Status VideoFile::start(const AVCodecContext& encoder, AudioTrack* audio) {
-  AVStream* video = avformat_new_stream(context_, nullptr);
+  AVStream* video = avformat_new_stream(context_.get(), nullptr);
   if (video == nullptr) {
     return failed(Failure::out_of_memory(kWriteStep));
   }
@@ -128,7 +136,7 @@ Status VideoFile::start(const AVCodecContext& encoder, AudioTrack* audio) {
       return failed(Failure(kAudioStep, std::string("the container cannot hold ") +
                                             avcodec_get_name(codec) + " sound; a .mkv file can"));
     }
-    AVStream* sound = avformat_new_stream(context_, nullptr);
+    AVStream* sound = avformat_new_stream(context_.get(), nullptr);
     if (sound == nullptr) {
       return failed(Failure::out_of_memory(kWriteStep));
     }
@@ -140,7 +148,7 @@ Status VideoFile::start(const AVCodecContext& encoder, AudioTrack* audio) {
     sound->time_base = audio->time_base();
     audio_ = audio;
   }
-  return check_written(avformat_write_header(context_, nullptr));
+  return check_written(avformat_write_header(context_.get(), nullptr));
 }
 
 Status VideoFile::write_audio_until(std::int64_t video_time, AVRational video_base) {
@@ -158,34 +166,26 @@ Status VideoFile::write_audio_until(std::int64_t video_time, AVRational video_ba
     }
     packet.stream_index = sound.index;
     av_packet_rescale_ts(&packet, audio_->time_base(), sound.time_base);
-    const int written = av_interleaved_write_frame(context_, &packet);
+    const int written = av_interleaved_write_frame(context_.get(), &packet);
     packets[next_audio_].reset();
     ++next_audio_;
-    if (Status checked = check_written(written); !checked) {
-      return checked;
-    }
+    TRY(check_written(written));
   }
   return {};
 }
 
 Status VideoFile::write_video(AVPacket& packet) {
-  if (Status sound = write_audio_until(packet.dts, video_time_base_); !sound) {
-    return sound;
-  }
+  TRY(write_audio_until(packet.dts, video_time_base_));
   AVStream& video = *context_->streams[0];
   packet.stream_index = video.index;
   av_packet_rescale_ts(&packet, video_time_base_, video.time_base);
-  return check_written(av_interleaved_write_frame(context_, &packet));
+  return check_written(av_interleaved_write_frame(context_.get(), &packet));
 }
 
 Status VideoFile::finish() {
-  if (Status sound = write_audio_until(INT64_MAX, video_time_base_); !sound) {
-    return sound;
-  }
-  if (Status trailer = check_written(av_write_trailer(context_)); !trailer) {
-    return trailer;
-  }
-  avio_flush(io_);
+  TRY(write_audio_until(INT64_MAX, video_time_base_));
+  TRY(check_written(av_write_trailer(context_.get())));
+  avio_flush(io_.get());
   return check_written(io_->error);
 }
 

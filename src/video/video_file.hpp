@@ -26,7 +26,6 @@ class VideoFile {
 
   VideoFile(const VideoFile&) = delete;
   VideoFile& operator=(const VideoFile&) = delete;
-  ~VideoFile();
 
   // Whether the container keeps the streams' parameters in its header.
   bool wants_global_header() const;
@@ -50,9 +49,10 @@ class VideoFile {
   Status write_audio_until(std::int64_t video_time, AVRational video_base);
   Status check_written(int result);
 
-  AVFormatContext* context_ = nullptr;
-  AVIOContext* io_ = nullptr;
+  // In this order so that the context goes first, then the AVIO context, then what it writes to.
   DescriptorWriter writer_;
+  IoHandle io_;
+  OutputHandle context_;
   AVRational video_time_base_{0, 1};
   AudioTrack* audio_ = nullptr;
   std::size_t next_audio_ = 0;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace tilegrab {
@@ -12,6 +13,11 @@ struct QuotingCase {
   std::string path;
   std::string expected;  // without the surrounding double quotes
 };
+
+// The quoted form names the case: it is printable, and every case's is different.
+void PrintTo(const QuotingCase& test, std::ostream* out) {
+  *out << '"' << test.expected << '"';
+}
 
 class QuotedPathTest : public ::testing::TestWithParam<QuotingCase> {};
 

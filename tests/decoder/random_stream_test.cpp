@@ -4,12 +4,22 @@
 
 #include <array>
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <string>
 
 #include "decoder/instruction_codes.hpp"
 #include "decoder_test_support.hpp"
 #include "renderer_view.hpp"
+
+namespace tilegrab {
+
+// A mode shows as its command-line word in test names and failures.
+static void PrintTo(DecodeMode mode, std::ostream* out) {
+  *out << (mode == DecodeMode::cdg ? "cdg" : "cdeg");
+}
+
+}  // namespace tilegrab
 
 namespace tilegrab::testing {
 namespace {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -65,6 +66,10 @@ struct PlacementCase {
   std::size_t image_x, image_y;
   std::size_t tile_row, tile_column, pixel_row, pixel_column;
 };
+
+void PrintTo(const PlacementCase& test, std::ostream* out) {
+  *out << test.name;
+}
 
 class Placement : public ::testing::TestWithParam<PlacementCase> {};
 

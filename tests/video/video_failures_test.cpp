@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,6 +39,10 @@ struct FailureCase {
   std::string message;  // the report's message line, or its start when it ends with "..."
   std::string hint;
 };
+
+void PrintTo(const FailureCase& test, std::ostream* out) {
+  *out << test.name;
+}
 
 class VideoFailure : public ::testing::TestWithParam<FailureCase> {};
 

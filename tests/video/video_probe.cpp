@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iomanip>
 #include <sstream>
 #include <stdexcept>
 
@@ -117,6 +118,37 @@ std::vector<std::vector<std::uint8_t>> decoded_frames(const std::string& video,
                         bytes.begin() + static_cast<std::ptrdiff_t>(start + kFrameBytes));
   }
   return frames;
+}
+
+std::vector<std::uint8_t> frame_shown_at(const std::string& video, double seconds) {
+  std::ostringstream until;
+  until << std::fixed << std::setprecision(9) << seconds;
+  const TempDir dir;
+  const std::string raw = dir.file("frame.rgb");
+  // Every frame up to the time goes through, each written over the one before.
+  run_checked("ffmpeg", {"-nostdin",
+                         "-v",
+                         "error",
+                         "-i",
+                         video,
+                         "-map",
+                         "0:v:0",
+                         "-vf",
+                         "select=lte(t\\," + until.str() + ")",
+                         "-fps_mode",
+                         "passthrough",
+                         "-pix_fmt",
+                         "rgb24",
+                         "-c:v",
+                         "rawvideo",
+                         "-f",
+                         "image2",
+                         "-update",
+                         "1",
+                         raw});
+  std::vector<std::uint8_t> bytes = read_file(raw);
+  EXPECT_EQ(bytes.size(), kFrameBytes);
+  return bytes;
 }
 
 void write_tone(const std::string& path, double seconds, const std::string& format) {

@@ -30,6 +30,10 @@ MediaDurations media_durations(const std::string& video);
 std::vector<std::vector<std::uint8_t>> decoded_frames(const std::string& video,
                                                       const std::vector<std::size_t>& indexes);
 
+// The RGB pixels of the frame on screen at `seconds` in a lossless video: the last one that
+// starts at or before it, as ffmpeg picks it by the frames' times.
+std::vector<std::uint8_t> frame_shown_at(const std::string& video, double seconds);
+
 // Writes `seconds` of a 440 Hz tone as MP3 (or, with `format` "wav", as PCM) to `path`.
 void write_tone(const std::string& path, double seconds, const std::string& format = "mp3");
 

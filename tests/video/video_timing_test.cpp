@@ -16,6 +16,7 @@ namespace tilegrab::testing {
 namespace {
 
 constexpr std::uint64_t kPackBytes = 24;
+constexpr double kPacksPerSecond = 300;
 // Screen changes sampled per song, each seen from the pack before it and from its first pack.
 constexpr std::size_t kSampledChanges = 19;
 
@@ -84,6 +85,17 @@ void expect_exact_video(const Song& song) {
     EXPECT_TRUE(decoded[slot] == snapshot_pixels(song.path, samples[k], song.mode))
         << "pack " << samples[k] << " (frame " << frames[k] << ")";
   }
+
+  // Half a pack into a screen of one pack, the frame on screen at t is still the snapshot after
+  // floor(300 t) packs, not the one after the next pack.
+  const auto one_pack = std::find(times.durations.begin(), times.durations.end(), 1U);
+  ASSERT_NE(one_pack, times.durations.end()) << "no screen of one pack";
+  const std::uint64_t start =
+      times.starts[static_cast<std::size_t>(one_pack - times.durations.begin())];
+  const std::vector<std::uint8_t> shown =
+      frame_shown_at(video, (static_cast<double>(start) + 0.5) / kPacksPerSecond);
+  EXPECT_TRUE(shown == snapshot_pixels(song.path, start, song.mode)) << "pack " << start << ".5";
+  EXPECT_FALSE(shown == snapshot_pixels(song.path, start + 1, song.mode)) << "pack " << start;
 }
 
 // Three songs of different makers, with scrolling, short screens and long ones.
