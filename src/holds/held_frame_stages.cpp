@@ -25,106 +25,95 @@ constexpr std::size_t kFewestSlots = 16;
 // frame's slot and the one before, which the frame is compared with.
 constexpr std::size_t kSlotsForOneThread = 2;
 
-// How much the workers yield the processor to the writing and the decoding thread.
-constexpr int kWorkerNiceness = 5;
-// How long the writing and the decoding thread poll before they sleep, in pause instructions:
-// about a millisecond on Zen 5, a quarter of one on processors with a short pause. The
-// decoding thread waits for a free slot about 400 us at a time, and the writing thread that
-// woke it would pay a system call for every wake-up.
-constexpr int kWritingThreadSpins = 32768;
+// A stage body that hands a broken internal invariant back to the calling thread as an
+// InternalError, which the engine carries there like any exception.
+template <typename Body>
+StageBody handing_back_internal_errors(Body body) {
+  return [body = std::move(body)](std::uint64_t frame, std::size_t runner) {
+    const InternalErrorsHandedBack handed_back;
+    return body(frame, runner);
+  };
+}
 
-// From this many threads on, the files have a thread of their own.
-constexpr std::size_t kThreadsForAWritingThread = 4;
-
-// With one thread the calling thread does every stage itself. With a few, it decodes, writes the
-// files and, while it waits for a frame, renders and encodes beside the workers, so that no
-// processor idles while there is work. With more, the files have a thread of their own: every
-// frame passes it, one at a time, so it must never wait for the decoding thread, and the
-// workers yield the processor to both.
-StageThreads plan_threads(std::size_t threads, ThreadLauncher launch) {
-  StageThreads plan;
-  plan.launch = launch;
-  if (threads == 1) {
-    return plan;
-  }
-  if (threads < kThreadsForAWritingThread) {
-    plan.workers = threads - 1;
-    plan.serial_runner_helps = true;
-    return plan;
-  }
-  plan.serial_thread = true;
-  plan.workers = threads - 2;
-  plan.worker_niceness = kWorkerNiceness;
-  plan.serial_wait_spins = kWritingThreadSpins;
-  return plan;
+// The slots for a run on `threads` threads.
+std::size_t slots_for(std::size_t threads) {
+  return threads == 1 ? kSlotsForOneThread : std::max(kFewestSlots, kSlotsPerThread * threads);
 }
 
 }  // namespace
 
 HeldFrameStages::HeldFrameStages(const HeldFrameOutput& output, const FileIdentity& input,
-                                 DecodeMode mode, const StageThreads& threads, std::size_t slots)
-    : mode_(mode),
-      names_(output.out_base),
-      files_(input),
-      engine_(
-          {
-              parallel_stage_reading_previous_input(
-                  [this](std::uint64_t frame, std::size_t runner) {
-                    return render(frame, runner);
-                  }),
-              parallel_stage([this](std::uint64_t frame, std::size_t runner) {
-                return compare(frame, runner);
-              }),
-              parallel_stage([this](std::uint64_t frame, std::size_t runner) {
-                return encode(frame, runner);
-              }),
-              serial_stage([this](std::uint64_t frame, std::size_t) { return write(frame); }),
-          },
-          slots, threads),
-      slots_(engine_.slot_count()) {
-  for (std::unique_ptr<Slot>& held : slots_) {
+                                 DecodeMode mode)
+    : mode_(mode), names_(output.out_base), files_(input) {}
+
+Result<std::unique_ptr<HeldFrameStages>> HeldFrameStages::make_on(
+    std::size_t threads, const HeldFrameOutput& output, const HeldFrameResources& resources,
+    DecodeMode mode) {
+  std::unique_ptr<HeldFrameStages> made(new HeldFrameStages(output, resources.input, mode));
+  HeldFrameStages* const stages = made.get();
+  std::vector<Stage> steps{
+      parallel_stage_reading_previous_input(
+          handing_back_internal_errors([stages](std::uint64_t frame, std::size_t runner) {
+            return stages->render(frame, runner);
+          })),
+      parallel_stage(
+          handing_back_internal_errors([stages](std::uint64_t frame, std::size_t runner) {
+            return stages->compare(frame, runner);
+          })),
+      parallel_stage(
+          handing_back_internal_errors([stages](std::uint64_t frame, std::size_t runner) {
+            return stages->encode(frame, runner);
+          })),
+      serial_stage(handing_back_internal_errors(
+          [stages](std::uint64_t frame, std::size_t) { return stages->write(frame); })),
+  };
+  made->engine_ = TRY(OrderedStages::make(std::move(steps), slots_for(threads),
+                                          plan_stage_threads(threads, resources.launch_thread)));
+  made->slots_.resize(made->engine_->slot_count());
+  for (std::unique_ptr<Slot>& held : made->slots_) {
     held = std::make_unique<Slot>();
   }
-  runners_.resize(engine_.runner_count());
-  for (std::unique_ptr<Runner>& runner : runners_) {
+  made->runners_.resize(made->engine_->runner_count());
+  for (std::unique_ptr<Runner>& runner : made->runners_) {
     runner = std::make_unique<Runner>();
   }
+  return made;
 }
 
 Result<std::unique_ptr<HeldFrameStages>> HeldFrameStages::make(const HeldFrameOutput& output,
                                                                const HeldFrameResources& resources,
                                                                DecodeMode mode) {
-  // Each thread's buffers are made up front; where they do not fit, fewer threads are tried.
-  std::unique_ptr<HeldFrameStages> stages;
-  for (std::size_t threads = std::clamp<std::size_t>(resources.threads, 1, kThreadsThatStillHelp);
-       !stages; threads /= 2) {
-    const Status made = with_memory_of(kStagesStep, [&]() -> Status {
-      const std::size_t slots =
-          threads == 1 ? kSlotsForOneThread : std::max(kFewestSlots, kSlotsPerThread * threads);
-      stages.reset(new HeldFrameStages(output, resources.input, mode,
-                                       plan_threads(threads, resources.launch_thread), slots));
+  // Each thread's buffers are made up front; where they do not fit, fewer threads are tried. A
+  // plan the engine refuses is no matter of memory: it is the outcome at once.
+  for (std::size_t threads = std::clamp<std::size_t>(resources.threads, 1, kThreadsThatStillHelp);;
+       threads /= 2) {
+    std::optional<Result<std::unique_ptr<HeldFrameStages>>> made;
+    const Status fits = with_memory_of(kStagesStep, [&]() -> Status {
+      made = make_on(threads, output, resources, mode);
       return {};
     });
-    if (!made && threads == 1) {
-      return failed(made.error());
+    if (fits) {
+      return std::move(*made);
+    }
+    if (threads == 1) {
+      return failed(fits.error());
     }
   }
-  return stages;
 }
 
 Status HeldFrameStages::keep(const DisplayState& state) {
-  if (Status acquired = engine_.acquire(); !acquired) {
+  if (Status acquired = engine_->acquire(); !acquired) {
     return acquired;
   }
-  copy_rendered_fields(state, mode_, *slot(engine_.submitted()).state);
+  copy_rendered_fields(state, mode_, *slot(engine_->submitted()).state);
   return {};
 }
 
 Status HeldFrameStages::submit(std::uint64_t hold_start, std::uint64_t hold_length) {
-  Slot& held = slot(engine_.submitted());
+  Slot& held = slot(engine_->submitted());
   held.hold_start = hold_start;
   held.hold_length = hold_length;
-  return engine_.submit();
+  return engine_->submit();
 }
 
 Status HeldFrameStages::render(std::uint64_t frame, std::size_t runner) {

@@ -15,6 +15,11 @@
 // holds the same bytes as the previous hold's frame. The frames stay with the thread that renders
 // them, in its cache, and only the small PNG file goes on to the writing thread; a thread that
 // takes the frames of several holds one after the other renders each of them once.
+//
+// Which threads run the stages is the engine's plan for the thread count; the stages only say how
+// many threads they may use. A broken internal invariant met in a stage or in the hold pass, on
+// whichever thread, is handed back to the calling thread, which reports it and ends the process
+// once every frame before it is written, as one thread would.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +28,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/failure_report.hpp"
 #include "common/result.hpp"
 #include "decoder/decode_mode.hpp"
 #include "decoder/display_state.hpp"
@@ -47,10 +53,20 @@ class HeldFrameStages {
   HeldFrameStages& operator=(const HeldFrameStages&) = delete;
 
   // Runs the hold pass `pass` (returning Status), which calls keep() and submit(), and writes
-  // every frame it submitted; the first failure in hold order, else the pass's own.
+  // every frame it submitted; the first failure in hold order, else the pass's own. A failure
+  // that is an exception (an allocation that fails) is rethrown here, once the frames before it
+  // are written; a broken internal invariant ends the process here at the same point, with its
+  // report.
   template <typename Pass>
   Status run(Pass&& pass) {
-    return engine_.run(std::forward<Pass>(pass));
+    try {
+      return engine_->run([&] {
+        const InternalErrorsHandedBack handed_back;
+        return std::forward<Pass>(pass)();
+      });
+    } catch (const InternalError& error) {
+      stop_on_internal_error(error.message, error.where);
+    }
   }
 
   // Keeps a copy of `state`, the screen of the hold that has just reached min_held_packs packs.
@@ -88,10 +104,16 @@ class HeldFrameStages {
   // frame that needs more grows.
   static constexpr std::size_t kTypicalFileBytes = 64 * 1024;
 
-  HeldFrameStages(const HeldFrameOutput& output, const FileIdentity& input, DecodeMode mode,
-                  const StageThreads& threads, std::size_t slots);
+  HeldFrameStages(const HeldFrameOutput& output, const FileIdentity& input, DecodeMode mode);
 
-  Slot& slot(std::uint64_t frame) { return *slots_[engine_.slot_of(frame)]; }
+  // The stages on `threads` threads, or the plan the engine refused. Throws std::bad_alloc where
+  // their buffers do not fit.
+  static Result<std::unique_ptr<HeldFrameStages>> make_on(std::size_t threads,
+                                                          const HeldFrameOutput& output,
+                                                          const HeldFrameResources& resources,
+                                                          DecodeMode mode);
+
+  Slot& slot(std::uint64_t frame) { return *slots_[engine_->slot_of(frame)]; }
 
   Status render(std::uint64_t frame, std::size_t runner);
   Status compare(std::uint64_t frame, std::size_t runner);
@@ -101,9 +123,10 @@ class HeldFrameStages {
   DecodeMode mode_;
   HeldFrameNames names_;
   HeldFrameFiles files_;
-  OrderedStages engine_;
   std::vector<std::unique_ptr<Slot>> slots_;
   std::vector<std::unique_ptr<Runner>> runners_;  // one per runner of the engine
+  // Last, so that it is gone, and its threads with it, before the buffers they use.
+  std::unique_ptr<OrderedStages> engine_;
 };
 
 }  // namespace tilegrab

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
+#include <new>
 
 namespace tilegrab {
 namespace {
@@ -13,6 +15,12 @@ namespace {
 // What acquire() and submit() hand the producer once the run has stopped. run() replaces it with
 // the failure that stopped the run, so no report ever shows it.
 constexpr StepName kStoppedStep = "ordered stages stopped";
+
+// What a refused plan's failure names, followed by the rule it breaks.
+constexpr StepName kPlanStep = "plan ordered stages";
+
+// The ring holds at least the token being filled and the one before it, which a stage may read.
+constexpr std::size_t kFewestSlots = 2;
 
 // The first signal of a slot is its submission, then one per stage: the token whose number plus
 // one (modulo 2^31) it holds has passed that stage. Only equality is ever tested, between tokens
@@ -40,25 +48,70 @@ void lower_priority_of_this_thread(int niceness) {
   }
 }
 
+// The signals of a ring: a request too large to count is one that memory cannot hold.
+std::size_t signal_count(std::size_t slots, std::size_t per_slot) {
+  if (slots > std::numeric_limits<std::size_t>::max() / per_slot) {
+    throw std::bad_array_new_length();
+  }
+  return slots * per_slot;
+}
+
+// The first rule `stages`, `slots` and `threads` break, in the order of the header's list.
+Status check_plan(const std::vector<Stage>& stages, std::size_t slots,
+                  const StageThreads& threads) {
+  if (stages.empty()) {
+    return failed(Failure(kPlanStep, "no stages"));
+  }
+  for (std::size_t stage = 1; stage < stages.size(); ++stage) {
+    if (stages[stage - 1].order == StageOrder::serial_in_order &&
+        stages[stage].order == StageOrder::parallel) {
+      return failed(Failure(kPlanStep, "a parallel stage after a serial one"));
+    }
+  }
+  if (stages.back().order != StageOrder::serial_in_order) {
+    return failed(Failure(kPlanStep, "no serial stage"));
+  }
+  for (std::size_t stage = 0; stage < stages.size(); ++stage) {
+    if (const std::optional<std::size_t> read = stages[stage].reads_previous;
+        read && *read >= stage) {
+      return failed(Failure(kPlanStep, "a stage that reads itself or a later stage"));
+    }
+    if (!stages[stage].body) {
+      return failed(Failure(kPlanStep, "a stage without a body"));
+    }
+  }
+  if (slots < kFewestSlots) {
+    return failed(Failure(kPlanStep, "fewer than 2 slots"));
+  }
+  if ((threads.workers > 0 || threads.serial_thread) && threads.launch == nullptr) {
+    return failed(Failure(kPlanStep, "threads without a launcher"));
+  }
+  return {};
+}
+
 }  // namespace
+
+Result<std::unique_ptr<OrderedStages>> OrderedStages::make(std::vector<Stage> stages,
+                                                           std::size_t slots,
+                                                           const StageThreads& threads) {
+  TRY(check_plan(stages, slots, threads));
+  return std::unique_ptr<OrderedStages>(new OrderedStages(std::move(stages), slots, threads));
+}
 
 OrderedStages::OrderedStages(std::vector<Stage> stages, std::size_t slots,
                              const StageThreads& threads)
     : stages_(std::move(stages)),
-      slots_(std::max<std::size_t>(slots, 2)),
+      slots_(slots),
       threads_(threads),
       signals_per_slot_(1 + stages_.size()),
-      signals_(std::make_unique<WakeSignal[]>(slots_ * signals_per_slot_)),
+      signals_(std::make_unique<WakeSignal[]>(signal_count(slots_, signals_per_slot_))),
       outcomes_(std::make_unique<PaddedOutcome[]>(slots_)) {
-  while (first_serial_ < stages_.size() && stages_[first_serial_].order == StageOrder::parallel) {
+  while (stages_[first_serial_].order == StageOrder::parallel) {
     ++first_serial_;
   }
-  for (std::size_t stage = 0; stage < stages_.size(); ++stage) {
-    check_invariant(stage < first_serial_ || stages_[stage].order == StageOrder::serial_in_order,
-                    "a parallel stage after a serial one");
-    const std::optional<std::size_t> read = stages_[stage].reads_previous;
-    check_invariant(!read || *read < stage, "a stage that reads a later stage");
-    reads_previous_ = reads_previous_ || read.has_value() || stages_[stage].reads_previous_input;
+  for (const Stage& stage : stages_) {
+    reads_previous_ =
+        reads_previous_ || stage.reads_previous.has_value() || stage.reads_previous_input;
   }
   workers_.reserve(threads_.workers);
 }
@@ -298,11 +351,7 @@ Status OrderedStages::conclude(StageOutcome produced) {
   StageOutcome outcome =
       failed_.load(std::memory_order_acquire) ? std::move(failure_) : std::move(produced);
   if (outcome.exception) {
-    try {
-      std::rethrow_exception(outcome.exception);
-    } catch (const InternalError& error) {
-      stop_on_internal_error(error.message, error.where);
-    }
+    std::rethrow_exception(outcome.exception);
   }
   return std::move(outcome.status);
 }

@@ -9,9 +9,10 @@
 //   - a serial stage runs on the serial thread; without one, on the calling thread, while it
 //     submits, waits for a slot and finishes;
 //   - a parallel stage runs on a worker; without workers, on the thread that runs the serial
-//     stages, just before them. Where asked (serial_runner_helps), that thread also takes tokens
-//     no worker has taken yet instead of waiting for the token it needs: with few processors,
-//     that keeps them all busy.
+//     stages, just before them. Where the plan says so (serial_runner_helps), that thread also
+//     takes tokens no worker has taken yet instead of waiting for the token it needs.
+// Which threads there are is the plan (StageThreads, made by plan_stage_threads from a thread
+// count); a thread the system refuses leaves its work to the others.
 // A stage may read what a stage before it made for the token before (`reads_previous`); it then
 // runs only once that one has, and the token before keeps its slot until this token is through.
 // A stage may also read what the producer filled in the slot of the token before
@@ -23,12 +24,18 @@
 // its own per-slot data, indexed by slot_of(token), and per-runner data, indexed by the runner
 // number each body is given.
 //
+// The rules, which make() checks before anything runs: at least one stage; the parallel stages
+// first, then at least one serial stage; a stage reads only a stage before it; a body for every
+// stage; 2 slots or more; a launcher wherever the plan asks for threads. A plan that breaks one is
+// refused as a failure that names the rule, and no thread is started for it.
+//
 // Failures: every stage body runs inside one wrapper, whichever thread runs it. A failure as a
-// value, any exception (an allocation that fails, a system error) and an internal error (see
-// InternalErrorsHandedBack) all become that token's outcome. The serial stages stop at the first
-// token, in token order, whose outcome is a failure: no serial stage runs for a later token, and
-// every earlier token passes all its stages. run() returns that failure on the calling thread,
-// rethrowing the exception there, as if the calling thread had run every stage itself.
+// value and any exception thrown out of a body become that token's outcome. The serial stages
+// stop at the first token, in token order, whose outcome is a failure: no serial stage runs for a
+// later token, and every earlier token passes all its stages. run() then returns that failure on
+// the calling thread, or rethrows that exception there, as if the calling thread had run every
+// stage itself. What an exception means is the caller's: the engine catches every kind and
+// reports none of them itself.
 #pragma once
 
 #include <atomic>
@@ -42,9 +49,8 @@
 #include <utility>
 #include <vector>
 
-#include "common/failure_report.hpp"
 #include "common/result.hpp"
-#include "pipeline/thread_launcher.hpp"
+#include "pipeline/stage_threads.hpp"
 #include "pipeline/wake_signal.hpp"
 
 namespace tilegrab {
@@ -77,23 +83,6 @@ inline Stage serial_stage(StageBody body) {
   return Stage{StageOrder::serial_in_order, std::move(body), std::nullopt};
 }
 
-struct StageThreads {
-  std::size_t workers = 0;     // threads for the parallel stages
-  bool serial_thread = false;  // a thread of its own for the serial stages
-  // Added to the workers' nice value, so that the serial thread and the calling thread, which
-  // every token passes through one at a time, get a processor first.
-  int worker_niceness = 0;
-  // Whether the thread that runs the serial stages takes the parallel stages of tokens no worker
-  // has taken, while it waits.
-  bool serial_runner_helps = false;
-  // How long the thread that runs the serial stages, and the calling thread, poll before they
-  // sleep when they wait (see WakeSignal). Where each has a processor of its own, a long poll
-  // spares the one that wakes them a system call and themselves the wake-up, on the path every
-  // token takes.
-  int serial_wait_spins = WakeSignal::kSpinsBeforeSleep;
-  ThreadLauncher launch = launch_system_thread;
-};
-
 // A stage outcome: success, a failure as a value, or an exception caught in the stage.
 struct StageOutcome {
   Status status;
@@ -108,9 +97,11 @@ class OrderedStages {
   static constexpr std::size_t kSerialRunner = 1;
   static constexpr std::size_t kFirstWorker = 2;
 
-  // `stages`: parallel ones first, then serial ones; a stage reads only an earlier stage. `slots`
-  // is at least 2. Allocates (and may throw std::bad_alloc); starts no thread yet.
-  OrderedStages(std::vector<Stage> stages, std::size_t slots, const StageThreads& threads);
+  // The engine for `stages` on a ring of `slots` slots, with the threads of `threads`, or the
+  // failure that names the first rule the plan breaks (see above). Allocates (and may throw
+  // std::bad_alloc); starts no thread yet.
+  static Result<std::unique_ptr<OrderedStages>> make(std::vector<Stage> stages, std::size_t slots,
+                                                     const StageThreads& threads);
   // Stops and joins the threads; tokens not through by then are dropped.
   ~OrderedStages();
 
@@ -127,7 +118,8 @@ class OrderedStages {
   // of token `submitted()` and calls submit(), token after token; when either returns a failure
   // it returns that failure. The outcome is the failure of the first token that failed, else the
   // producer's own failure, which only comes after every token it submitted is through (so a
-  // failure while producing token n leaves the same side effects as on one thread).
+  // failure while producing token n leaves the same side effects as on one thread). A failure
+  // that was an exception, in a stage or in the producer, is rethrown here instead.
   template <typename Producer>
   Status run(Producer&& producer) {
     start_threads();
@@ -148,13 +140,14 @@ class OrderedStages {
   static StageOutcome guarded(Body&& body) {
     StageOutcome outcome;
     try {
-      const InternalErrorsHandedBack handed_back;
       outcome.status = std::forward<Body>(body)();
     } catch (...) {
       outcome.exception = std::current_exception();
     }
     return outcome;
   }
+
+  OrderedStages(std::vector<Stage> stages, std::size_t slots, const StageThreads& threads);
 
   WakeSignal& submitted_signal(std::uint64_t token) const;
   WakeSignal& done_signal(std::uint64_t token, std::size_t stage) const;

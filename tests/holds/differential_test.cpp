@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
@@ -10,8 +9,8 @@
 #include <vector>
 
 #include "decoder/apply_pack.hpp"
-#include "holds/analyze_holds.hpp"
 #include "render/render_frame.hpp"
+#include "support/held_frames_run.hpp"
 #include "support/pack_builder.hpp"
 #include "support/png_reader.hpp"
 #include "support/random_streams.hpp"
@@ -75,15 +74,14 @@ PassResult plain_pass(std::span<const std::uint8_t> packs, DecodeMode mode,
 
 PassResult real_pass(std::span<const std::uint8_t> packs, DecodeMode mode,
                      const std::string& folder, std::uint64_t min_held_packs) {
-  PassResult result;
-  ::testing::internal::CaptureStderr();
-  const Result<Histogram> histogram =
-      analyze_holds(HeldFrameOutput{folder + "/f", min_held_packs}, packs, mode);
-  EXPECT_TRUE(histogram) << histogram.error().text();
-  result.histogram = histogram.value_or(Histogram{});
-  result.stderr_text = ::testing::internal::GetCapturedStderr();
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    result.frames[entry.path().filename().string()] = read_png(entry.path().string()).pixels;
+  const HeldFramesRun run = run_held_frames(packs, mode, min_held_packs, folder + "/f");
+  EXPECT_EQ(run.failure, "");
+  PassResult result{run.histogram, run.stderr_text, {}};
+  for (const auto& [name, file] : run.files) {
+    DecodedPng image;
+    std::string error;
+    EXPECT_TRUE(decode_png(file, image, error)) << name << ": " << error;
+    result.frames[name] = std::move(image.pixels);
   }
   return result;
 }
@@ -119,7 +117,8 @@ TEST(HoldPassDifferential, MatchesThePlainPassOnRandomStreams) {
   // The streams must reach both outcomes often, or the comparison proves little.
   EXPECT_GT(written, 100u);
   EXPECT_GT(skipped, 20u);
-  std::printf("compared %zu written and %zu skipped frames\n", written, skipped);
+  RecordProperty("written_frames_compared", std::to_string(written));
+  RecordProperty("skipped_frames_compared", std::to_string(skipped));
 }
 
 }  // namespace

@@ -14,19 +14,24 @@
 #include <thread>
 #include <vector>
 
-#include "holds/analyze_holds.hpp"
+#include "decoder/display_state.hpp"
+#include "support/held_frames_run.hpp"
 #include "support/pack_builder.hpp"
 #include "support/random_streams.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
 
-enum class Faults { none, other_threads, calling_thread_of_size, record_size };
+enum class Faults { none, other_threads, histogram_entry, record_size };
 
 std::atomic<Faults> faults{Faults::none};
-// Allocations (of the chosen kind) that still succeed; every one after them fails.
+// Allocations on other threads that still succeed; every one after them fails.
 std::atomic<long> allocations_left{0};
-std::size_t failing_size = 0;
+// The size of the allocation a histogram entry takes, and which entry made in the hold pass is
+// refused (counting from 1). Used on the calling thread alone.
+std::size_t entry_size = 0;
+std::size_t refused_entry = 0;
+std::size_t entries_in_pass = 0;
 // Made while the program starts, on the thread that runs the tests.
 const std::thread::id calling_thread = std::this_thread::get_id();
 
@@ -36,11 +41,19 @@ bool allocation_fails(std::size_t size) {
       return false;
     case Faults::other_threads:
       return std::this_thread::get_id() != calling_thread && allocations_left.fetch_sub(1) <= 0;
-    case Faults::calling_thread_of_size:
-      return size == failing_size && std::this_thread::get_id() == calling_thread &&
-             allocations_left.fetch_sub(1) <= 0;
+    case Faults::histogram_entry:
+      if (std::this_thread::get_id() != calling_thread) {
+        return false;
+      }
+      // The hold pass begins by making its live screen, the last screen the calling thread
+      // makes: the entries are counted from there, whatever the setup before made.
+      if (size == sizeof(tilegrab::DisplayState)) {
+        entries_in_pass = 0;
+        return false;
+      }
+      return size == entry_size && ++entries_in_pass == refused_entry;
     case Faults::record_size:
-      failing_size = size;
+      entry_size = size;
       return false;
   }
   return false;
@@ -104,68 +117,52 @@ namespace {
 
 constexpr std::size_t kManyThreads = 8;
 
-struct HeldFramesRun {
-  std::vector<std::string> lines;
-  std::map<std::string, std::vector<std::uint8_t>> files;  // every file left in the folder
-  std::string failure;  // the failure's place and message, empty when the pass succeeded
-};
-
-// A run with the given faults armed for the pass alone.
-HeldFramesRun run_pass(std::span<const std::uint8_t> packs, std::size_t threads,
-                       const std::string& out_base, Faults armed, long allowed) {
+// A run in a fresh folder, with the given faults armed for the analysis alone.
+HeldFramesRun run_armed(std::span<const std::uint8_t> packs, std::size_t threads,
+                        const std::string& out_base, Faults armed, long allowed = 0) {
   const std::filesystem::path folder = std::filesystem::path(out_base).parent_path();
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
-  HeldFramesRun run;
-  ::testing::internal::CaptureStderr();
-  allocations_left = allowed;
-  faults = armed;
-  const Result<Histogram> histogram =
-      analyze_holds(HeldFrameOutput{out_base, 0}, packs, DecodeMode::cdg,
-                    HeldFrameResources{.input = {}, .threads = threads});
-  faults = Faults::none;
-  const std::string text = ::testing::internal::GetCapturedStderr();
-  for (std::size_t start = 0; start < text.size();) {
-    const std::size_t end = text.find('\n', start);
-    run.lines.push_back(text.substr(start, end - start));
-    start = end == std::string::npos ? text.size() : end + 1;
-  }
-  if (!histogram) {
-    const Failure& failure = histogram.error();
-    run.failure = std::string(failure.where().file_name()) + ":" +
-                  std::to_string(failure.where().line()) + " " + failure.text();
-  }
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    run.files[entry.path().string()] = read_file(entry.path().string());
-  }
-  return run;
+  return run_held_frames(packs, DecodeMode::cdg, 0, out_base, threads, launch_system_thread,
+                         AroundAnalysis{.arm =
+                                            [&] {
+                                              allocations_left = allowed;
+                                              faults = armed;
+                                            },
+                                        .disarm = [] { faults = Faults::none; }});
 }
 
-// The path a written frame's line names, or "" for a skip line.
-std::string named_path(const std::string& line) {
-  return line.starts_with('"') ? line.substr(1, line.find("\" (held for") - 1) : "";
+// The file a written frame's line names, or "" for a skip line.
+std::string named_file(const std::string& line) {
+  if (!line.starts_with('"')) {
+    return "";
+  }
+  const std::string path = line.substr(1, line.find("\" (held for") - 1);
+  return std::filesystem::path(path).filename().string();
 }
 
 // A run cut short by a failure: its lines are the first lines of the whole run, and its files
 // are the files those lines name, each as in the whole run, but the one the last line names,
 // which the failure may have left behind empty or in part.
 void expect_cut_short_version_of(const HeldFramesRun& cut, const HeldFramesRun& whole) {
-  ASSERT_LE(cut.lines.size(), whole.lines.size());
+  const std::vector<std::string> cut_lines = cut.lines();
+  const std::vector<std::string> whole_lines = whole.lines();
+  ASSERT_LE(cut_lines.size(), whole_lines.size());
   std::string last_named;
-  for (std::size_t line = 0; line < cut.lines.size(); ++line) {
-    ASSERT_EQ(cut.lines[line], whole.lines[line]) << "line " << line;
-    if (const std::string path = named_path(cut.lines[line]); !path.empty()) {
-      last_named = path;
+  for (std::size_t line = 0; line < cut_lines.size(); ++line) {
+    ASSERT_EQ(cut_lines[line], whole_lines[line]) << "line " << line;
+    if (const std::string file = named_file(cut_lines[line]); !file.empty()) {
+      last_named = file;
     }
   }
-  for (const auto& [path, bytes] : cut.files) {
-    const auto found = whole.files.find(path);
-    ASSERT_NE(found, whole.files.end()) << path << " is not a frame of the whole run";
-    EXPECT_TRUE(path == last_named || bytes == found->second) << path << " differs";
+  for (const auto& [file, bytes] : cut.files) {
+    const auto found = whole.files.find(file);
+    ASSERT_NE(found, whole.files.end()) << file << " is not a frame of the whole run";
+    EXPECT_TRUE(file == last_named || bytes == found->second) << file << " differs";
   }
-  for (std::size_t line = 0; line + 1 < cut.lines.size(); ++line) {
-    if (const std::string path = named_path(cut.lines[line]); !path.empty()) {
-      EXPECT_TRUE(cut.files.contains(path)) << path << " is missing";
+  for (std::size_t line = 0; line + 1 < cut_lines.size(); ++line) {
+    if (const std::string file = named_file(cut_lines[line]); !file.empty()) {
+      EXPECT_TRUE(cut.files.contains(file)) << file << " is missing";
     }
   }
 }
@@ -176,7 +173,7 @@ std::size_t histogram_entry_size() {
   faults = Faults::record_size;
   buckets[1];
   faults = Faults::none;
-  return failing_size;
+  return entry_size;
 }
 
 // Forty holds of lengths from 1100 packs up, each another screen than the one before: each
@@ -197,17 +194,15 @@ std::vector<std::uint8_t> long_holds() {
   return stream.pad_to_packet().bytes();
 }
 
-// The run with an entry of the histogram refused on the calling thread: the `from_end`-th last
-// allocation of that size. Counted from the end, it is the same entry whatever the thread count,
-// as the setup before the pass allocates differently with more threads.
+// The entry of the 20th long hold, made in the pass as that hold ends.
+constexpr std::size_t kRefusedEntry = 20;
+
+// The run with the histogram entry of long hold `entry` refused on the calling thread.
 HeldFramesRun run_with_entry_refused(std::span<const std::uint8_t> packs, std::size_t threads,
-                                     const std::string& out_base, long from_end) {
-  failing_size = histogram_entry_size();
-  constexpr long kUnlimited = 1'000'000;
-  (void)run_pass(packs, threads, out_base, Faults::calling_thread_of_size, kUnlimited);
-  const long allocations = kUnlimited - allocations_left.load();
-  return run_pass(packs, threads, out_base, Faults::calling_thread_of_size,
-                  std::max(0L, allocations - from_end));
+                                     const std::string& out_base, std::size_t entry) {
+  entry_size = histogram_entry_size();
+  refused_entry = entry;
+  return run_armed(packs, threads, out_base, Faults::histogram_entry);
 }
 
 // A failure in the hold pass itself, on the calling thread: every frame of a hold that ended
@@ -216,18 +211,16 @@ TEST(HeldFrameAllocations, AFailureInThePassComesAfterEveryFrameBeforeIt) {
   const std::vector<std::uint8_t> packs = long_holds();
   const TempDir dir;
   const std::string out_base = dir.path() + "/frames/f";
-  // The histogram's entries are made as the holds end, then copied once the pass is over: the
-  // 60th last is made as the 20th long hold ends.
-  constexpr long kRefusedEntry = 60;
   const HeldFramesRun one = run_with_entry_refused(packs, 1, out_base, kRefusedEntry);
   const HeldFramesRun many = run_with_entry_refused(packs, kManyThreads, out_base, kRefusedEntry);
   EXPECT_TRUE(one.failure.ends_with(" analyze holds: out of memory")) << one.failure;
   EXPECT_EQ(many.failure, one.failure);
-  EXPECT_EQ(many.lines, one.lines);
-  // The same folder in both runs, so the same paths.
+  // The same folder in both runs, so the same lines.
+  EXPECT_EQ(many.stderr_text, one.stderr_text);
   EXPECT_TRUE(many.files == one.files);
-  EXPECT_GT(one.files.size(), 10U);
-  EXPECT_LT(one.files.size(), 30U);
+  // The frames of the two short holds before the long ones, and of every long hold before the
+  // one whose entry was refused.
+  EXPECT_EQ(one.files.size(), 2 + kRefusedEntry - 1);
 }
 
 // Paths far longer than a string's own small buffer, so that naming a frame allocates.
@@ -241,12 +234,12 @@ std::string long_out_base(const TempDir& dir) {
 TEST(HeldFrameAllocations, FailuresOnOtherThreadsGiveTheOneThreadReport) {
   const TempDir dir;
   const std::string one_thread_report =
-      run_with_entry_refused(long_holds(), 1, dir.path() + "/frames/f", 60).failure;
+      run_with_entry_refused(long_holds(), 1, dir.path() + "/frames/f", kRefusedEntry).failure;
   ASSERT_NE(one_thread_report, "");
 
   const std::vector<std::uint8_t> packs = StreamMaker(1).make(6000);
   const std::string out_base = long_out_base(dir);
-  const HeldFramesRun whole = run_pass(packs, kManyThreads, out_base, Faults::none, 0);
+  const HeldFramesRun whole = run_armed(packs, kManyThreads, out_base, Faults::none);
   ASSERT_EQ(whole.failure, "");
   constexpr long kWalkedAllocations = 150;
   constexpr long kStep = 3;
@@ -254,9 +247,9 @@ TEST(HeldFrameAllocations, FailuresOnOtherThreadsGiveTheOneThreadReport) {
   for (long allowed = 0; allowed < kWalkedAllocations; allowed += kStep) {
     SCOPED_TRACE("allocations allowed on other threads: " + std::to_string(allowed));
     const HeldFramesRun run =
-        run_pass(packs, kManyThreads, out_base, Faults::other_threads, allowed);
+        run_armed(packs, kManyThreads, out_base, Faults::other_threads, allowed);
     if (run.failure.empty()) {
-      EXPECT_EQ(run.lines, whole.lines);
+      EXPECT_EQ(run.stderr_text, whole.stderr_text);
       EXPECT_TRUE(run.files == whole.files);
       continue;
     }

@@ -1,20 +1,24 @@
 // pipeline_test.cpp - held frames on many threads against one thread: the same lines, the same
-// files byte for byte, and the same failure at the same frame
+// files byte for byte, and the same failure at the same frame, or the same end at a broken
+// internal invariant
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
-#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
-#include "holds/analyze_holds.hpp"
+#include "common/failure_report.hpp"
+#include "holds/held_frame_stages.hpp"
 #include "support/corpus.hpp"
+#include "support/held_frames_run.hpp"
 #include "support/random_streams.hpp"
+#include "support/refusing_launcher.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tilegrab::testing {
@@ -22,37 +26,6 @@ namespace {
 
 // More threads than most machines have processors, so that the threads interleave anyway.
 constexpr std::size_t kManyThreads = 8;
-
-struct HeldFramesRun {
-  std::string stderr_text;
-  std::map<std::string, std::vector<std::uint8_t>> files;  // every file left in the folder
-  std::string failure;  // the failure's place and message, empty when the pass succeeded
-  Histogram histogram;
-};
-
-HeldFramesRun run_pass(std::span<const std::uint8_t> packs, DecodeMode mode,
-                       std::uint64_t min_held_packs, std::size_t threads, const std::string& folder,
-                       ThreadLauncher launch_thread = launch_system_thread) {
-  HeldFramesRun run;
-  ::testing::internal::CaptureStderr();
-  const Result<Histogram> histogram = analyze_holds(
-      HeldFrameOutput{folder + "/f", min_held_packs}, packs, mode,
-      HeldFrameResources{.input = {}, .threads = threads, .launch_thread = launch_thread});
-  run.stderr_text = ::testing::internal::GetCapturedStderr();
-  if (histogram) {
-    run.histogram = *histogram;
-  } else {
-    const Failure& failure = histogram.error();
-    run.failure = std::string(failure.where().file_name()) + ":" +
-                  std::to_string(failure.where().line()) + " " + failure.text();
-  }
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    if (entry.is_regular_file()) {
-      run.files[entry.path().filename().string()] = read_file(entry.path().string());
-    }
-  }
-  return run;
-}
 
 // The same files by name, byte for byte: a frame's file does not depend on the thread that
 // encoded it, nor on where that thread's compressor lives.
@@ -80,9 +53,9 @@ void expect_same_with_many_threads(std::span<const std::uint8_t> packs, DecodeMo
     prepare(one_dir.path());
     prepare(many_dir.path());
   }
-  const HeldFramesRun one = run_pass(packs, mode, min_held_packs, 1, one_dir.path());
+  const HeldFramesRun one = run_held_frames(packs, mode, min_held_packs, one_dir.file("f"));
   const HeldFramesRun many =
-      run_pass(packs, mode, min_held_packs, kManyThreads, many_dir.path(), launch_thread);
+      run_held_frames(packs, mode, min_held_packs, many_dir.file("f"), kManyThreads, launch_thread);
   // The lines name the folder; with it taken out they must be equal.
   std::string many_lines = many.stderr_text;
   for (std::size_t at = many_lines.find(many_dir.path()); at != std::string::npos;
@@ -131,7 +104,7 @@ TEST(HeldFramePipeline, ManyThreadsWriteWhatOneWritesOnTheCorpus) {
 void folder_in_place_of_a_frame(const std::string& folder) {
   const std::vector<std::uint8_t> packs = StreamMaker(1).make(6000);
   const TempDir probe;
-  const HeldFramesRun run = run_pass(packs, DecodeMode::cdg, 0, 1, probe.path());
+  const HeldFramesRun run = run_held_frames(packs, DecodeMode::cdg, 0, probe.file("f"));
   ASSERT_GT(run.files.size(), 5U);
   std::filesystem::create_directory(folder + "/" + std::next(run.files.begin(), 4)->first);
 }
@@ -152,8 +125,9 @@ TEST(HeldFramePipeline, AFullFileSystemFailsAtTheSameFrame) {
       GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
     }
   }
-  const HeldFramesRun one = run_pass(packs, DecodeMode::cdg, 0, 1, one_mount.path());
-  const HeldFramesRun many = run_pass(packs, DecodeMode::cdg, 0, kManyThreads, many_mount.path());
+  const HeldFramesRun one = run_held_frames(packs, DecodeMode::cdg, 0, one_mount.file("f"));
+  const HeldFramesRun many =
+      run_held_frames(packs, DecodeMode::cdg, 0, many_mount.file("f"), kManyThreads);
   ::umount(one_mount.path().c_str());
   ::umount(many_mount.path().c_str());
   EXPECT_NE(one.failure, "");
@@ -161,20 +135,6 @@ TEST(HeldFramePipeline, AFullFileSystemFailsAtTheSameFrame) {
       << one.failure;
   EXPECT_EQ(many.failure, one.failure);
   expect_same_files(many.files, one.files);
-}
-
-// Refuses the threads numbered from `first_refused` to `last_refused` (counting from 1) of the
-// ones the run asks for, as a system out of threads or memory would.
-std::atomic<std::size_t> threads_asked{0};
-std::size_t first_refused = 0;
-std::size_t last_refused = 0;
-
-std::thread refusing_launcher(std::function<void()> body) {
-  const std::size_t asked = ++threads_asked;
-  if (asked >= first_refused && asked <= last_refused) {
-    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-  }
-  return std::thread(std::move(body));
 }
 
 TEST(HeldFramePipeline, RefusedThreadsLeaveTheOutputAsOneThreadMakesIt) {
@@ -190,14 +150,92 @@ TEST(HeldFramePipeline, RefusedThreadsLeaveTheOutputAsOneThreadMakesIt) {
         RefusedCase{"the writing thread", kManyThreads - 1, kManyThreads - 1},
         RefusedCase{"every thread", 1, kManyThreads - 1}}) {
     SCOPED_TRACE(refused.name);
-    threads_asked = 0;
-    first_refused = refused.first;
-    last_refused = refused.last;
+    refuse_threads(refused.first, refused.last);
     expect_same_with_many_threads(packs, DecodeMode::cdg, 0, nullptr, refusing_launcher);
-    EXPECT_GE(threads_asked.load(), refused.last) << "fewer threads asked for than refused";
-    threads_asked = 0;
+    EXPECT_GE(threads_asked(), refused.last) << "fewer threads asked for than refused";
+    refuse_threads(refused.first, refused.last);
     expect_same_with_many_threads(packs, DecodeMode::cdg, 0, folder_in_place_of_a_frame,
                                   refusing_launcher);
+  }
+}
+
+// The folder a death test writes in. The child process of a death test runs the test again from
+// its start: it finds the folder its parent made in the environment, so that one folder is made,
+// and removed, whichever process writes in it.
+class DeathTestFolder {
+ public:
+  DeathTestFolder() {
+    if (const char* inherited = std::getenv(kVariable); inherited != nullptr) {
+      path_ = inherited;
+      return;
+    }
+    owned_.emplace();
+    path_ = owned_->path();
+    ::setenv(kVariable, path_.c_str(), 1);
+  }
+  ~DeathTestFolder() {
+    if (owned_) {
+      ::unsetenv(kVariable);
+    }
+  }
+  DeathTestFolder(const DeathTestFolder&) = delete;
+  DeathTestFolder& operator=(const DeathTestFolder&) = delete;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  static constexpr const char* kVariable = "TILEGRAB_TEST_DEATH_FOLDER";
+  std::optional<TempDir> owned_;
+  std::string path_;
+};
+
+constexpr std::uint64_t kBrokenScreenHoldLength = 5;
+
+// Five holds through the held-frame stages on `threads` threads, each screen in another colour;
+// the fourth's border colour lies outside the palette, which the renderer does not pass.
+void write_holds_up_to_a_broken_screen(const std::string& out_base, std::size_t threads) {
+  constexpr std::uint8_t kHolds = 5;
+  constexpr std::uint8_t kBrokenHold = 3;
+  constexpr std::uint8_t kOutsideThePalette = 200;
+  const Result<std::unique_ptr<HeldFrameStages>> stages =
+      HeldFrameStages::make(HeldFrameOutput{out_base, kBrokenScreenHoldLength},
+                            HeldFrameResources{.input = {}, .threads = threads}, DecodeMode::cdg);
+  if (!stages) {
+    return;
+  }
+  const auto screen = std::make_unique<DisplayState>();
+  (void)(*stages)->run([&]() -> Status {
+    for (std::uint8_t hold = 0; hold < kHolds; ++hold) {
+      screen->planes[0].palette[0] = Rgb{hold, hold, hold};
+      screen->planes[0].border_color = hold == kBrokenHold ? kOutsideThePalette : 0;
+      TRY((*stages)->keep(*screen));
+      TRY((*stages)->submit(hold * kBrokenScreenHoldLength, kBrokenScreenHoldLength));
+    }
+    return {};
+  });
+}
+
+// A broken invariant met in a stage, on whichever thread renders the frame, ends the process as
+// on one thread: the frames before it are written, then the report, then the failure status.
+TEST(HeldFramePipelineDeathTest, ABrokenInvariantOnAnyThreadEndsTheRunAfterTheFramesBefore) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const DeathTestFolder folder;
+  for (const std::size_t threads : {std::size_t{1}, std::size_t{2}, std::size_t{4}, kManyThreads}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    const std::string out_dir = folder.path() + "/" + std::to_string(threads);
+    std::filesystem::create_directories(out_dir);
+    std::string lines;
+    for (const char* const start : {"0000000", "0000005", "0000010"}) {
+      lines += "\"" + out_dir + "/f_" + start + "\\.png\" \\(held for 5 packs\\)\n";
+    }
+    EXPECT_EXIT(write_holds_up_to_a_broken_screen(out_dir + "/f", threads),
+                ::testing::ExitedWithCode(kFailureExitStatus),
+                "^" + lines +
+                    "tilegrab: failed at [^\n]*visible_window\\.cpp:[0-9]+\n"
+                    "border colour outside the palette\n$");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out_dir),
+                            std::filesystem::directory_iterator()),
+              3);
   }
 }
 

@@ -1,22 +1,26 @@
-// ordered_stages_test.cpp - the engine of ordered stages on plain integer tokens: order, the bound
-// on tokens alive, failures at every stage, threads refused, and the end of a run with threads
-// still waiting
+// ordered_stages_test.cpp - the engine of ordered stages on plain integer tokens: the plans it
+// refuses, order, the bound on tokens alive, failures at every stage, threads refused, and the end
+// of a run with threads still waiting
 #include "pipeline/ordered_stages.hpp"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <new>
 #include <random>
+#include <stdexcept>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "support/refusing_launcher.hpp"
+
 namespace tilegrab {
 namespace {
+
+using testing::refuse_threads;
+using testing::refusing_launcher;
+using testing::threads_asked;
 
 constexpr std::uint64_t kTokens = 2000;
 constexpr std::size_t kSlots = 8;
@@ -47,6 +51,22 @@ enum class PreviousSquare {
   from_its_input,        // that token's number, as the producer filled it in, squared
 };
 
+// The engine of a plan the test means to be run.
+std::unique_ptr<OrderedStages> made(Result<std::unique_ptr<OrderedStages>> engine) {
+  if (!engine) {
+    throw std::logic_error("refused: " + engine.error().text());
+  }
+  return std::move(*engine);
+}
+
+StageThreads plan_of(const ThreadCase& threads, ThreadLauncher launch) {
+  return StageThreads{.workers = threads.workers,
+                      .serial_thread = threads.serial_thread,
+                      .worker_niceness = 0,
+                      .serial_runner_helps = threads.serial_runner_helps,
+                      .launch = launch};
+}
+
 // Three stages on integer tokens: a parallel stage puts the token's square in its slot after a
 // random delay, a parallel stage adds the square of the token before (which it reads from that
 // token's slot), and the serial stage records the sum. Each stage also checks that its slot
@@ -55,35 +75,37 @@ enum class PreviousSquare {
 class IntegerStages {
  public:
   IntegerStages(const ThreadCase& threads, std::uint64_t seed, ThreadLauncher launch,
-                PreviousSquare previous = PreviousSquare::from_its_first_stage)
-      : engine_({previous == PreviousSquare::from_its_first_stage
-                     ? parallel_stage([this](std::uint64_t token, std::size_t runner) {
-                         return square(token, runner);
-                       })
-                     : parallel_stage_reading_previous_input(
-                           [this](std::uint64_t token, std::size_t runner) {
-                             if (Status squared = square(token, runner); !squared) {
-                               return squared;
-                             }
-                             own_slot(token).previous_square = square_of_input_before(token);
-                             return Status{};
-                           }),
-                 previous == PreviousSquare::from_its_first_stage
-                     ? parallel_stage([this](std::uint64_t token,
-                                             std::size_t) { return add_previous(token, true); },
-                                      0)
-                     : parallel_stage([this](std::uint64_t token, std::size_t) {
-                         return add_previous(token, false);
+                PreviousSquare previous = PreviousSquare::from_its_first_stage,
+                std::size_t slots = kSlots)
+      : IntegerStages(plan_of(threads, launch), seed, previous, slots) {}
+
+  IntegerStages(const StageThreads& plan, std::uint64_t seed,
+                PreviousSquare previous = PreviousSquare::from_its_first_stage,
+                std::size_t slots = kSlots)
+      : engine_(made(OrderedStages::make(
+            {previous == PreviousSquare::from_its_first_stage
+                 ? parallel_stage([this](std::uint64_t token, std::size_t runner) {
+                     return square(token, runner);
+                   })
+                 : parallel_stage_reading_previous_input(
+                       [this](std::uint64_t token, std::size_t runner) {
+                         if (Status squared = square(token, runner); !squared) {
+                           return squared;
+                         }
+                         own_slot(token).previous_square = square_of_input_before(token);
+                         return Status{};
                        }),
-                 serial_stage([this](std::uint64_t token, std::size_t) { return record(token); })},
-                kSlots,
-                StageThreads{.workers = threads.workers,
-                             .serial_thread = threads.serial_thread,
-                             .worker_niceness = 0,
-                             .serial_runner_helps = threads.serial_runner_helps,
-                             .launch = launch}),
-        slots_(engine_.slot_count()),
-        delays_(engine_.runner_count()) {
+             previous == PreviousSquare::from_its_first_stage
+                 ? parallel_stage([this](std::uint64_t token,
+                                         std::size_t) { return add_previous(token, true); },
+                                  0)
+                 : parallel_stage([this](std::uint64_t token, std::size_t) {
+                     return add_previous(token, false);
+                   }),
+             serial_stage([this](std::uint64_t token, std::size_t) { return record(token); })},
+            slots, plan))),
+        slots_(engine_->slot_count()),
+        delays_(engine_->runner_count()) {
     for (std::size_t runner = 0; runner < delays_.size(); ++runner) {
       delays_[runner].seed(seed * 100 + runner);
     }
@@ -91,9 +113,9 @@ class IntegerStages {
 
   // Produces `tokens` tokens; the producer itself fails at `producer_fails_at` when given.
   Status run(std::uint64_t tokens, std::optional<std::uint64_t> producer_fails_at = {}) {
-    return engine_.run([&]() -> Status {
+    return engine_->run([&]() -> Status {
       for (std::uint64_t token = 0; token < tokens; ++token) {
-        if (Status acquired = engine_.acquire(); !acquired) {
+        if (Status acquired = engine_->acquire(); !acquired) {
           return acquired;
         }
         const std::size_t alive = ++alive_;
@@ -101,8 +123,8 @@ class IntegerStages {
         if (producer_fails_at == token) {
           return failed(Failure("produce"));
         }
-        slots_[engine_.slot_of(token)].token = token;
-        if (Status submitted = engine_.submit(); !submitted) {
+        slots_[engine_->slot_of(token)].token = token;
+        if (Status submitted = engine_->submit(); !submitted) {
           return submitted;
         }
       }
@@ -114,7 +136,7 @@ class IntegerStages {
   std::function<Status(std::uint64_t token, std::size_t stage)> fault =
       [](std::uint64_t, std::size_t) { return Status{}; };
   std::size_t max_alive() const { return max_alive_; }
-  std::size_t slot_count() const { return engine_.slot_count(); }
+  std::size_t slot_count() const { return engine_->slot_count(); }
   bool slots_intact() const { return slots_intact_; }
 
  private:
@@ -130,7 +152,7 @@ class IntegerStages {
     if (token == 0) {
       return 0;
     }
-    const std::uint64_t before = slots_[engine_.slot_of(token - 1)].token;
+    const std::uint64_t before = slots_[engine_->slot_of(token - 1)].token;
     if (before != token - 1) {
       slots_intact_ = false;
     }
@@ -138,7 +160,7 @@ class IntegerStages {
   }
 
   Slot& own_slot(std::uint64_t token) {
-    Slot& slot = slots_[engine_.slot_of(token)];
+    Slot& slot = slots_[engine_->slot_of(token)];
     if (slot.token != token) {
       slots_intact_ = false;
     }
@@ -155,7 +177,7 @@ class IntegerStages {
     Slot& slot = own_slot(token);
     const std::uint64_t previous =
         !from_first_stage ? slot.previous_square
-                          : (token > 0 ? slots_[engine_.slot_of(token - 1)].square : 0);
+                          : (token > 0 ? slots_[engine_->slot_of(token - 1)].square : 0);
     slot.sum = slot.square + previous;
     return fault(token, 1);
   }
@@ -173,7 +195,7 @@ class IntegerStages {
     return {};
   }
 
-  OrderedStages engine_;
+  std::unique_ptr<OrderedStages> engine_;
   std::vector<Slot> slots_;
   std::vector<std::minstd_rand> delays_;  // one per runner, so that no two threads share one
   std::atomic<std::size_t> alive_{0};
@@ -189,25 +211,120 @@ std::vector<std::uint64_t> first_tokens(std::uint64_t count) {
   return tokens;
 }
 
+// Plans the engine cannot run correctly: each is refused with the rule it breaks, and before any
+// thread is asked for.
+TEST(OrderedStages, RefusesAPlanThatBreaksARule) {
+  const StageBody body = [](std::uint64_t, std::size_t) { return Status{}; };
+  const StageThreads threads{.workers = 2, .serial_thread = true, .launch = refusing_launcher};
+  struct RefusedPlan {
+    const char* rule;
+    std::vector<Stage> stages;
+    std::size_t slots = kSlots;
+    StageThreads threads;
+  };
+  const RefusedPlan plans[] = {
+      {"no stages", {}, kSlots, threads},
+      {"no serial stage", {parallel_stage(body), parallel_stage(body)}, kSlots, threads},
+      {"a parallel stage after a serial one",
+       {parallel_stage(body), serial_stage(body), parallel_stage(body), serial_stage(body)},
+       kSlots,
+       threads},
+      {"a stage that reads itself or a later stage",
+       {parallel_stage(body, 0), serial_stage(body)},
+       kSlots,
+       threads},
+      {"a stage that reads itself or a later stage",
+       {parallel_stage(body, 1), parallel_stage(body), serial_stage(body)},
+       kSlots,
+       threads},
+      {"a stage without a body", {parallel_stage(body), serial_stage(nullptr)}, kSlots, threads},
+      {"fewer than 2 slots", {serial_stage(body)}, 1, threads},
+      {"fewer than 2 slots", {serial_stage(body)}, 0, threads},
+      {"threads without a launcher",
+       {serial_stage(body)},
+       kSlots,
+       StageThreads{.workers = 1, .launch = nullptr}},
+      {"threads without a launcher",
+       {serial_stage(body)},
+       kSlots,
+       StageThreads{.serial_thread = true, .launch = nullptr}},
+  };
+  for (const RefusedPlan& plan : plans) {
+    SCOPED_TRACE(plan.rule);
+    refuse_threads(0, 0);
+    const Result<std::unique_ptr<OrderedStages>> engine =
+        OrderedStages::make(plan.stages, plan.slots, plan.threads);
+    ASSERT_FALSE(engine);
+    EXPECT_EQ(engine.error().text(), std::string("plan ordered stages: ") + plan.rule);
+    EXPECT_EQ(threads_asked(), 0U);
+  }
+}
+
 TEST(OrderedStages, KeepsTokenOrderAndTheBoundUnderRandomDelays) {
   for (const ThreadCase& threads : kThreadCases) {
     for (const PreviousSquare previous :
          {PreviousSquare::from_its_first_stage, PreviousSquare::from_its_input}) {
-      SCOPED_TRACE(std::string(threads.name) + (previous == PreviousSquare::from_its_input
-                                                    ? ", reading the input before"
-                                                    : ", reading a result before"));
-      IntegerStages stages(threads, 1, launch_system_thread, previous);
-      const Status outcome = stages.run(kTokens);
-      ASSERT_TRUE(outcome) << outcome.error().text();
-      EXPECT_EQ(stages.recorded, first_tokens(kTokens));
-      EXPECT_TRUE(stages.slots_intact());
-      EXPECT_LE(stages.max_alive(), stages.slot_count());
+      // Two slots, the fewest a stage that reads the token before can run on, and a ring.
+      for (const std::size_t slots : {std::size_t{2}, kSlots}) {
+        SCOPED_TRACE(std::string(threads.name) +
+                     (previous == PreviousSquare::from_its_input ? ", reading the input before"
+                                                                 : ", reading a result before") +
+                     ", " + std::to_string(slots) + " slots");
+        IntegerStages stages(threads, 1, launch_system_thread, previous, slots);
+        const Status outcome = stages.run(kTokens);
+        ASSERT_TRUE(outcome) << outcome.error().text();
+        EXPECT_EQ(stages.recorded, first_tokens(kTokens));
+        EXPECT_TRUE(stages.slots_intact());
+        EXPECT_LE(stages.max_alive(), stages.slot_count());
+      }
     }
+  }
+}
+
+// The plan for a thread count runs every token in order and uses that many threads in all: the
+// calling thread and as many more as it asks the launcher for.
+TEST(OrderedStages, ThePlanForAThreadCountRunsOnThatManyThreads) {
+  for (std::size_t threads = 1; threads <= 9; ++threads) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    refuse_threads(0, 0);
+    IntegerStages stages(plan_stage_threads(threads, refusing_launcher), 11);
+    const Status outcome = stages.run(kTokens);
+    ASSERT_TRUE(outcome) << outcome.error().text();
+    EXPECT_EQ(stages.recorded, first_tokens(kTokens));
+    EXPECT_EQ(threads_asked(), threads - 1);
+  }
+}
+
+// A plan of one serial stage: whichever thread runs it takes the tokens as they are submitted.
+TEST(OrderedStages, ALoneSerialStageRunsEveryTokenInOrder) {
+  for (const ThreadCase& threads : kThreadCases) {
+    SCOPED_TRACE(threads.name);
+    std::vector<std::uint64_t> recorded;
+    const std::unique_ptr<OrderedStages> engine =
+        made(OrderedStages::make({serial_stage([&](std::uint64_t token, std::size_t) {
+                                   recorded.push_back(token);
+                                   return Status{};
+                                 })},
+                                 2, plan_of(threads, launch_system_thread)));
+    const Status outcome = engine->run([&]() -> Status {
+      for (std::uint64_t token = 0; token < kTokens; ++token) {
+        TRY(engine->acquire());
+        TRY(engine->submit());
+      }
+      return {};
+    });
+    ASSERT_TRUE(outcome) << outcome.error().text();
+    EXPECT_EQ(recorded, first_tokens(kTokens));
   }
 }
 
 // How a stage fails: as a value, or by throwing.
 enum class FaultKind { value, exception };
+
+// What a stage throws: of no kind the engine knows, and naming its token.
+struct TokenFault {
+  std::uint64_t token;
+};
 
 TEST(OrderedStages, AFailureAtAnyStageIsTheOutcomeAndNothingAfterItHappens) {
   constexpr std::uint64_t kFailingTokens[] = {0, 1, 37, 500};
@@ -220,18 +337,23 @@ TEST(OrderedStages, AFailureAtAnyStageIsTheOutcomeAndNothingAfterItHappens) {
                        (kind == FaultKind::value ? ", as a value" : ", thrown"));
           IntegerStages stages(threads, failing + 1, launch_system_thread);
           // Later tokens fail too, at an earlier stage, and may do so first in time: the first
-          // token in order is still the one reported.
+          // token in order is still the one reported, whether its failure is a value or thrown.
           stages.fault = [&](std::uint64_t token, std::size_t at) -> Status {
             if ((token == failing && at == stage) || (token > failing && at == 0)) {
               if (kind == FaultKind::exception) {
-                throw std::bad_alloc();
+                throw TokenFault{token};
               }
               return failed(Failure::message("token " + std::to_string(token)));
             }
             return {};
           };
           if (kind == FaultKind::exception) {
-            EXPECT_THROW((void)stages.run(kTokens), std::bad_alloc);
+            try {
+              (void)stages.run(kTokens);
+              ADD_FAILURE() << "nothing thrown";
+            } catch (const TokenFault& fault) {
+              EXPECT_EQ(fault.token, failing);
+            }
           } else {
             const Status outcome = stages.run(kTokens);
             ASSERT_FALSE(outcome);
@@ -256,35 +378,24 @@ TEST(OrderedStages, AFailingProducerLetsEverySubmittedTokenThroughFirst) {
   }
 }
 
-// Refuses the k-th thread it is asked for (counting from 1), or every one from the k-th on.
-struct Refusal {
-  std::size_t first;
-  bool and_later;
-};
-std::atomic<std::size_t> threads_asked{0};
-Refusal refusal{0, false};
-
-std::thread refusing_launcher(std::function<void()> body) {
-  const std::size_t asked = ++threads_asked;
-  if (asked == refusal.first || (refusal.and_later && asked > refusal.first)) {
-    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-  }
-  return std::thread(std::move(body));
-}
-
 TEST(OrderedStages, ARefusedThreadLeavesItsWorkToTheOthers) {
   const ThreadCase threads{"three workers and a serial thread", 3, true};
+  struct Refused {
+    std::size_t first;
+    std::size_t last;
+  };
   // Thread 1 is the first worker, thread 4 the serial thread.
-  for (const Refusal tried :
-       {Refusal{1, false}, Refusal{4, false}, Refusal{1, true}, Refusal{2, true}}) {
-    SCOPED_TRACE("refused from thread " + std::to_string(tried.first) +
-                 (tried.and_later ? " on" : " only"));
-    threads_asked = 0;
-    refusal = tried;
+  for (const Refused refused :
+       {Refused{1, 1}, Refused{4, 4}, Refused{1, testing::kEveryLaterThread},
+        Refused{2, testing::kEveryLaterThread}}) {
+    SCOPED_TRACE("refused from thread " + std::to_string(refused.first) +
+                 (refused.last == refused.first ? " only" : " on"));
+    refuse_threads(refused.first, refused.last);
     IntegerStages stages(threads, 5, refusing_launcher);
     const Status outcome = stages.run(kTokens);
     ASSERT_TRUE(outcome) << outcome.error().text();
     EXPECT_EQ(stages.recorded, first_tokens(kTokens));
+    EXPECT_EQ(threads_asked(), 4U);
   }
 }
 
@@ -297,34 +408,10 @@ TEST(OrderedStages, ARunEndsWhileItsThreadsWait) {
       EXPECT_TRUE(stages.run(tokens));
       EXPECT_EQ(stages.recorded, first_tokens(tokens));
     }
-    // Made and never run: no thread was started.
-    const IntegerStages unused(threads, 8, launch_system_thread);
-  }
-}
-
-// An internal error in a stage on any thread ends the process as it would on one thread: the
-// tokens before it first go through, then the report, then the failure status.
-TEST(OrderedStagesDeathTest, AnInternalErrorOnAnyThreadEndsTheRunAfterTheTokensBefore) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  for (const ThreadCase& threads : kThreadCases) {
-    SCOPED_TRACE(threads.name);
-    EXPECT_EXIT(
-        {
-          IntegerStages stages(threads, 9, launch_system_thread);
-          stages.fault = [](std::uint64_t token, std::size_t at) -> Status {
-            if (at == 2 && token < 3) {
-              std::fprintf(stderr, "token %d through\n", static_cast<int>(token));
-            }
-            if (token == 3 && at == 0) {
-              stop_on_internal_error("a broken invariant", SourceLocation::current());
-            }
-            return {};
-          };
-          (void)stages.run(kTokens);
-        },
-        ::testing::ExitedWithCode(kFailureExitStatus),
-        "token 0 through\ntoken 1 through\ntoken 2 through\ntilegrab: failed at "
-        ".*ordered_stages_test.cpp:[0-9]+\na broken invariant\n");
+    // Made and never run: no thread was asked for.
+    refuse_threads(0, 0);
+    const IntegerStages unused(threads, 8, refusing_launcher);
+    EXPECT_EQ(threads_asked(), 0U);
   }
 }
 
