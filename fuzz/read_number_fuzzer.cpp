@@ -8,8 +8,8 @@
 #include <string_view>
 #include <variant>
 
-#include "driver/read_number.hpp"
 #include "fuzz_check.hpp"
+#include "input/read_number.hpp"
 
 namespace tilegrab::fuzzing {
 namespace {

@@ -22,6 +22,7 @@ namespace tilegrab::fuzzing {
 namespace {
 
 constexpr int kBitDepth = 8;
+constexpr ImageSize kFrameSize{kFrameWidth, kFrameHeight};
 
 }  // namespace
 }  // namespace tilegrab::fuzzing
@@ -29,10 +30,10 @@ constexpr int kBitDepth = 8;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tilegrab;
   using namespace tilegrab::fuzzing;
-  static PngEncoder encoder;
-  static EncodedPng png;
-  static PngEncoder other_encoder;
-  static EncodedPng other_png;
+  static PngEncoder encoder(kFrameSize);
+  static EncodedPng png(kFrameSize);
+  static PngEncoder other_encoder(kFrameSize);
+  static EncodedPng other_png(kFrameSize);
 
   FrameImage frame;
   const auto pixels = frame.bytes();

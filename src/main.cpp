@@ -1,8 +1,8 @@
 // main.cpp - tilegrab's entry point
 #include <span>
 
-#include "driver/process_setup.hpp"
 #include "driver/run.hpp"
+#include "input/process_setup.hpp"
 
 int main(int argc, char** argv) {
   tilegrab::prepare_process();

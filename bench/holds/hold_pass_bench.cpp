@@ -109,9 +109,10 @@ WriteFloor write_floor(std::span<const std::uint8_t> packs, DecodeMode mode,
                        std::uint64_t min_held_packs, const std::string& out_base) {
   WriteFloor floor;
   const auto live = std::make_unique<DisplayState>();
-  const auto encoder_buffers = std::make_unique<PngEncoder>();
+  constexpr ImageSize kFrameSize{kFrameWidth, kFrameHeight};
+  const auto encoder_buffers = std::make_unique<PngEncoder>(kFrameSize);
   PngEncoder& encoder = *encoder_buffers;
-  EncodedPng png;
+  EncodedPng png(kFrameSize);
   const auto file_buffer = std::make_unique<OutputFile>();
   OutputFile& file = *file_buffer;
   std::unique_ptr<FrameImage> previous;

@@ -21,6 +21,8 @@
 namespace tilegrab {
 namespace {
 
+constexpr ImageSize kFrameSize{kFrameWidth, kFrameHeight};
+
 const FrameImage* frame_for(benchmark::State& state, bool typical) {
   static const std::unique_ptr<FrameImage> kTypical = bench::typical_frame();
   static const std::unique_ptr<FrameImage> kRandom = bench::random_frame();
@@ -36,8 +38,8 @@ void write_png_to_null(benchmark::State& state, bool typical) {
   if (frame == nullptr) {
     return;
   }
-  PngEncoder encoder;
-  EncodedPng png;
+  PngEncoder encoder(kFrameSize);
+  EncodedPng png(kFrameSize);
   OutputFile file;
   for (auto _ : state) {
     const Status written = file.create("/dev/null", FileIdentity{})
@@ -57,12 +59,12 @@ void filter_and_igzip_floor(benchmark::State& state, bool typical) {
   if (frame == nullptr) {
     return;
   }
-  std::vector<std::uint8_t> scanlines(kImageDataBytes);
+  std::vector<std::uint8_t> scanlines(scanlines_bytes(kFrameSize));
   std::vector<std::uint8_t> level_buffer(ISAL_DEF_LVL1_DEFAULT);
-  std::vector<std::uint8_t> compressed(2 * kImageDataBytes);
+  std::vector<std::uint8_t> compressed(2 * scanlines.size());
   const auto stream = std::make_unique<isal_zstream>();
   for (auto _ : state) {
-    filter_scanlines(frame->bytes(), std::span<std::uint8_t, kImageDataBytes>(scanlines));
+    filter_scanlines(kFrameSize, frame->bytes(), scanlines);
     isal_deflate_init(stream.get());
     stream->level = kDeflateLevel;
     stream->level_buf = level_buffer.data();

@@ -8,12 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "common/exit_status.hpp"
 #include "common/failure.hpp"
 #include "common/source_location.hpp"
 
 namespace tilegrab {
-
-inline constexpr int kFailureExitStatus = 101;
 
 // The name the first line of a report starts with, for the programs built from this code.
 inline constexpr std::string_view kTilegrabProgram = "tilegrab";

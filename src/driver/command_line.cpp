@@ -4,7 +4,8 @@
 #include <string>
 
 #include "common/text_escape.hpp"
-#include "driver/read_number.hpp"
+#include "input/decode_mode_word.hpp"
+#include "input/read_number.hpp"
 
 namespace tilegrab {
 
@@ -46,14 +47,7 @@ Result<DecodeMode> read_mode_argument(std::string_view argument) {
   if (!is_valid_utf8(argument)) {
     return failed(Failure("bad unicode in mode"));
   }
-  if (argument == "cdg") {
-    return DecodeMode::cdg;
-  }
-  if (argument == "cdeg") {
-    return DecodeMode::cdeg;
-  }
-  return failed(Failure::message("unknown mode " + quote_for_message(argument) +
-                                 R"(, expected "cdg" or "cdeg")"));
+  return read_decode_mode(argument);
 }
 
 // The mode argument `argument`, or cdg when the command line has none.

@@ -5,10 +5,8 @@
 
 namespace tilegrab {
 
-inline constexpr int kSuccessExitStatus = 0;
-
 // Runs one operation for the arguments after the program path and returns the exit status: 0,
-// or 101 after the failure report. This is the one place where a failure becomes its report.
+// or 101 after the failure report (input/run_program.hpp).
 int run(std::span<const char* const> arguments);
 
 }  // namespace tilegrab

@@ -15,11 +15,14 @@
 namespace tilegrab {
 namespace {
 
+// The frame, as the PNG encoder takes its size.
+constexpr ImageSize kFrameSize{kFrameWidth, kFrameHeight};
+
 // What the snapshot writes with: the frame, the encoder and its file's buffers.
 struct SnapshotOutput {
   FrameImage frame;
-  PngEncoder encoder;
-  EncodedPng png;
+  PngEncoder encoder{kFrameSize};
+  EncodedPng png{kFrameSize};
   OutputFile file;
 };
 

@@ -97,7 +97,7 @@ class HeldFrameStages {
     FrameImage shown;                         // the frame of the hold last rendered here
     FrameImage before;                        // the frame of the hold before that one
     std::optional<std::uint64_t> shown_hold;  // which hold `shown` holds, once one is rendered
-    PngEncoder encoder;
+    PngEncoder encoder{ImageSize{kFrameWidth, kFrameHeight}};
   };
 
   // Room for the PNG file of a typical frame, far beyond the mean of under 5 KB; the buffer of a

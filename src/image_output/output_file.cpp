@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "common/os_error.hpp"
+#include "common/write_all.hpp"
 
 namespace tilegrab {
 namespace {
@@ -50,7 +51,7 @@ Status OutputFile::create(const char* path, const FileIdentity& input) {
     return failed(Failure(kCreateStep, os_error_text(errno)));
   }
   if (identity_of(status) == input) {
-    return failed(Failure("output file is the input file"));
+    return failed(Failure("output file is an input file"));
   }
   // Emptying means something only for a regular file that holds something; a device or a pipe
   // is written as it is.
@@ -93,18 +94,9 @@ Status OutputFile::close(StepName step) {
 }
 
 Status OutputFile::write_to_file(std::span<const std::uint8_t> bytes, StepName step) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(descriptor_, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return failed(Failure(step, os_error_text(errno)));
-    }
-    if (written == 0) {
-      return failed(Failure(step, "the file accepted no more bytes"));
-    }
-    bytes = bytes.subspan(static_cast<std::size_t>(written));
+  if (const int error = write_all(descriptor_, bytes); error != 0) {
+    return failed(Failure(
+        step, error == kNoByteWritten ? "the file accepted no more bytes" : os_error_text(error)));
   }
   return {};
 }

@@ -26,7 +26,7 @@ class OutputFile {
   // Creates the file at `path` (raw bytes, as given), or empties it if it exists, for writing.
   // Refuses the file `input` (the pack file being read, under any name) before touching it.
   // Fails with "create output file" and the system's description, or with
-  // "output file is the input file".
+  // "output file is an input file".
   Status create(const char* path, const FileIdentity& input);
 
   // Appends `bytes`, passing full buffers on to the file; large writes bypass the buffer.

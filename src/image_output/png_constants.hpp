@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "common/failure.hpp"
-#include "render/frame_image.hpp"
+#include "image_output/image_size.hpp"
 
 namespace tilegrab {
 
@@ -30,8 +30,12 @@ inline constexpr std::uint8_t kInterlaceNone = 0;
 
 // Every scanline is one filter-type byte followed by the filtered row.
 inline constexpr std::uint8_t kFilterTypePaeth = 4;
-inline constexpr std::size_t kScanlineBytes = 1 + kFrameRowBytes;              // 937
-inline constexpr std::size_t kImageDataBytes = kScanlineBytes * kFrameHeight;  // 202392
+inline constexpr std::size_t kFilterTypeBytes = 1;
+
+// The bytes of all the scanlines of an image of `size`, which the zlib stream holds.
+constexpr std::size_t scanlines_bytes(ImageSize size) {
+  return (kFilterTypeBytes + size.row_bytes()) * size.height;
+}
 
 // Speed over size: the frames are mostly flat colour, which even the fastest level packs well.
 inline constexpr int kDeflateLevel = 1;

@@ -1,9 +1,11 @@
-// png_encoder.cpp - a frame as a whole PNG file in memory, its buffers reused frame after frame
+// png_encoder.cpp - an RGB image as a whole PNG file in memory, its buffers reused image after
+// image
 #include "image_output/png_encoder.hpp"
 
 #include <algorithm>
 #include <cstring>
 
+#include "common/failure_report.hpp"
 #include "common/out_of_memory.hpp"
 #include "image_output/png_chunk.hpp"
 #include "image_output/png_constants.hpp"
@@ -19,20 +21,25 @@ constexpr std::size_t kImageDataStart =
 constexpr std::size_t kStreamStart = kImageDataStart + kChunkHeadBytes;     // 41
 constexpr std::size_t kTrailerBytes = kChunkCrcBytes + kChunkFramingBytes;  // IDAT's CRC and IEND
 
-// Room for a frame's whole file in one go: a zlib stream of stored blocks costs 5 bytes per
+// The largest width and height IHDR can hold.
+constexpr std::size_t kMaxImageSide = 0x7fff'ffff;
+
+// Room for an image's whole file in one go: a zlib stream of stored blocks costs 5 bytes per
 // 65535 and its wrapper 6, and the slack covers that with a wide margin.
 constexpr std::size_t kStreamSlack = 4096;
-constexpr std::size_t kWholeFrameCapacity =
-    kStreamStart + kImageDataBytes + kImageDataBytes / 64 + kStreamSlack + kTrailerBytes;
+constexpr std::size_t whole_file_capacity(ImageSize size) {
+  const std::size_t image_data = scanlines_bytes(size);
+  return kStreamStart + image_data + image_data / 64 + kStreamSlack + kTrailerBytes;
+}
 
-// The signature and the IHDR chunk, which every file starts with.
-void write_header(std::uint8_t* file) {
+// The signature and the IHDR chunk of an image of `size`, which every file starts with.
+void write_header(std::uint8_t* file, ImageSize size) {
   std::memcpy(file, kPngSignature.data(), kPngSignature.size());
   std::uint8_t* const chunk = file + kHeaderChunkStart;
   begin_chunk(chunk, kHeaderChunk);
   std::uint8_t* payload = chunk + kChunkHeadBytes;
-  store_big_endian_32(payload, static_cast<std::uint32_t>(kFrameWidth));
-  store_big_endian_32(payload + 4, static_cast<std::uint32_t>(kFrameHeight));
+  store_big_endian_32(payload, static_cast<std::uint32_t>(size.width));
+  store_big_endian_32(payload + 4, static_cast<std::uint32_t>(size.height));
   const std::uint8_t fields[] = {kBitDepth, kColorTypeTruecolor, kCompressionMethodDeflate,
                                  kFilterMethodStandard, kInterlaceNone};
   std::memcpy(payload + 8, fields, sizeof fields);
@@ -42,12 +49,11 @@ void write_header(std::uint8_t* file) {
 
 }  // namespace
 
-EncodedPng::EncodedPng() : EncodedPng(kWholeFrameCapacity) {}
+EncodedPng::EncodedPng(ImageSize size) : EncodedPng(whole_file_capacity(size)) {}
 
 EncodedPng::EncodedPng(std::size_t first_capacity)
     : capacity_(std::max(first_capacity, kStreamStart + kStreamSlack + kTrailerBytes)) {
   buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(capacity_);
-  write_header(buffer_.get());
 }
 
 void EncodedPng::grow(std::size_t needed, std::size_t kept) {
@@ -58,18 +64,20 @@ void EncodedPng::grow(std::size_t needed, std::size_t kept) {
   capacity_ = capacity;
 }
 
-PngEncoder::PngEncoder()
-    : scanlines_(std::make_unique_for_overwrite<std::uint8_t[]>(kImageDataBytes)) {}
+PngEncoder::PngEncoder(ImageSize size) : size_(size) {
+  check_invariant(size.width >= 1 && size.height >= 1 && size.width <= kMaxImageSide &&
+                      size.height <= kMaxImageSide,
+                  "a PNG image is 1 to 2^31 - 1 pixels each way");
+  scanlines_ = std::make_unique_for_overwrite<std::uint8_t[]>(scanlines_bytes(size));
+}
 
-Status PngEncoder::encode(std::span<const std::uint8_t, kFrameBytes> pixels, EncodedPng& png) {
-  // The span's extent already holds the pixel data to exactly 216 rows of 936 bytes.
-  static_assert(kFrameBytes == kFrameHeight * kFrameRowBytes);
-  const std::span<std::uint8_t, kImageDataBytes> scanlines(scanlines_.get(), kImageDataBytes);
-  filter_scanlines(pixels, scanlines);
+Status PngEncoder::encode(std::span<const std::uint8_t> pixels, EncodedPng& png) {
+  const std::span<std::uint8_t> scanlines(scanlines_.get(), scanlines_bytes(size_));
+  filter_scanlines(size_, pixels, scanlines);
 
-  // The header stays in place from file to file. The whole stream goes into one IDAT chunk
-  // after it, and IEND follows.
+  // The header, then the whole stream in one IDAT chunk, then IEND.
   png.size_ = 0;
+  write_header(png.buffer_.get(), size_);
   begin_chunk(png.buffer_.get() + kImageDataStart, kImageDataChunk);
   compressor_.start(scanlines);
   std::size_t end = kStreamStart;

@@ -1,4 +1,5 @@
-// png_encoder.hpp - a frame as a whole PNG file in memory, its buffers reused frame after frame
+// png_encoder.hpp - an RGB image as a whole PNG file in memory, its buffers reused image after
+// image
 #pragma once
 
 #include <cstddef>
@@ -7,17 +8,18 @@
 #include <span>
 
 #include "common/result.hpp"
+#include "image_output/image_size.hpp"
 #include "image_output/zlib_stream.hpp"
-#include "render/frame_image.hpp"
 
 namespace tilegrab {
 
 // The bytes of one encoded PNG file, in a buffer that is kept and reused for the next file. Made
-// with room for any frame (which may throw std::bad_alloc), it grows only for a frame that
-// compresses worse than stored blocks would; made with less, it grows for any file beyond it.
+// with room for any image of a size (which may throw std::bad_alloc), it grows only for an image
+// that compresses worse than stored blocks would; made with less, it grows for any file beyond it.
 class EncodedPng {
  public:
-  EncodedPng();
+  // With room for the file of any image of `size`.
+  explicit EncodedPng(ImageSize size);
   // With room for `first_capacity` bytes to begin with (at least enough for the header).
   explicit EncodedPng(std::size_t first_capacity);
 
@@ -34,18 +36,21 @@ class EncodedPng {
   std::size_t size_ = 0;
 };
 
-// Owns what one encoding works in: the scanlines and the igzip state with its level buffer, all
-// allocated when the encoder is made (which may throw std::bad_alloc). Encoding allocates nothing.
+// Encodes images of one size. Owns what one encoding works in: the scanlines and the igzip state
+// with its level buffer, all allocated when the encoder is made (which may throw
+// std::bad_alloc). Encoding allocates nothing.
 class PngEncoder {
  public:
-  PngEncoder();
+  // For images of `size`, at least 1 x 1 and at most 2^31 - 1 pixels each way.
+  explicit PngEncoder(ImageSize size);
 
-  // Writes the PNG file of `pixels` (one FrameImage) into `png`: 312 x 216 truecolour, the
-  // signature, IHDR, one IDAT holding the Paeth-filtered rows as one zlib stream at deflate
-  // level 1, and IEND. Fails with "write png" and igzip's description.
-  Status encode(std::span<const std::uint8_t, kFrameBytes> pixels, EncodedPng& png);
+  // Writes the PNG file of `pixels`, the size.bytes() bytes of one image of the encoder's size,
+  // into `png`: 8-bit truecolour, the signature, IHDR, one IDAT holding the Paeth-filtered rows as
+  // one zlib stream at deflate level 1, and IEND. Fails with "write png" and igzip's description.
+  Status encode(std::span<const std::uint8_t> pixels, EncodedPng& png);
 
  private:
+  ImageSize size_;
   std::unique_ptr<std::uint8_t[]> scanlines_;
   ZlibCompressor compressor_;
 };

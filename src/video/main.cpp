@@ -2,10 +2,10 @@
 #include <span>
 #include <variant>
 
-#include "common/failure_report.hpp"
-#include "common/failure_reserve.hpp"
+#include "common/exit_status.hpp"
 #include "common/standard_error.hpp"
-#include "driver/process_setup.hpp"
+#include "input/process_setup.hpp"
+#include "input/run_program.hpp"
 #include "video/av_failure.hpp"
 #include "video/interrupt_signals.hpp"
 #include "video/make_video.hpp"
@@ -14,7 +14,6 @@
 namespace {
 
 constexpr std::string_view kProgram = "tilegrab-video";
-constexpr int kSuccessStatus = 0;
 // What command-line tools end with for a command line they cannot take.
 constexpr int kUsageStatus = 2;
 
@@ -22,26 +21,19 @@ int run(std::span<const char* const> arguments) {
   using namespace tilegrab;
   const VideoCommand command = parse_video_command_line(arguments);
   if (std::holds_alternative<ShowHelp>(command)) {
-    const Status printed = print_standard_output(kVideoHelpText);
-    return printed ? kSuccessStatus : report_failure(printed.error(), kProgram);
+    return exit_status_of(print_standard_output(kVideoHelpText), kProgram);
   }
   if (std::holds_alternative<ShowVersion>(command)) {
-    const Status printed = print_standard_output(kVideoVersionText);
-    return printed ? kSuccessStatus : report_failure(printed.error(), kProgram);
+    return exit_status_of(print_standard_output(kVideoVersionText), kProgram);
   }
   if (const auto* usage = std::get_if<UsageError>(&command)) {
     (void)write_standard_error({kProgram, ": ", usage->problem, "\n", kVideoUsageText, "\n"});
     return kUsageStatus;
   }
-  Status made = reserve_memory_for_failures();
-  if (made) {
-    made = make_video(std::get<VideoRequest>(command));
-  }
-  if (made) {
-    return kSuccessStatus;
-  }
-  const int status = report_failure(made.error(), kProgram);
-  if (const int signal = interrupting_signal(); signal != 0) {
+  const int status =
+      run_program(kProgram, [&] { return make_video(std::get<VideoRequest>(command)); });
+  // An interrupted run has cleaned up and reported; it ends as the signal would have ended it.
+  if (const int signal = interrupting_signal(); status != kSuccessExitStatus && signal != 0) {
     end_by_signal(signal);
   }
   return status;

@@ -17,8 +17,8 @@
 #include "common/file_hint.hpp"
 #include "common/out_of_memory.hpp"
 #include "decoder/pack.hpp"
-#include "driver/pack_file.hpp"
 #include "holds/hold_pass.hpp"
+#include "input/song_source.hpp"
 #include "video/audio_track.hpp"
 #include "video/progress_line.hpp"
 #include "video/screen_sink.hpp"
@@ -81,7 +81,7 @@ Status write_video(const VideoRequest& request, const PackFile& song,
 
 Status make_video(const VideoRequest& request) {
   return with_memory_of("make video", [&]() -> Status {
-    const PackFile song = TRY(load_checked_pack_file(request.input_path.c_str()));
+    const PackFile song = TRY(load_song(request.input_path.c_str()));
     std::optional<AudioTrack> audio = TRY(load_audio(request));
     std::vector<FileIdentity> inputs{song.identity};
     if (audio) {

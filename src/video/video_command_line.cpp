@@ -4,10 +4,13 @@
 #include <getopt.h>
 
 #include <array>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "common/text_escape.hpp"
-#include "driver/read_number.hpp"
+#include "input/decode_mode_word.hpp"
+#include "input/read_number.hpp"
 #include "video/frame_clock.hpp"
 
 namespace tilegrab {
@@ -69,23 +72,39 @@ std::string quoted(std::string_view text) {
   return quote_for_message(text);
 }
 
-std::variant<DecodeMode, UsageError> read_mode(std::string_view text) {
-  if (text == "cdg") {
-    return DecodeMode::cdg;
+// A wrong option value, or none when the value was taken.
+using OptionProblem = std::optional<UsageError>;
+
+OptionProblem read_mode(std::string_view text, DecodeMode& mode) {
+  const Result<DecodeMode> named = read_decode_mode(text);
+  if (!named) {
+    return UsageError{named.error().text()};
   }
-  if (text == "cdeg") {
-    return DecodeMode::cdeg;
-  }
-  return UsageError{"unknown mode " + quoted(text) + R"(, expected "cdg" or "cdeg")"};
+  mode = *named;
+  return std::nullopt;
 }
 
-std::variant<std::uint32_t, UsageError> read_fps(std::string_view text) {
+OptionProblem read_fps(std::string_view text, std::optional<std::uint32_t>& frames_per_second) {
   const auto number = read_number(text);
   const auto* value = std::get_if<std::uint64_t>(&number);
   if (value == nullptr || *value < kMinFramesPerSecond || *value > kPacksPerSecond) {
     return UsageError{"--fps " + quoted(text) + ": expected a whole number from 1 to 300"};
   }
-  return static_cast<std::uint32_t>(*value);
+  frames_per_second = static_cast<std::uint32_t>(*value);
+  return std::nullopt;
+}
+
+// getopt_long permutes its argument array, so it works on a copy with the program name first
+// and a null pointer last.
+std::vector<char*> getopt_copy(std::span<const char* const> arguments) {
+  std::vector<char*> argv;
+  argv.reserve(arguments.size() + 2);
+  argv.push_back(const_cast<char*>("tilegrab-video"));
+  for (const char* argument : arguments) {
+    argv.push_back(const_cast<char*>(argument));
+  }
+  argv.push_back(nullptr);
+  return argv;
 }
 
 // The option that getopt_long could not take, for the message: a short option by its letter
@@ -97,78 +116,87 @@ std::string rejected_option(const std::vector<char*>& argv, int letter) {
   return argv[static_cast<std::size_t>(optind) - 1];
 }
 
-}  // namespace
-
-VideoCommand parse_video_command_line(std::span<const char* const> arguments) {
-  // getopt_long permutes its argument array, so it works on a copy with the program name first.
-  std::vector<char*> argv;
-  argv.reserve(arguments.size() + 2);
-  argv.push_back(const_cast<char*>("tilegrab-video"));
-  for (const char* argument : arguments) {
-    argv.push_back(const_cast<char*>(argument));
-  }
-  argv.push_back(nullptr);
-  const int argc = static_cast<int>(argv.size() - 1);
-
+// What the options ask for; help and version are answered only once every option is read.
+struct Options {
   VideoRequest request;
   bool help = false;
   bool version = false;
+};
+
+// Applies the option that getopt_long returned as `code`, its value in optarg, to `options`.
+OptionProblem apply_option(int code, const std::vector<char*>& argv, Options& options) {
+  switch (code) {
+    case kHelp:
+      options.help = true;
+      return std::nullopt;
+    case kVersion:
+      options.version = true;
+      return std::nullopt;
+    case kAudio:
+      options.request.audio_path = std::string(optarg);
+      return std::nullopt;
+    case kLossless:
+      options.request.quality = VideoQuality::Lossless;
+      return std::nullopt;
+    case kMode:
+      return read_mode(optarg, options.request.mode);
+    case kFps:
+      return read_fps(optarg, options.request.frames_per_second);
+    case ':':
+      return UsageError{"option " + quoted(rejected_option(argv, optopt)) + " needs a value"};
+    default:
+      return UsageError{"unknown option " + quoted(rejected_option(argv, optopt))};
+  }
+}
+
+// Reads every option of `argv` into `options`, stopping at the first wrong one. getopt_long
+// leaves the arguments that are not options at the end of `argv`, from optind on.
+OptionProblem read_options(std::vector<char*>& argv, Options& options) {
+  const int argc = static_cast<int>(argv.size() - 1);
   opterr = 0;  // the problems are ours to word
   optind = 0;  // 0 starts a new scan in glibc
   while (true) {
     const int code = getopt_long(argc, argv.data(), ":h", kOptions.data(), nullptr);
     if (code == -1) {
-      break;
+      return std::nullopt;
     }
-    switch (code) {
-      case kHelp:
-        help = true;
-        break;
-      case kVersion:
-        version = true;
-        break;
-      case kAudio:
-        request.audio_path = std::string(optarg);
-        break;
-      case kLossless:
-        request.quality = VideoQuality::Lossless;
-        break;
-      case kMode: {
-        auto mode = read_mode(optarg);
-        if (auto* error = std::get_if<UsageError>(&mode)) {
-          return *error;
-        }
-        request.mode = std::get<DecodeMode>(mode);
-        break;
-      }
-      case kFps: {
-        auto fps = read_fps(optarg);
-        if (auto* error = std::get_if<UsageError>(&fps)) {
-          return *error;
-        }
-        request.frames_per_second = std::get<std::uint32_t>(fps);
-        break;
-      }
-      case ':':
-        return UsageError{"option " + quoted(rejected_option(argv, optopt)) + " needs a value"};
-      default:
-        return UsageError{"unknown option " + quoted(rejected_option(argv, optopt))};
+    if (OptionProblem problem = apply_option(code, argv, options)) {
+      return problem;
     }
   }
-  if (help) {
+}
+
+// The song's and the video's path, the two arguments that are not options, into `request`.
+OptionProblem read_paths(std::span<char* const> paths, VideoRequest& request) {
+  if (paths.size() != 2) {
+    return UsageError{paths.size() < 2 ? "expected the song's .cdg file and the video's name"
+                                       : "expected two paths, got " + std::to_string(paths.size())};
+  }
+  request.input_path = paths[0];
+  request.output_path = paths[1];
+  return std::nullopt;
+}
+
+}  // namespace
+
+VideoCommand parse_video_command_line(std::span<const char* const> arguments) {
+  std::vector<char*> argv = getopt_copy(arguments);
+  Options options;
+  if (OptionProblem problem = read_options(argv, options)) {
+    return *std::move(problem);
+  }
+  if (options.help) {
     return ShowHelp{};
   }
-  if (version) {
+  if (options.version) {
     return ShowVersion{};
   }
-  const int paths = argc - optind;
-  if (paths != 2) {
-    return UsageError{paths < 2 ? "expected the song's .cdg file and the video's name"
-                                : "expected two paths, got " + std::to_string(paths)};
+  // Past the options and before the null pointer at the end.
+  const auto paths = std::span<char* const>(argv).subspan(static_cast<std::size_t>(optind));
+  if (OptionProblem problem = read_paths(paths.first(paths.size() - 1), options.request)) {
+    return *std::move(problem);
   }
-  request.input_path = argv[static_cast<std::size_t>(optind)];
-  request.output_path = argv[static_cast<std::size_t>(optind) + 1];
-  return request;
+  return std::move(options.request);
 }
 
 }  // namespace tilegrab

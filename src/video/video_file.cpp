@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "common/os_error.hpp"
+#include "common/write_all.hpp"
 #include "video/av_failure.hpp"
 
 namespace tilegrab {
@@ -19,18 +20,11 @@ constexpr int kIoBufferBytes = 64 * 1024;
 
 int write_to_descriptor(void* opaque, std::uint8_t* bytes, int size) {
   auto& writer = *static_cast<DescriptorWriter*>(opaque);
-  int left = size;
-  while (left > 0) {
-    const ssize_t written = ::write(writer.descriptor, bytes, static_cast<std::size_t>(left));
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written <= 0) {
-      writer.error = written < 0 ? errno : ENOSPC;
-      return AVERROR(writer.error);
-    }
-    bytes += written;
-    left -= static_cast<int>(written);
+  const int error = write_all(writer.descriptor,
+                              std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(size)));
+  if (error != 0) {
+    writer.error = error == kNoByteWritten ? ENOSPC : error;
+    return AVERROR(writer.error);
   }
   return size;
 }

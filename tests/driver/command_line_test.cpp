@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FailureReport, FirstLineNamesThePlaceInTheProgram) {
   const RunResult result = run_tilegrab({"missing.cdg", "--hold-histogram"});
-  EXPECT_EQ(result.stderr_text.rfind("tilegrab: failed at src/driver/", 0), 0U)
+  EXPECT_EQ(result.stderr_text.rfind("tilegrab: failed at src/input/", 0), 0U)
       << result.stderr_text;
 }
 

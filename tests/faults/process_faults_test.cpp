@@ -133,7 +133,7 @@ TEST_P(ShellCaseTest, EndsWithTheStatusMessageAndFiles) {
 const std::string kSnapshot = R"(exec "$TILEGRAB" in.cdg out.png 12)";
 const std::string kHeldFrames = R"(exec "$TILEGRAB" in.cdg out --held-frames 3)";
 const std::string kHistogram = R"(exec "$TILEGRAB" in.cdg --hold-histogram)";
-const std::string kSameFile = "output file is the input file";
+const std::string kSameFile = "output file is an input file";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShellCaseTest,

@@ -48,8 +48,9 @@ std::vector<std::uint8_t> scanlines_after(std::size_t packs) {
     (void)pass.apply(pack_at(file, index));
   }
   const FrameImage frame = render_frame(pass.state(), DecodeMode::cdg);
-  std::vector<std::uint8_t> scanlines(kImageDataBytes);
-  filter_scanlines(frame.bytes(), std::span<std::uint8_t, kImageDataBytes>(scanlines));
+  constexpr ImageSize kFrameSize{kFrameWidth, kFrameHeight};
+  std::vector<std::uint8_t> scanlines(scanlines_bytes(kFrameSize));
+  filter_scanlines(kFrameSize, frame.bytes(), scanlines);
   return scanlines;
 }
 

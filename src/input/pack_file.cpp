@@ -1,5 +1,5 @@
 // pack_file.cpp - loads a .cdg file whole and checks that it holds whole subcode packets
-#include "driver/pack_file.hpp"
+#include "input/pack_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -125,17 +125,6 @@ Status check_pack_file_length(const char* path, std::size_t length) {
                                  path, remainder, kPacketBytes));
   }
   return {};
-}
-
-Result<PackFile> load_checked_pack_file(const char* path) {
-  Result<PackFile> pack_file = read_pack_file(path);
-  if (!pack_file) {
-    return pack_file;
-  }
-  if (Status length = check_pack_file_length(path, pack_file->bytes.size()); !length) {
-    return failed(length.error());
-  }
-  return pack_file;
 }
 
 }  // namespace tilegrab

@@ -1,5 +1,5 @@
 // read_number_test.cpp - the rule for numbers on the command line, and the words for its errors
-#include "driver/read_number.hpp"
+#include "input/read_number.hpp"
 
 #include <gtest/gtest.h>
 

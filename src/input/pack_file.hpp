@@ -26,7 +26,4 @@ Result<PackFile> read_pack_file(const char* path);
 // 96; the hint names the file and says how to make it whole.
 Status check_pack_file_length(const char* path, std::size_t length);
 
-// read_pack_file, then check_pack_file_length: what every operation of both programs loads.
-Result<PackFile> load_checked_pack_file(const char* path);
-
 }  // namespace tilegrab

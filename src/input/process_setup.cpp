@@ -1,5 +1,5 @@
 // process_setup.cpp - what the process puts right before it reads its arguments
-#include "driver/process_setup.hpp"
+#include "input/process_setup.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,5 +1,5 @@
 // read_number.cpp - reads an unsigned 64-bit decimal number from a command-line argument
-#include "driver/read_number.hpp"
+#include "input/read_number.hpp"
 
 #include <limits>
 

@@ -1,0 +1,37 @@
+// run_program.hpp - a program's run: room for the failure report, the body, its exit status
+//
+// The one place where either program turns a failure into its report and its status.
+#pragma once
+
+#include <string_view>
+#include <utility>
+
+#include "common/failure_reserve.hpp"
+#include "common/out_of_memory.hpp"
+#include "common/result.hpp"
+#include "common/source_location.hpp"
+
+namespace tilegrab {
+
+// The step an allocation that fails in the body and names no step of its own reports.
+inline constexpr StepName kRunStep = "run";
+
+// kSuccessExitStatus when `outcome` succeeded; otherwise the report of its failure, its first
+// line naming `program`, and kFailureExitStatus.
+int exit_status_of(const Status& outcome, std::string_view program);
+
+// Reserves the memory that failure reports need (reserve_memory_for_failures), then runs `body`
+// (returning a Status) inside with_memory_of(kRunStep), so that every failure, running out of
+// memory included, becomes one report naming `program`. Returns the exit status: 0, or 101 after
+// the report. An allocation failure that reaches this level is reported at `where`, the caller.
+template <typename Body>
+int run_program(std::string_view program, Body&& body,
+                SourceLocation where = SourceLocation::current()) {
+  Status outcome = reserve_memory_for_failures();
+  if (outcome) {
+    outcome = with_memory_of(kRunStep, std::forward<Body>(body), where);
+  }
+  return exit_status_of(outcome, program);
+}
+
+}  // namespace tilegrab
