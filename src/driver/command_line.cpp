@@ -82,24 +82,17 @@ Result<Operation> parse_command_line(std::span<const char* const> arguments) {
       return ShowUsage{};
     }
     // The number is read before the mode, so a bad number is the failure reported.
-    const Result<std::uint64_t> min_held_packs =
-        read_number_argument(argument(4), kMinHeldPacksName);
-    if (!min_held_packs) {
-      return failed(min_held_packs.error());
-    }
+    const std::uint64_t min_held_packs = TRY(read_number_argument(argument(4), kMinHeldPacksName));
     return read_optional_mode(argument(5)).map([&](DecodeMode mode) -> Operation {
-      return HeldFrames{input_path, argument(2), *min_held_packs, mode};
+      return HeldFrames{input_path, argument(2), min_held_packs, mode};
     });
   }
   if (count == 5) {
     return ShowUsage{};
   }
-  const Result<std::uint64_t> pack_number = read_number_argument(argument(3), kPackNumberName);
-  if (!pack_number) {
-    return failed(pack_number.error());
-  }
+  const std::uint64_t pack_number = TRY(read_number_argument(argument(3), kPackNumberName));
   return read_optional_mode(argument(4)).map([&](DecodeMode mode) -> Operation {
-    return SingleFrame{input_path, argument(2), *pack_number, mode};
+    return SingleFrame{input_path, argument(2), pack_number, mode};
   });
 }
 

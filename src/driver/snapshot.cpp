@@ -32,22 +32,14 @@ Status snapshot_frame(std::span<const std::uint8_t> packs, const char* output_pa
                       const FileIdentity& input, DecodeMode mode) {
   std::unique_ptr<DecodePass> pass;
   std::unique_ptr<SnapshotOutput> output;
-  if (Status made = with_memory_of("decode packs",
-                                   [&]() -> Status {
-                                     pass = std::make_unique<DecodePass>(mode);
-                                     return {};
-                                   });
-      !made) {
-    return made;
-  }
-  if (Status made = with_memory_of("write png",
-                                   [&]() -> Status {
-                                     output = std::make_unique<SnapshotOutput>();
-                                     return {};
-                                   });
-      !made) {
-    return made;
-  }
+  TRY(with_memory_of("decode packs", [&]() -> Status {
+    pass = std::make_unique<DecodePass>(mode);
+    return {};
+  }));
+  TRY(with_memory_of("write png", [&]() -> Status {
+    output = std::make_unique<SnapshotOutput>();
+    return {};
+  }));
   // The file is created before any pack is decoded.
   if (Status created = output->file.create(output_path, input); !created) {
     return failed(naming_output(std::move(created.error()), output_path));

@@ -55,18 +55,11 @@ class HeldFrameSink {
 Result<Histogram> count_and_write_holds(const HeldFrameOutput& output,
                                         const HeldFrameResources& resources,
                                         std::span<const std::uint8_t> packs, DecodeMode mode) {
-  Result<std::unique_ptr<HeldFrameStages>> made = HeldFrameStages::make(output, resources, mode);
-  if (!made) {
-    return failed(made.error());
-  }
-  HeldFrameStages& frames = **made;
+  const std::unique_ptr<HeldFrameStages> made = TRY(HeldFrameStages::make(output, resources, mode));
+  HeldFrameStages& frames = *made;
   HeldFrameSink sink(frames);
   // A failure in the pass itself still lets every frame submitted before it be written first.
-  if (Status written =
-          frames.run([&] { return run_hold_pass(packs, mode, output.min_held_packs, sink); });
-      !written) {
-    return failed(written.error());
-  }
+  TRY(frames.run([&] { return run_hold_pass(packs, mode, output.min_held_packs, sink); }));
   return sink.histogram();
 }
 
@@ -80,9 +73,7 @@ Result<Histogram> analyze_holds(const std::optional<HeldFrameOutput>& held_frame
       return count_and_write_holds(*held_frames, resources, packs, mode);
     }
     HistogramSink sink;
-    if (Status passed = run_hold_pass(packs, mode, std::nullopt, sink); !passed) {
-      return failed(passed.error());
-    }
+    TRY(run_hold_pass(packs, mode, std::nullopt, sink));
     return sink.histogram();
   });
 }

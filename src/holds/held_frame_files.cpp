@@ -54,9 +54,7 @@ Status HeldFrameFiles::skip(std::string_view line) {
 
 Status HeldFrameFiles::write(std::string_view line, const std::string& path, const Status& encoded,
                              std::span<const std::uint8_t> png) {
-  if (Status printed = print_line(line); !printed) {
-    return printed;
-  }
+  TRY(print_line(line));
   Status written = file_->create(path.c_str(), input_);
   if (written) {
     // A failure to encode is reported once the file exists, where writing would have met it.

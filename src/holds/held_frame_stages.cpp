@@ -102,9 +102,7 @@ Result<std::unique_ptr<HeldFrameStages>> HeldFrameStages::make(const HeldFrameOu
 }
 
 Status HeldFrameStages::keep(const DisplayState& state) {
-  if (Status acquired = engine_->acquire(); !acquired) {
-    return acquired;
-  }
+  TRY(engine_->acquire());
   copy_rendered_fields(state, mode_, *slot(engine_->submitted()).state);
   return {};
 }
@@ -142,9 +140,7 @@ Status HeldFrameStages::encode(std::uint64_t frame, std::size_t runner) {
     names_.skip_line(held.hold_start, held.hold_length, held.line);
     return {};
   }
-  if (Status named = names_.name(held.hold_start, held.hold_length, held.path, held.line); !named) {
-    return named;
-  }
+  TRY(names_.name(held.hold_start, held.hold_length, held.path, held.line));
   Runner& frames = *runners_[runner];
   held.encoded = frames.encoder.encode(frames.shown.bytes(), held.png);
   return {};

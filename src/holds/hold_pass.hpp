@@ -44,18 +44,14 @@ Status run_hold_pass(std::span<const std::uint8_t> packs, DecodeMode mode,
     // No pack inside a hold changes what the renderer reads, so the live state shows the hold's
     // screen for as long as it lasts: it is shown to the sink once, not at every hold start.
     if (!hold.reached && hold.length == threshold) {
-      if (Status shown = sink.reached(live.state(), hold.start); !shown) {
-        return shown;
-      }
+      TRY(sink.reached(live.state(), hold.start));
       hold.reached = true;
     }
     if (!live.apply(pack_at(packs, index))) {
       ++hold.length;
       continue;
     }
-    if (Status told = sink.ended(hold); !told) {
-      return told;
-    }
+    TRY(sink.ended(hold));
     hold = Hold{.start = index + 1};
   }
   return sink.finished(hold, live.state());

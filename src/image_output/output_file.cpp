@@ -63,9 +63,7 @@ Status OutputFile::create(const char* path, const FileIdentity& input) {
 
 Status OutputFile::write(std::span<const std::uint8_t> bytes, StepName step) {
   if (buffered_ + bytes.size() > buffer_.size()) {
-    if (Status flushed = flush(step); !flushed) {
-      return flushed;
-    }
+    TRY(flush(step));
     if (bytes.size() >= buffer_.size()) {
       return write_to_file(bytes, step);
     }

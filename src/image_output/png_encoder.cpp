@@ -84,21 +84,13 @@ Status PngEncoder::encode(std::span<const std::uint8_t> pixels, EncodedPng& png)
   while (!compressor_.finished()) {
     if (end + kTrailerBytes >= png.capacity_) {
       // Encoding may run on a worker thread, so an allocation that fails is handed back.
-      if (Status grown = with_memory_of(kWritePngStep,
-                                        [&]() -> Status {
-                                          png.grow(end + kTrailerBytes + kStreamSlack, end);
-                                          return {};
-                                        });
-          !grown) {
-        return grown;
-      }
+      TRY(with_memory_of(kWritePngStep, [&]() -> Status {
+        png.grow(end + kTrailerBytes + kStreamSlack, end);
+        return {};
+      }));
     }
-    const Result<std::size_t> written = compressor_.compress_into(
-        std::span<std::uint8_t>(png.buffer_.get() + end, png.capacity_ - kTrailerBytes - end));
-    if (!written) {
-      return failed(written.error());
-    }
-    end += *written;
+    end += TRY(compressor_.compress_into(
+        std::span<std::uint8_t>(png.buffer_.get() + end, png.capacity_ - kTrailerBytes - end)));
   }
   std::uint8_t* const file = png.buffer_.get();
   end = kImageDataStart + end_chunk(file + kImageDataStart, end - kStreamStart);

@@ -11,16 +11,10 @@ constexpr StepName kFlushStep = "flush png write";
 }  // namespace
 
 Status write_png_file(std::span<const std::uint8_t> png, OutputFile& file) {
-  if (Status written = file.write(png, kWritePngStep); !written) {
-    return written;
-  }
-  if (Status completed = file.flush(kWritePngStep); !completed) {
-    return completed;
-  }
+  TRY(file.write(png, kWritePngStep));
+  TRY(file.flush(kWritePngStep));
   // Nothing is left in the buffer after the flush above; this one finds nothing to write.
-  if (Status flushed = file.flush(kFlushStep); !flushed) {
-    return flushed;
-  }
+  TRY(file.flush(kFlushStep));
   return file.close(kWritePngStep);
 }
 

@@ -72,12 +72,8 @@ Result<std::size_t> read_until_full_or_end(int descriptor, std::uint8_t* destina
 Status read_to_end(int descriptor, std::vector<std::uint8_t>& content) {
   std::size_t length = 0;
   while (true) {
-    const Result<std::size_t> got =
-        read_until_full_or_end(descriptor, content.data() + length, content.size() - length);
-    if (!got) {
-      return failed(got.error());
-    }
-    length += *got;
+    length +=
+        TRY(read_until_full_or_end(descriptor, content.data() + length, content.size() - length));
     if (length < content.size()) {
       break;
     }
@@ -100,9 +96,7 @@ Result<PackFile> read_whole_file(const char* path) {
     // Sized once from the file system: one allocation for every file that says its size.
     const std::size_t stated = status.st_size > 0 ? static_cast<std::size_t>(status.st_size) : 0;
     PackFile pack_file{std::vector<std::uint8_t>(stated + 1), identity_of(status)};
-    if (Status read = read_to_end(file.get(), pack_file.bytes); !read) {
-      return failed(read.error());
-    }
+    TRY(read_to_end(file.get(), pack_file.bytes));
     return pack_file;
   });
 }

@@ -23,12 +23,8 @@ class ScreenSink {
       : mode_(mode), timeline_(timeline), progress_(progress) {}
 
   Status reached(const DisplayState& screen, std::uint64_t start) {
-    if (Status interrupted = check_interrupted(); !interrupted) {
-      return interrupted;
-    }
-    if (Status shown = progress_.update(start); !shown) {
-      return shown;
-    }
+    TRY(check_interrupted());
+    TRY(progress_.update(start));
     render_frame_into(screen, mode_, frame_);
     return timeline_.show(frame_, start);
   }

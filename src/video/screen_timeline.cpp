@@ -17,22 +17,16 @@ Status ScreenTimeline::encode_waiting(std::uint64_t until_frame) {
   if (!waiting_frame_ || until_frame <= *waiting_frame_) {
     return {};
   }
-  if (Status converted = encoder_.set_picture(waiting_); !converted) {
-    return converted;
-  }
+  TRY(encoder_.set_picture(waiting_));
   if (!clock_.constant_rate()) {
     return encoder_.encode(*waiting_frame_, until_frame - *waiting_frame_, sink_);
   }
   // At a constant rate a long screen is thousands of frames; a signal is looked at between
   // pieces of them, as it is between screens.
   for (std::uint64_t first = *waiting_frame_; first < until_frame;) {
-    if (Status interrupted = check_interrupted(); !interrupted) {
-      return interrupted;
-    }
+    TRY(check_interrupted());
     const std::uint64_t count = std::min(kFramesBetweenChecks, until_frame - first);
-    if (Status encoded = encoder_.encode(first, count, sink_); !encoded) {
-      return encoded;
-    }
+    TRY(encoder_.encode(first, count, sink_));
     first += count;
   }
   return {};
@@ -45,18 +39,14 @@ Status ScreenTimeline::show(FrameImage& screen, std::uint64_t start) {
   const std::uint64_t first = clock_.first_frame(start);
   // At a constant rate several screens may fall on one frame; the last of them is the one on at
   // the frame's middle, and replaces the others.
-  if (Status encoded = encode_waiting(first); !encoded) {
-    return encoded;
-  }
+  TRY(encode_waiting(first));
   std::swap(screen, waiting_);
   waiting_frame_ = first;
   return {};
 }
 
 Status ScreenTimeline::finish(std::uint64_t end) {
-  if (Status encoded = encode_waiting(clock_.frame_count(end)); !encoded) {
-    return encoded;
-  }
+  TRY(encode_waiting(clock_.frame_count(end)));
   return encoder_.finish(sink_);
 }
 
