@@ -19,6 +19,7 @@ constexpr std::size_t kUniqueLength = 6;
 constexpr std::string_view kUniqueAlphabet =
     "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 constexpr mode_t kNewFileMode = 0666;
+constexpr mode_t kPermissionBits = 07777;
 
 // Names taken by files of other runs, or left by a run that was killed, are passed over; past
 // this many in a row something else is wrong, and the last error is the answer.
@@ -89,7 +90,7 @@ PathParts split_final_path(std::string_view final_path) {
   return PathParts{final_path.substr(0, name_start), final_path.substr(name_start)};
 }
 
-int create_temporary_beside(std::string_view final_path, std::string& temporary_path) {
+int create_temporary_beside(std::string_view final_path, std::string& temporary_path, int access) {
   const PathParts parts = split_final_path(final_path);
   // NAME_MAX is 255 on the file systems of today; the folder is asked only when a name that
   // fits that is still too long for it.
@@ -100,7 +101,7 @@ int create_temporary_beside(std::string_view final_path, std::string& temporary_
     temporary_path.assign(parts.folder);
     temporary_path += temporary_name(parts.name, unique_characters(attempts_made++), name_max);
     const int descriptor =
-        ::open(temporary_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
+        ::open(temporary_path.c_str(), access | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
     if (descriptor >= 0) {
       return descriptor;
     }
@@ -121,6 +122,21 @@ int create_temporary_beside(std::string_view final_path, std::string& temporary_
   }
   errno = error;
   return -1;
+}
+
+void keep_owner_and_permissions(int descriptor, const struct stat& replaced) {
+  // Owner first, since a change of owner clears the set-user-ID bit.
+  if (replaced.st_uid != ::geteuid()) {
+    if (::fchown(descriptor, replaced.st_uid, replaced.st_gid) != 0) {
+      (void)::fchown(descriptor, static_cast<uid_t>(-1), replaced.st_gid);
+    }
+  } else if (replaced.st_gid != ::getegid()) {
+    (void)::fchown(descriptor, static_cast<uid_t>(-1), replaced.st_gid);
+  }
+  const mode_t permissions = replaced.st_mode & kPermissionBits;
+  if (permissions != new_file_permissions()) {
+    (void)::fchmod(descriptor, permissions);
+  }
 }
 
 mode_t new_file_permissions() {

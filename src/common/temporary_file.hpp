@@ -6,6 +6,8 @@
 // folder is the same, and the hidden name keeps a listing to finished files.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -32,12 +34,19 @@ struct PathParts {
 };
 PathParts split_final_path(std::string_view final_path);
 
-// A file created afresh (O_EXCL) for writing beside `final_path`, under a temporary name no
-// other file has, with the permissions a new file gets (0666 less the umask). Where the name
-// would be longer than the folder takes (NAME_MAX, from pathconf), it is made shorter. Returns
-// the descriptor and writes the path into `temporary_path`, or returns -1 with errno set as
-// open() set it. Where the temporary path would pass PATH_MAX, the name is made shorter too.
-int create_temporary_beside(std::string_view final_path, std::string& temporary_path);
+// A file created afresh (O_EXCL) for `access` (O_WRONLY or O_RDWR) beside `final_path`, under a
+// temporary name no other file has, with the permissions a new file gets (0666 less the umask).
+// Where the name would be longer than the folder takes (NAME_MAX, from pathconf), it is made
+// shorter. Returns the descriptor and writes the path into `temporary_path`, or returns -1 with
+// errno set as open() set it. Where the temporary path would pass PATH_MAX, the name is made
+// shorter too.
+int create_temporary_beside(std::string_view final_path, std::string& temporary_path,
+                            int access = O_WRONLY);
+
+// Gives the new file at `descriptor` the owner and permissions of the file `replaced`, as far as
+// the process may: only root may give a file away, a group of its own any owner may set. What
+// cannot be kept is let go: the file is written all the same.
+void keep_owner_and_permissions(int descriptor, const struct stat& replaced);
 
 // The permissions open() gives a new file of mode 0666 under this process's umask. The umask is
 // read once, on the first call; call it first before other threads create files.

@@ -20,28 +20,9 @@ namespace {
 
 constexpr StepName kCreateStep = "create output file";
 constexpr mode_t kNewFilePermissions = 0666;  // narrowed by the user's umask
-constexpr mode_t kPermissionBits = 07777;
 
 Failure creation_failure(int error_number, SourceLocation where = SourceLocation::current()) {
   return Failure(kCreateStep, os_error_text(error_number), where);
-}
-
-// Gives the new file at `descriptor` the owner and permissions of `replaced`, as far as the
-// process may: only root may give a file away, a group of its own any owner may set. Owner
-// first, since a change of owner clears the set-user-ID bit. What cannot be kept is let go: the
-// file is written all the same.
-void keep_owner_and_permissions(int descriptor, const struct stat& replaced) {
-  if (replaced.st_uid != ::geteuid()) {
-    if (::fchown(descriptor, replaced.st_uid, replaced.st_gid) != 0) {
-      (void)::fchown(descriptor, static_cast<uid_t>(-1), replaced.st_gid);
-    }
-  } else if (replaced.st_gid != ::getegid()) {
-    (void)::fchown(descriptor, static_cast<uid_t>(-1), replaced.st_gid);
-  }
-  const mode_t permissions = replaced.st_mode & kPermissionBits;
-  if (permissions != new_file_permissions()) {
-    (void)::fchmod(descriptor, permissions);
-  }
 }
 
 }  // namespace
