@@ -1,13 +1,11 @@
-// audio_track.cpp - the song's sound, read whole so that it can be copied into the video
+// audio_track.cpp - the song's sound, read packet by packet as the video is written, so that it
+// can be copied into the video
 #include "video/audio_track.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
+#include <utility>
 
-#include "common/os_error.hpp"
-#include "video/av_failure.hpp"
+#include "common/interrupt_signals.hpp"
 #include "video/frame_clock.hpp"
 
 namespace tilegrab {
@@ -16,37 +14,6 @@ namespace {
 constexpr StepName kReadStep = "read audio file";
 // FFmpeg gives a file's start in these units (its AV_TIME_BASE_Q, a C compound literal).
 constexpr AVRational kMicroseconds{1, AV_TIME_BASE};
-
-// FFmpeg takes a name as a URL: "concat:a|b" or "http://..." would read something else, and a
-// name with a colon in it could be taken for a protocol. The file protocol named first takes
-// the rest as a path, whatever it holds.
-std::string file_url(const std::string& path) {
-  return "file:" + path;
-}
-
-// The identity of the file at `path`, with the system's own description for a file that is not
-// there.
-Result<FileIdentity> identity_of_file(const std::string& path) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) {
-    return failed(Failure(kReadStep, os_error_text(errno)));
-  }
-  return identity_of(status);
-}
-
-// The file opened by libavformat, its streams found.
-Result<InputHandle> open_input(const std::string& path) {
-  AVFormatContext* opened = nullptr;
-  const std::string url = file_url(path);
-  if (const int error = avformat_open_input(&opened, url.c_str(), nullptr, nullptr); error < 0) {
-    return failed(av_failure(kReadStep, error));
-  }
-  InputHandle input(opened);
-  if (const int error = avformat_find_stream_info(input.get(), nullptr); error < 0) {
-    return failed(av_failure(kReadStep, error));
-  }
-  return input;
-}
 
 Result<const AVStream*> best_audio_stream(AVFormatContext& input) {
   const int index = av_find_best_stream(&input, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
@@ -62,69 +29,114 @@ Result<CodecParametersHandle> copy_of(const AVCodecParameters& parameters) {
     return failed(Failure::out_of_memory(kReadStep));
   }
   if (const int error = avcodec_parameters_copy(copy.get(), &parameters); error < 0) {
-    return failed(av_failure(kReadStep, error));
+    return failed(sound_failure(error));
   }
   return copy;
 }
 
-// Makes a packet of the file one of the track: its times moved by `start`, the track's only
-// stream, no place in a file.
-void move_into_track(AVPacket& packet, std::int64_t start) {
-  if (packet.pts != AV_NOPTS_VALUE) {
-    packet.pts -= start;
+Result<PacketHandle> new_packet() {
+  PacketHandle packet(av_packet_alloc());
+  if (!packet) {
+    return failed(Failure::out_of_memory(kReadStep));
   }
-  if (packet.dts != AV_NOPTS_VALUE) {
-    packet.dts -= start;
-  }
-  packet.stream_index = 0;
-  packet.pos = -1;
-}
-
-// Appends every packet of `stream` to `packets`, its times from the file's start, and gives
-// where the last one ends, in the stream's time base.
-Result<std::int64_t> read_packets(AVFormatContext& input, const AVStream& stream,
-                                  std::vector<PacketHandle>& packets) {
-  const std::int64_t start = input.start_time == AV_NOPTS_VALUE
-                                 ? 0
-                                 : av_rescale_q(input.start_time, kMicroseconds, stream.time_base);
-  std::int64_t end = 0;
-  while (true) {
-    PacketHandle packet(av_packet_alloc());
-    if (!packet) {
-      return failed(Failure::out_of_memory(kReadStep));
-    }
-    const int got = av_read_frame(&input, packet.get());
-    if (got == AVERROR_EOF) {
-      return end;
-    }
-    if (got < 0) {
-      return failed(av_failure(kReadStep, got));
-    }
-    if (packet->stream_index != stream.index) {
-      continue;
-    }
-    move_into_track(*packet, start);
-    if (packet->pts != AV_NOPTS_VALUE) {
-      end = std::max(end, packet->pts + packet->duration);
-    }
-    packets.push_back(std::move(packet));
-  }
+  return packet;
 }
 
 }  // namespace
 
+Result<bool> AudioTrack::read_packet(SoundContainer& source, AVPacket& packet) const {
+  while (true) {
+    TRY(check_interrupted());
+    const int got = av_read_frame(&source.context(), &packet);
+    if (got == AVERROR_EOF) {
+      return false;
+    }
+    if (got < 0) {
+      return failed(sound_failure(got));
+    }
+    if (packet.stream_index != stream_index_) {
+      av_packet_unref(&packet);
+      continue;
+    }
+    // A packet of the file becomes one of the track: its times from the file's start, the
+    // track's only stream, no place in a file.
+    if (packet.pts != AV_NOPTS_VALUE) {
+      packet.pts -= start_;
+    }
+    if (packet.dts != AV_NOPTS_VALUE) {
+      packet.dts -= start_;
+    }
+    packet.stream_index = 0;
+    packet.pos = -1;
+    return true;
+  }
+}
+
+Result<std::int64_t> AudioTrack::read_to_end(SoundContainer& source, bool keep) {
+  std::int64_t end = 0;
+  PacketHandle packet = TRY(new_packet());
+  while (TRY(read_packet(source, *packet))) {
+    if (packet->pts != AV_NOPTS_VALUE) {
+      end = std::max(end, packet->pts + packet->duration);
+    }
+    if (keep) {
+      kept_.push_back(std::move(packet));
+      packet = TRY(new_packet());
+    } else {
+      av_packet_unref(packet.get());
+    }
+  }
+  return end;
+}
+
 Result<AudioTrack> AudioTrack::read(const std::string& path) {
   AudioTrack track;
-  track.identity_ = TRY(identity_of_file(path));
-  const InputHandle input = TRY(open_input(path));
-  const AVStream& stream = *TRY(best_audio_stream(*input));
+  const std::shared_ptr<SoundFile> file = TRY(SoundFile::open(path));
+  track.identity_ = file->identity();
+  std::unique_ptr<SoundContainer> first = TRY(SoundContainer::open(file));
+  const AVStream& stream = *TRY(best_audio_stream(first->context()));
+  track.stream_index_ = stream.index;
   track.time_base_ = stream.time_base;
   track.parameters_ = TRY(copy_of(*stream.codecpar));
-  const std::int64_t end = TRY(read_packets(*input, stream, track.packets_));
+  const std::int64_t file_start = first->context().start_time;
+  track.start_ =
+      file_start == AV_NOPTS_VALUE ? 0 : av_rescale_q(file_start, kMicroseconds, stream.time_base);
+  const bool read_again = file->can_be_read_again();
+  const std::int64_t end = TRY(track.read_to_end(*first, !read_again));
   const AVRational pack_time{1, static_cast<int>(kPacksPerSecond)};
   track.end_pack_ =
       static_cast<std::uint64_t>(av_rescale_q_rnd(end, stream.time_base, pack_time, AV_ROUND_UP));
+  first.reset();
+  if (read_again) {
+    // The same file from its start gives the same streams, and the same packets in order.
+    track.source_ = TRY(SoundContainer::open(file));
+    if (static_cast<unsigned>(track.stream_index_) >= track.source_->context().nb_streams) {
+      return failed(Failure(kReadStep, "the file changed while it was read"));
+    }
+  }
+  track.next_ = TRY(new_packet());
   return track;
+}
+
+Result<AVPacket*> AudioTrack::next_packet() {
+  if (has_next_) {
+    return next_.get();
+  }
+  if (source_) {
+    av_packet_unref(next_.get());
+    if (!TRY(read_packet(*source_, *next_))) {
+      source_.reset();
+      return nullptr;
+    }
+  } else {
+    if (kept_.empty()) {
+      return nullptr;
+    }
+    next_ = std::move(kept_.front());
+    kept_.pop_front();
+  }
+  has_next_ = true;
+  return next_.get();
 }
 
 }  // namespace tilegrab

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "common/interrupt_signals.hpp"
 #include "common/os_error.hpp"
 #include "common/write_all.hpp"
 #include "video/av_failure.hpp"
@@ -20,6 +21,8 @@ constexpr int kIoBufferBytes = 64 * 1024;
 
 int write_to_descriptor(void* opaque, std::uint8_t* bytes, int size) {
   auto& writer = *static_cast<DescriptorWriter*>(opaque);
+  // Once a signal has come nothing more is written, the index at the end included; write_all
+  // then gives EINTR.
   const int error = write_all(writer.descriptor,
                               std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(size)));
   if (error != 0) {
@@ -43,11 +46,23 @@ std::int64_t seek_descriptor(void* opaque, std::int64_t offset, int whence) {
   return position;
 }
 
-// The container that the extension of `output_path` names, if it holds H.264.
+// libavformat's loops ask this between steps (writing the index of a long video, for one).
+int interrupted(void*) {
+  return interrupting_signal() != 0 ? 1 : 0;
+}
+
+// Whether `format` can hold `codec`. Some containers do not say (MPEG-TS, MPEG-PS, Ogg): they are
+// tried, and one that cannot hold it refuses when its header is written, in its own words.
+bool may_hold(const AVOutputFormat& format, AVCodecID codec) {
+  return avformat_query_codec(&format, codec, FF_COMPLIANCE_NORMAL) != 0;
+}
+
+// The container that the extension of `output_path` names, if it may hold H.264. A container
+// that writes files of its own by name (an image sequence) is none.
 Result<const AVOutputFormat*> container_for(const std::string& output_path) {
   const AVOutputFormat* format = av_guess_format(nullptr, output_path.c_str(), nullptr);
-  if (format == nullptr ||
-      avformat_query_codec(format, AV_CODEC_ID_H264, FF_COMPLIANCE_NORMAL) != 1) {
+  if (format == nullptr || (format->flags & AVFMT_NOFILE) != 0 ||
+      !may_hold(*format, AV_CODEC_ID_H264)) {
     return failed(Failure(kContainerStep,
                           "the name's extension names no container for H.264 "
                           "video (.mp4, .mkv or .mov are)"));
@@ -65,6 +80,7 @@ Result<OutputHandle> output_context(const AVOutputFormat& format) {
   // Without it Matroska puts random identifiers in every file, and the same song must give the
   // same bytes.
   context->flags |= AVFMT_FLAG_BITEXACT;
+  context->interrupt_callback = AVIOInterruptCB{interrupted, nullptr};
   return context;
 }
 
@@ -101,6 +117,10 @@ bool VideoFile::wants_global_header() const {
 }
 
 Status VideoFile::check_written(int result) {
+  // A write that a signal stopped, or a step of libavformat that gave up for one.
+  if (writer_.error == EINTR || result == AVERROR_EXIT) {
+    TRY(check_interrupted());
+  }
   if (writer_.error != 0) {
     return failed(Failure(kWriteStep, os_error_text(writer_.error)));
   }
@@ -126,7 +146,7 @@ Status VideoFile::start(const AVCodecContext& encoder, AudioTrack* audio) {
   }
   if (audio != nullptr) {
     const AVCodecID codec = audio->parameters().codec_id;
-    if (avformat_query_codec(context_->oformat, codec, FF_COMPLIANCE_NORMAL) != 1) {
+    if (!may_hold(*context_->oformat, codec)) {
       return failed(Failure(kAudioStep, std::string("the container cannot hold ") +
                                             avcodec_get_name(codec) + " sound; a .mkv file can"));
     }
@@ -142,28 +162,32 @@ Status VideoFile::start(const AVCodecContext& encoder, AudioTrack* audio) {
     sound->time_base = audio->time_base();
     audio_ = audio;
   }
-  return check_written(avformat_write_header(context_.get(), nullptr));
+  const int header = avformat_write_header(context_.get(), nullptr);
+  if (header < 0 && writer_.error == 0 && header != AVERROR_EXIT) {
+    // Nothing failed to be written: the container refused the streams it was given.
+    return failed(av_failure(kContainerStep, header));
+  }
+  return check_written(header);
 }
 
 Status VideoFile::write_audio_until(std::int64_t video_time, AVRational video_base) {
   if (audio_ == nullptr) {
     return {};
   }
-  std::vector<PacketHandle>& packets = audio_->packets();
   AVStream& sound = *context_->streams[1];
-  while (next_audio_ < packets.size()) {
-    AVPacket& packet = *packets[next_audio_];
-    const std::int64_t at = packet.dts != AV_NOPTS_VALUE ? packet.dts : packet.pts;
+  // The sound after the last screen may be hours: a signal is looked at for every packet.
+  while (AVPacket* packet = TRY(audio_->next_packet())) {
+    const std::int64_t at = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
     if (video_time != INT64_MAX && at != AV_NOPTS_VALUE &&
         av_compare_ts(at, audio_->time_base(), video_time, video_base) > 0) {
       return {};
     }
-    packet.stream_index = sound.index;
-    av_packet_rescale_ts(&packet, audio_->time_base(), sound.time_base);
-    const int written = av_interleaved_write_frame(context_.get(), &packet);
-    packets[next_audio_].reset();
-    ++next_audio_;
+    packet->stream_index = sound.index;
+    av_packet_rescale_ts(packet, audio_->time_base(), sound.time_base);
+    const int written = av_interleaved_write_frame(context_.get(), packet);
+    audio_->take_packet();
     TRY(check_written(written));
+    TRY(check_interrupted());
   }
   return {};
 }

@@ -31,8 +31,9 @@ class VideoFile {
   bool wants_global_header() const;
 
   // Adds the video stream of `encoder` (opened), then the copy of `audio` if there is one, and
-  // writes the header. Fails with "write video file", or "copy audio" when the container cannot
-  // hold the sound's codec.
+  // writes the header. Fails with "write video file", "copy audio" when the container cannot
+  // hold the sound's codec, or "choose video container" when a container that did not say
+  // whether it holds the streams refuses them.
   Status start(const AVCodecContext& encoder, AudioTrack* audio);
 
   // Writes one packet of the encoder, time stamps in its time base; the sound up to its time
@@ -55,7 +56,6 @@ class VideoFile {
   OutputHandle context_;
   AVRational video_time_base_{0, 1};
   AudioTrack* audio_ = nullptr;
-  std::size_t next_audio_ = 0;
 };
 
 }  // namespace tilegrab
