@@ -96,6 +96,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "create output file: Is a directory", R"(output: ".")"},
         FailureCase{"ExtensionOfNoContainer", kRun + "song.cdg out.xyz",
                     "choose video container: ...", R"(output: "out.xyz")"},
+        // Ogg does not say which codecs it holds: it is tried, and refuses in its own words.
+        FailureCase{"ContainerThatRefusesH264", kRun + "song.cdg out.ogg",
+                    "choose video container: Invalid argument (Unsupported codec id in stream 0)",
+                    R"(output: "out.ogg")"},
         FailureCase{"OutputOverTheSong", kRun + "song.cdg song.cdg", "output file is an input file",
                     R"(output: "song.cdg")"},
         FailureCase{"OutputOverTheSound", kRun + "--audio tone.mp3 song.cdg tone.mp3",
@@ -103,6 +107,25 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"FileSizeLimit", "ulimit -f 1 && " + kRun + "song.cdg out.mp4",
                     "write video file: File too large", R"(output: "out.mp4")"}),
     [](const ::testing::TestParamInfo<FailureCase>& test) { return std::string(test.param.name); });
+
+// MPEG-TS does not say which codecs it holds either, and holds H.264 with MP3 sound.
+TEST(VideoContainer, MpegTsHoldsTheVideoAndItsSound) {
+  const TempDir dir;
+  write_file(dir.file("song.cdg"), red_song());
+  write_tone(dir.file("tone.mp3"), 0.5);
+  const RunResult result =
+      run_tilegrab_video({"--audio", "tone.mp3", "song.cdg", "song.ts"}, dir.path());
+  ASSERT_EQ(result.exit_status, 0) << result.stderr_text;
+  // The streams of the file, not those ffprobe lists again under the file's programs.
+  const RunResult probe =
+      run_program("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0",
+                              "-select_streams", "v", dir.file("song.ts")});
+  const RunResult sound =
+      run_program("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0",
+                              "-select_streams", "a", dir.file("song.ts")});
+  EXPECT_TRUE(probe.stdout_text.starts_with("h264\n")) << probe.stdout_text;
+  EXPECT_TRUE(sound.stdout_text.starts_with("mp3\n")) << sound.stdout_text;
+}
 
 // From the smallest limit it starts under upwards, every run either makes the video or reports
 // a failure and leaves nothing; none crashes or leaves a temporary file.
@@ -146,10 +169,11 @@ std::vector<std::uint8_t> long_song() {
   return stream.bytes();
 }
 
-// SIGINT and SIGTERM, as a user's Ctrl-C or a job runner sends them: the run reports, removes
-// its temporary file and ends by the signal, so a shell loop over songs stops too.
+// SIGINT and SIGTERM, as a user's Ctrl-C or a job runner sends them, SIGHUP from a closed
+// terminal, SIGUSR1 that no handler of ours takes otherwise: the run reports, removes its
+// temporary file and ends by the signal, so a shell loop over songs stops too.
 TEST(VideoInterrupted, BySignalRemovesItsTemporaryFile) {
-  for (const int signal : {SIGINT, SIGTERM}) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGUSR1}) {
     SCOPED_TRACE(signal);
     const TempDir dir;
     write_file(dir.file("song.cdg"), long_song());
