@@ -1,5 +1,4 @@
-// interrupt_signals.cpp - the signals that would end a run, turned into a failure it cleans up
-// after
+// interrupt_signals.cpp - the signals that would end a run, as a failure it cleans up after
 #include "common/interrupt_signals.hpp"
 
 #include <poll.h>

@@ -1,5 +1,4 @@
-// interrupt_signals.hpp - the signals that would end a run, turned into a failure it cleans up
-// after
+// interrupt_signals.hpp - the signals that would end a run, as a failure it cleans up after
 //
 // The signals a user, a job runner or a resource limit sends to stop a process: INT, TERM, HUP,
 // QUIT, XCPU, USR1, USR2, ALRM, VTALRM and PROF. Once caught, each only sets a flag. The run

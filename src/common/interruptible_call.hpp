@@ -1,5 +1,4 @@
-// interruptible_call.hpp - a long call that looks at no signal, run on a thread of its own while
-// the caller waits for it or for a signal
+// interruptible_call.hpp - a long call no signal can stop, run apart while the caller can be
 //
 // Some library calls run long without a moment at which they could look at the flag of
 // interrupt_signals.hpp: libavformat reads a tag of many thousands of frames whole, then works

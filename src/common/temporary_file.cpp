@@ -125,12 +125,15 @@ int create_temporary_beside(std::string_view final_path, std::string& temporary_
 }
 
 void keep_owner_and_permissions(int descriptor, const struct stat& replaced) {
+  // Asked once: a rerun of held frames replaces thousands of files.
+  static const uid_t user = ::geteuid();
+  static const gid_t group = ::getegid();
   // Owner first, since a change of owner clears the set-user-ID bit.
-  if (replaced.st_uid != ::geteuid()) {
+  if (replaced.st_uid != user) {
     if (::fchown(descriptor, replaced.st_uid, replaced.st_gid) != 0) {
       (void)::fchown(descriptor, static_cast<uid_t>(-1), replaced.st_gid);
     }
-  } else if (replaced.st_gid != ::getegid()) {
+  } else if (replaced.st_gid != group) {
     (void)::fchown(descriptor, static_cast<uid_t>(-1), replaced.st_gid);
   }
   const mode_t permissions = replaced.st_mode & kPermissionBits;

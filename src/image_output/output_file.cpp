@@ -1,5 +1,4 @@
-// output_file.cpp - image files written through an 8192-byte buffer, one file at a time, each put
-// under its name whole
+// output_file.cpp - image files through an 8192-byte buffer, each put under its name whole
 #include "image_output/output_file.hpp"
 
 #include <fcntl.h>

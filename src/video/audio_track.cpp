@@ -1,5 +1,4 @@
-// audio_track.cpp - the song's sound, read packet by packet as the video is written, so that it
-// can be copied into the video
+// audio_track.cpp - the song's sound, read packet by packet while the video is written
 #include "video/audio_track.hpp"
 
 #include <algorithm>

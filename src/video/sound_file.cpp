@@ -1,5 +1,4 @@
-// sound_file.cpp - the sound's file as libavformat reads it: a descriptor of the run's own, read
-// through an AVIO context whose reads look at the signals that interrupt a run
+// sound_file.cpp - the sound's file read by libavformat through a descriptor of our own
 #include "video/sound_file.hpp"
 
 #include <fcntl.h>

@@ -1,5 +1,4 @@
-// sound_file.hpp - the sound's file as libavformat reads it: a descriptor of the run's own, read
-// through an AVIO context whose reads look at the signals that interrupt a run
+// sound_file.hpp - the sound's file read by libavformat through a descriptor of our own
 //
 // FFmpeg is never given the path to open: a name like "concat:a|b" or "http://..." would read
 // something else. The file is opened here, and libavformat reads it through callbacks that wait

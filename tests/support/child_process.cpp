@@ -1,5 +1,4 @@
-// child_process.cpp - waits on a binary started with start_program: until it sleeps, until a
-// file appears, until it ends
+// child_process.cpp - waits on a started binary: until it waits for input, or ends
 #include "support/child_process.hpp"
 
 #include <signal.h>

@@ -1,5 +1,4 @@
-// child_process.hpp - waits on a binary started with start_program: until it sleeps, until a
-// file appears, until it ends
+// child_process.hpp - waits on a started binary: until it waits for input, or ends
 #pragma once
 
 #include <sys/types.h>
