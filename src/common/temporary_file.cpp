@@ -90,7 +90,8 @@ PathParts split_final_path(std::string_view final_path) {
   return PathParts{final_path.substr(0, name_start), final_path.substr(name_start)};
 }
 
-int create_temporary_beside(std::string_view final_path, std::string& temporary_path, int access) {
+int make_beside(std::string_view final_path, std::string& temporary_path, MakeAtPath make,
+                void* context) {
   const PathParts parts = split_final_path(final_path);
   // NAME_MAX is 255 on the file systems of today; the folder is asked only when a name that
   // fits that is still too long for it.
@@ -100,10 +101,9 @@ int create_temporary_beside(std::string_view final_path, std::string& temporary_
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     temporary_path.assign(parts.folder);
     temporary_path += temporary_name(parts.name, unique_characters(attempts_made++), name_max);
-    const int descriptor =
-        ::open(temporary_path.c_str(), access | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
-    if (descriptor >= 0) {
-      return descriptor;
+    const int made = make(temporary_path.c_str(), context);
+    if (made >= 0) {
+      return made;
     }
     error = errno;
     if (error == ENAMETOOLONG && !asked_folder) {
@@ -122,6 +122,15 @@ int create_temporary_beside(std::string_view final_path, std::string& temporary_
   }
   errno = error;
   return -1;
+}
+
+int create_temporary_beside(std::string_view final_path, std::string& temporary_path, int access) {
+  return make_beside(
+      final_path, temporary_path,
+      [](const char* path, void* flags) {
+        return ::open(path, *static_cast<int*>(flags) | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
+      },
+      &access);
 }
 
 void keep_owner_and_permissions(int descriptor, const struct stat& replaced) {

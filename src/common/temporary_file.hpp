@@ -34,6 +34,16 @@ struct PathParts {
 };
 PathParts split_final_path(std::string_view final_path);
 
+// Makes something at a temporary path beside `final_path`: calls `make(path, context)`, which
+// returns 0 or more on success and -1 with errno set on failure, with temporary names until one
+// is free (a make that fails with EEXIST is tried again under another name). Where the name would
+// be longer than the folder takes (NAME_MAX, from pathconf) or the path longer than PATH_MAX, it
+// is made shorter. Returns what `make` returned last, with the path it was given in
+// `temporary_path`.
+using MakeAtPath = int (*)(const char* path, void* context);
+int make_beside(std::string_view final_path, std::string& temporary_path, MakeAtPath make,
+                void* context);
+
 // A file created afresh (O_EXCL) for `access` (O_WRONLY or O_RDWR) beside `final_path`, under a
 // temporary name no other file has, with the permissions a new file gets (0666 less the umask).
 // Where the name would be longer than the folder takes (NAME_MAX, from pathconf), it is made

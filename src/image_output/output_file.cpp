@@ -50,7 +50,8 @@ Status OutputFile::create(const char* path, const FileIdentity& input) {
     return failed(creation_failure(EISDIR));
   }
   struct stat existing {};
-  if (::lstat(path, &existing) != 0) {
+  found_existing_ = ::lstat(path, &existing) == 0;
+  if (!found_existing_) {
     if (errno != ENOENT) {
       return failed(creation_failure(errno));
     }

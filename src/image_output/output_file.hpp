@@ -40,6 +40,9 @@ class OutputFile {
   // "create output file" and the system's description, or with "output file is an input file".
   Status create(const char* path, const FileIdentity& input);
 
+  // Whether the last create() found something under the name (a file it replaces or writes).
+  bool found_existing() const { return found_existing_; }
+
   // Appends `bytes`, passing full buffers on to the file; large writes bypass the buffer.
   Status write(std::span<const std::uint8_t> bytes, StepName step);
 
@@ -59,6 +62,7 @@ class OutputFile {
 
   int descriptor_ = -1;
   std::size_t buffered_ = 0;
+  bool found_existing_ = false;
   std::string final_path_;
   std::string temporary_path_;  // empty when the file is written in place or is in place
   std::array<std::uint8_t, kOutputBufferBytes> buffer_;
