@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -197,6 +199,91 @@ INSTANTIATE_TEST_SUITE_P(
                     while_waiting(R"("$TILEGRAB" song.fifo out.png 300)", {"INT", "QUIT"}),
                     "out.png"}),
     [](const ::testing::TestParamInfo<IgnoredCase>& test) { return std::string(test.param.name); });
+
+// The processor time `child` has used so far, in seconds, as /proc gives it.
+double processor_seconds(pid_t child) {
+  std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+  const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  // After the command's closing parenthesis: state, then ten fields, then user and system time.
+  std::istringstream fields(line.substr(line.rfind(')') + 2));
+  std::string skipped;
+  for (int field = 0; field < 11; ++field) {
+    fields >> skipped;
+  }
+  double user = 0;
+  double system = 0;
+  fields >> user >> system;
+  return (user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// The threads of `child` (its main thread included), as /proc lists them.
+std::size_t thread_count(pid_t child) {
+  std::error_code error;
+  std::size_t count = 0;
+  for (std::filesystem::directory_iterator entry("/proc/" + std::to_string(child) + "/task", error);
+       !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+    ++count;
+  }
+  return count;
+}
+
+// An ID3v2.3 tag of `frames` text frames, each under a description of its own.
+std::vector<std::uint8_t> id3_tag(int frames) {
+  std::vector<std::uint8_t> body;
+  for (int frame = 0; frame < frames; ++frame) {
+    const std::string text = std::string(1, '\0') + "key" + std::to_string(frame) + '\0' + "v";
+    const auto size = static_cast<std::uint32_t>(text.size());
+    body.insert(body.end(),
+                {'T', 'X', 'X', 'X', static_cast<std::uint8_t>(size >> 24),
+                 static_cast<std::uint8_t>(size >> 16), static_cast<std::uint8_t>(size >> 8),
+                 static_cast<std::uint8_t>(size), 0, 0});
+    body.insert(body.end(), text.begin(), text.end());
+  }
+  // The tag's size in four bytes of seven bits each.
+  const auto size = static_cast<std::uint32_t>(body.size());
+  std::vector<std::uint8_t> tag{'I',
+                                'D',
+                                '3',
+                                3,
+                                0,
+                                0,
+                                static_cast<std::uint8_t>((size >> 21) & 0x7F),
+                                static_cast<std::uint8_t>((size >> 14) & 0x7F),
+                                static_cast<std::uint8_t>((size >> 7) & 0x7F),
+                                static_cast<std::uint8_t>(size & 0x7F)};
+  tag.insert(tag.end(), body.begin(), body.end());
+  return tag;
+}
+
+// An MP3 whose tag holds 50000 frames: FFmpeg reads the tag whole and then works on it for many
+// seconds without a moment to look at a signal. The run stops at once all the same.
+TEST(SlowSoundHeader, ASignalStopsTheRunWhileTheTagIsRead) {
+  const TempDir dir;
+  const TempDir errors;
+  write_file(dir.file("song.cdg"), red_song());
+  write_tone(dir.file("tone.mp3"), 1.0);
+  std::vector<std::uint8_t> sound = id3_tag(50000);
+  const std::vector<std::uint8_t> tone = read_file(dir.file("tone.mp3"));
+  sound.insert(sound.end(), tone.begin(), tone.end());
+  write_file(dir.file("tags.mp3"), sound);
+
+  const pid_t child =
+      start_program(tilegrab_video_binary(), {"--audio", "tags.mp3", "song.cdg", "out.mp4"},
+                    errors.file("stderr"), dir.path());
+  // Half a second of work, on a thread besides the first: the run is in the tag by then (a run
+  // that reads it on its own thread shows no second thread until the encoder's).
+  constexpr double kIntoTheTag = 0.5;
+  ASSERT_TRUE(wait_until(
+      [child] { return thread_count(child) >= 2 && processor_seconds(child) >= kIntoTheTag; }));
+  ::kill(child, SIGTERM);
+  const ChildEnd end = wait_for_end(child);
+
+  EXPECT_EQ(end.signal, SIGTERM) << "status " << end.exit_status;
+  EXPECT_LT(end.seconds, kPromptSeconds) << "the run went on with the tag";
+  EXPECT_EQ(message_line(text_of(errors.file("stderr"))), interrupted_by(SIGTERM));
+  EXPECT_EQ(folder_entries(dir.path()),
+            (std::vector<std::string>{"song.cdg", "tags.mp3", "tone.mp3"}));
+}
 
 // A processor-time limit sends SIGXCPU at its soft limit (and SIGKILL only at the hard one): the
 // run reports, removes its temporary file and ends by the signal. No core file is written.
