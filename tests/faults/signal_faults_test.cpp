@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -241,16 +242,19 @@ std::vector<std::uint8_t> id3_tag(int frames) {
   }
   // The tag's size in four bytes of seven bits each.
   const auto size = static_cast<std::uint32_t>(body.size());
-  std::vector<std::uint8_t> tag{'I',
-                                'D',
-                                '3',
-                                3,
-                                0,
-                                0,
-                                static_cast<std::uint8_t>((size >> 21) & 0x7F),
-                                static_cast<std::uint8_t>((size >> 14) & 0x7F),
-                                static_cast<std::uint8_t>((size >> 7) & 0x7F),
-                                static_cast<std::uint8_t>(size & 0x7F)};
+  const std::array<std::uint8_t, 10> header{'I',
+                                            'D',
+                                            '3',
+                                            3,
+                                            0,
+                                            0,
+                                            static_cast<std::uint8_t>((size >> 21) & 0x7F),
+                                            static_cast<std::uint8_t>((size >> 14) & 0x7F),
+                                            static_cast<std::uint8_t>((size >> 7) & 0x7F),
+                                            static_cast<std::uint8_t>(size & 0x7F)};
+  std::vector<std::uint8_t> tag;
+  tag.reserve(header.size() + body.size());
+  tag.insert(tag.end(), header.begin(), header.end());
   tag.insert(tag.end(), body.begin(), body.end());
   return tag;
 }
