@@ -4,9 +4,10 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev libicu-dev libpng-dev zlib1g-dev
           libisal-dev libdeflate-dev pkgconf libexpected-dev libhwy-dev)
-# tilegrab-video encodes with FFmpeg's libraries, found through pkg-config; its tests make sound
-# and read the videos back with the ffmpeg and ffprobe programs.
-packages+=(libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg)
+# tilegrab-video encodes with FFmpeg's libraries, found through pkg-config (libswresample for the
+# sound it encodes as AAC); its tests make sound and read the videos back with the ffmpeg and
+# ffprobe programs.
+packages+=(libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg)
 # The browser tests drive Debian's Chromium, headless, through playwright-core (an npm package,
 # installed below into tests/browser/node_modules from its lock file).
 packages+=(chromium nodejs)
