@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# video_library.sh - tilegrab-video on a folder of songs against the same songs one after another
+#
+#   [COPIES=N] bench/process/video_library.sh [PAIRS] [JOBS...]
+#
+# Makes a library in a scratch folder: every corpus song (N copies of each with COPIES, for a
+# library larger than its longest song), each with an MP3 of a tone as long as the song beside
+# it. Then, PAIRS times in turn, each run with no video there yet:
+#   A  tilegrab-video song.cdg song.mp4, for each song one after another (the sound is found
+#      beside it)
+#   B  tilegrab-video library, the folder in one command, with its own choice of jobs
+#   L  the longest song alone, which no choice of jobs can make the library's run shorter than
+# and prints the medians of the wall times and of the ratios A/B taken pair by pair, and, for B,
+# its processor time (user and system, its songs' runs included) divided by the usable
+# processors, and its wall time against that (1.0 is every processor busy from start to end)
+# and against the larger of that and L (1.0 is as short as the run can be).
+# With JOBS (numbers), B is run again with --jobs N for each, for a curve of the job count.
+# The load average before and after is printed: on a busy machine the ratios are the figures,
+# the times only what they were.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+corpus="${TILEGRAB_CORPUS_DIR:-../shared/corpus}"
+pairs="${1:-3}"
+copies="${COPIES:-1}"
+shift || true
+job_counts=("$@")
+
+source bench/process/paired_runs.sh
+prepare_benchmark  # sets video, scratch and out
+
+library="$scratch/library"
+mkdir -p "$library"
+longest=""
+for song in "$corpus"/*.cdg; do
+  name="$(basename "$song" .cdg)"
+  seconds=$(awk -v bytes="$(stat -c %s "$song")" 'BEGIN { printf "%.3f", bytes / 24 / 300 }')
+  ffmpeg -nostdin -v error -y -f lavfi -i "sine=frequency=440:duration=$seconds" \
+    -c:a libmp3lame "$scratch/$name.mp3"
+  for ((copy = 1; copy <= copies; ++copy)); do
+    cp "$song" "$library/$name-$copy.cdg"
+    cp "$scratch/$name.mp3" "$library/$name-$copy.mp3"
+  done
+  if [[ -z "$longest" || $(stat -c %s "$song") -gt $(stat -c %s "$longest") ]]; then
+    longest="$song"
+  fi
+done
+longest="$library/$(basename "$longest" .cdg)-1.cdg"
+songs=$(find "$library" -name '*.cdg' | wc -l)
+processors=$(nproc)
+
+# timed COMMAND: runs it after removing every video; prints wall, user and system seconds.
+timed() {
+  find "$library" -name '*.mp4' -delete
+  local start end
+  start=$(date +%s%N)
+  /usr/bin/time -f '%U %S' -o "$scratch/time" sh -c "$1" >/dev/null 2>"$scratch/stderr" ||
+    { echo "failed: $1" >&2; cat "$scratch/stderr" >&2; exit 1; }
+  end=$(date +%s%N)
+  echo "$(awk -v ns=$((end - start)) 'BEGIN { printf "%.3f", ns / 1e9 }') $(tail -n 1 "$scratch/time")"
+}
+
+one_by_one="for song in '$library'/*.cdg; do '$video' \"\$song\" \"\${song%.cdg}.mp4\" || exit 1; done"
+
+echo "$songs songs of $(du -b "$library"/*.cdg | awk '{ s += $1 } END { printf "%.0f", s / 7200 }') s in all, the longest $(basename "$longest"); $processors processors usable; $pairs pairs"
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+# report LABEL COMMAND [A-COMMAND]: PAIRS runs of COMMAND, each after A-COMMAND and the
+# longest song alone, when A-COMMAND is given.
+report() {
+  local label="$1" b="$2" a="${3:-}" ratios="" b_walls="" a_walls="" usage="" bound=""
+  for ((pair = 0; pair < pairs; ++pair)); do
+    local l_wall=0
+    if [[ -n "$a" ]]; then
+      read -r a_wall _ < <(timed "$a")
+      a_walls+="$a_wall"$'\n'
+      read -r l_wall _ < <(timed "exec '$video' '$longest' '${longest%.cdg}.mp4'")
+    fi
+    read -r b_wall b_user b_system < <(timed "$b")
+    b_walls+="$b_wall"$'\n'
+    [[ -n "$a" ]] && ratios+="$(awk -v a="$a_wall" -v b="$b_wall" 'BEGIN { print a / b }')"$'\n'
+    usage+="$(awk -v w="$b_wall" -v u="$b_user" -v s="$b_system" -v p="$processors" \
+      'BEGIN { print w / ((u + s) / p) }')"$'\n'
+    bound+="$(awk -v w="$b_wall" -v u="$b_user" -v s="$b_system" -v p="$processors" -v l="$l_wall" \
+      'BEGIN { c = (u + s) / p; print w / (c > l ? c : l) }')"$'\n'
+  done
+  local line
+  line=$(printf '%-24s %7.2f s' "$label" "$(printf '%s' "$b_walls" | median)")
+  line+=$(printf '  wall/(cpu/%s) %5.2f' "$processors" "$(printf '%s' "$usage" | median)")
+  if [[ -n "$a" ]]; then
+    line+=$(printf '  wall/max(cpu/%s, longest alone) %5.2f' "$processors" \
+      "$(printf '%s' "$bound" | median)")
+    line+=$(printf '  one by one %7.2f s, A/B %5.2f' "$(printf '%s' "$a_walls" | median)" \
+      "$(printf '%s' "$ratios" | median)")
+  fi
+  echo "$line"
+}
+
+report "folder (default jobs)" "exec '$video' '$library'" "$one_by_one"
+for jobs in "${job_counts[@]}"; do
+  report "folder --jobs $jobs" "exec '$video' --jobs $jobs '$library'"
+done
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
