@@ -14,7 +14,8 @@
 # its processor time (user and system, its songs' runs included) divided by the usable
 # processors, and its wall time against that (1.0 is every processor busy from start to end)
 # and against the larger of that and L (1.0 is as short as the run can be).
-# With JOBS (numbers), B is run again with --jobs N for each, for a curve of the job count.
+# With JOBS (numbers), each pair also runs B with --jobs N for each, for a curve of the job
+# count.
 # The load average before and after is printed: on a busy machine the ratios are the figures,
 # the times only what they were.
 set -euo pipefail
@@ -65,39 +66,42 @@ one_by_one="for song in '$library'/*.cdg; do '$video' \"\$song\" \"\${song%.cdg}
 echo "$songs songs of $(du -b "$library"/*.cdg | awk '{ s += $1 } END { printf "%.0f", s / 7200 }') s in all, the longest $(basename "$longest"); $processors processors usable; $pairs pairs"
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 
-# report LABEL COMMAND [A-COMMAND]: PAIRS runs of COMMAND, each after A-COMMAND and the
-# longest song alone, when A-COMMAND is given.
-report() {
-  local label="$1" b="$2" a="${3:-}" ratios="" b_walls="" a_walls="" usage="" bound=""
-  for ((pair = 0; pair < pairs; ++pair)); do
-    local l_wall=0
-    if [[ -n "$a" ]]; then
-      read -r a_wall _ < <(timed "$a")
-      a_walls+="$a_wall"$'\n'
-      read -r l_wall _ < <(timed "exec '$video' '$longest' '${longest%.cdg}.mp4'")
-    fi
-    read -r b_wall b_user b_system < <(timed "$b")
-    b_walls+="$b_wall"$'\n'
-    [[ -n "$a" ]] && ratios+="$(awk -v a="$a_wall" -v b="$b_wall" 'BEGIN { print a / b }')"$'\n'
-    usage+="$(awk -v w="$b_wall" -v u="$b_user" -v s="$b_system" -v p="$processors" \
-      'BEGIN { print w / ((u + s) / p) }')"$'\n'
-    bound+="$(awk -v w="$b_wall" -v u="$b_user" -v s="$b_system" -v p="$processors" -v l="$l_wall" \
-      'BEGIN { c = (u + s) / p; print w / (c > l ? c : l) }')"$'\n'
-  done
-  local line
-  line=$(printf '%-24s %7.2f s' "$label" "$(printf '%s' "$b_walls" | median)")
-  line+=$(printf '  wall/(cpu/%s) %5.2f' "$processors" "$(printf '%s' "$usage" | median)")
-  if [[ -n "$a" ]]; then
-    line+=$(printf '  wall/max(cpu/%s, longest alone) %5.2f' "$processors" \
-      "$(printf '%s' "$bound" | median)")
-    line+=$(printf '  one by one %7.2f s, A/B %5.2f' "$(printf '%s' "$a_walls" | median)" \
-      "$(printf '%s' "$ratios" | median)")
-  fi
-  echo "$line"
-}
+# ratio A B: A / B.
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { print (b > 0) ? a / b : 0 }'; }
 
-report "folder (default jobs)" "exec '$video' '$library'" "$one_by_one"
-for jobs in "${job_counts[@]}"; do
-  report "folder --jobs $jobs" "exec '$video' --jobs $jobs '$library'"
+# Every pair runs A, L and B with each job count in turn, so that a drift in the machine's load
+# touches them alike; the figures are medians over the pairs.
+variants=(default "${job_counts[@]}")
+declare -A walls usage bound
+a_walls="" l_walls="" ratios=""
+for ((pair = 0; pair < pairs; ++pair)); do
+  echo "pair $((pair + 1)): load average $(cut -d' ' -f1-3 /proc/loadavg)"
+  read -r a_wall _ < <(timed "$one_by_one")
+  read -r l_wall _ < <(timed "exec '$video' '$longest' '${longest%.cdg}.mp4'")
+  a_walls+="$a_wall"$'\n'
+  l_walls+="$l_wall"$'\n'
+  for variant in "${variants[@]}"; do
+    jobs_option=""
+    [[ $variant != default ]] && jobs_option="--jobs $variant"
+    read -r b_wall b_user b_system < <(timed "exec '$video' $jobs_option '$library'")
+    cpu=$(awk -v u="$b_user" -v s="$b_system" -v p="$processors" 'BEGIN { print (u + s) / p }')
+    walls[$variant]+="$b_wall"$'\n'
+    usage[$variant]+="$(ratio "$b_wall" "$cpu")"$'\n'
+    bound[$variant]+="$(ratio "$b_wall" "$(awk -v c="$cpu" -v l="$l_wall" 'BEGIN { print (c > l) ? c : l }')")"$'\n'
+    [[ $variant == default ]] && ratios+="$(ratio "$a_wall" "$b_wall")"$'\n'
+  done
+done
+
+printf 'one by one (A)            %7.2f s\n' "$(printf '%s' "$a_walls" | median)"
+printf 'longest song alone (L)    %7.2f s\n' "$(printf '%s' "$l_walls" | median)"
+for variant in "${variants[@]}"; do
+  label="folder, $variant jobs"
+  [[ $variant == default ]] && label="folder (B), default jobs"
+  printf '%-25s %7.2f s  wall/(cpu/%s) %5.2f  wall/max(cpu/%s, L) %5.2f' "$label" \
+    "$(printf '%s' "${walls[$variant]}" | median)" "$processors" \
+    "$(printf '%s' "${usage[$variant]}" | median)" "$processors" \
+    "$(printf '%s' "${bound[$variant]}" | median)"
+  [[ $variant == default ]] && printf '  A/B %5.2f' "$(printf '%s' "$ratios" | median)"
+  printf '\n'
 done
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

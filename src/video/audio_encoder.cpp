@@ -12,6 +12,7 @@ extern "C" {
 #include <vector>
 
 #include "video/av_failure.hpp"
+#include "video/interrupt_signals.hpp"
 
 namespace tilegrab {
 namespace {
@@ -295,6 +296,7 @@ Result<AudioTrack> encode_as_aac(AudioTrack& source, bool global_header) {
                            TRY(open_encoder(source_rate, global_header)));
   TRY(conversion.prepare());
   for (PacketHandle& packet : source.packets()) {
+    TRY(check_interrupted());
     TRY(conversion.decode(packet.get()));
     packet.reset();
   }

@@ -20,7 +20,7 @@ inline constexpr int kAacChannels = 2;
 // pack as a copy of it would, and the track ends where the source ends. A packet that does not
 // decode is passed over and its time filled with silence, as players do, so that what follows
 // stays in time. `global_header`: the container keeps the encoder's configuration in its header.
-// Fails with "encode audio" and FFmpeg's description.
+// Fails with "encode audio" and FFmpeg's description, or as check_interrupted() does.
 Result<AudioTrack> encode_as_aac(AudioTrack& source, bool global_header);
 
 }  // namespace tilegrab

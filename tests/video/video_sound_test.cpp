@@ -51,6 +51,13 @@ class Sounds : public ::testing::Test {
       const RunResult made = run_program("ffmpeg", arguments);
       ASSERT_EQ(made.exit_status, 0) << made.stderr_text;
     }
+    // FLAC in frames of 1024 samples with the sixth to the tenth lost (0.107 s to 0.213 s), as
+    // in a damaged file: what follows must stay in time.
+    const RunResult lost =
+        run_program("ffmpeg", {"-nostdin", "-v", "error", "-i", file("click.wav"), "-c:a", "flac",
+                               "-frame_size", "1024", "-bsf:a", "noise=drop=between(n\\,5\\,9)",
+                               file("lost.mka")});
+    ASSERT_EQ(lost.exit_status, 0) << lost.stderr_text;
   }
   static void TearDownTestSuite() {
     delete folder_;
@@ -238,17 +245,18 @@ TEST_P(SoundEncoding, CopiedWhereTheContainerHoldsItEncodedElseInTimeEitherWay) 
 
 INSTANTIATE_TEST_SUITE_P(
     EachSoundAndContainer, SoundEncoding,
-    ::testing::Values(EncodingCase{"WavIntoMp4", "click.wav", "pcm_s16le", "mp4", "aac", true},
-                      EncodingCase{"FlacIntoMp4", "click.flac", "flac", "mp4", "aac", true},
-                      EncodingCase{"Flac44100IntoMp4", "click44.flac", "flac", "mp4", "aac", true},
-                      EncodingCase{"FlacIntoMov", "click.flac", "flac", "mov", "aac", true},
-                      EncodingCase{"VorbisIntoMp4", "click.ogg", "vorbis", "mp4", "aac", true},
-                      EncodingCase{"WmaIntoMkv", "click.wma", "wmav2", "mkv", "aac", true},
-                      EncodingCase{"Mp3IntoMp4", "click.mp3", "mp3", "mp4", "mp3", false},
-                      EncodingCase{"WavIntoMkv", "click.wav", "pcm_s16le", "mkv", "pcm_s16le",
-                                   false},
-                      EncodingCase{"FlacIntoMkv", "click.flac", "flac", "mkv", "flac", false},
-                      EncodingCase{"VorbisIntoMkv", "click.ogg", "vorbis", "mkv", "vorbis", false}),
+    ::testing::Values(
+        EncodingCase{"WavIntoMp4", "click.wav", "pcm_s16le", "mp4", "aac", true},
+        EncodingCase{"FlacIntoMp4", "click.flac", "flac", "mp4", "aac", true},
+        EncodingCase{"Flac44100IntoMp4", "click44.flac", "flac", "mp4", "aac", true},
+        EncodingCase{"FlacIntoMov", "click.flac", "flac", "mov", "aac", true},
+        EncodingCase{"VorbisIntoMp4", "click.ogg", "vorbis", "mp4", "aac", true},
+        EncodingCase{"FlacWithLostPacketsIntoMp4", "lost.mka", "flac", "mp4", "aac", true},
+        EncodingCase{"WmaIntoMkv", "click.wma", "wmav2", "mkv", "aac", true},
+        EncodingCase{"Mp3IntoMp4", "click.mp3", "mp3", "mp4", "mp3", false},
+        EncodingCase{"WavIntoMkv", "click.wav", "pcm_s16le", "mkv", "pcm_s16le", false},
+        EncodingCase{"FlacIntoMkv", "click.flac", "flac", "mkv", "flac", false},
+        EncodingCase{"VorbisIntoMkv", "click.ogg", "vorbis", "mkv", "vorbis", false}),
     [](const ::testing::TestParamInfo<EncodingCase>& test) {
       return std::string(test.param.name);
     });
