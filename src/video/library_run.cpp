@@ -225,7 +225,8 @@ class LibraryRun {
     if (request_.no_audio) {
       return true;
     }
-    const std::optional<std::string> sound = sound_beside(song.song.path, names_of_folder(song));
+    const std::optional<std::string> sound =
+        sound_beside(song.song.path, names_of_folder(song), song.video);
     struct stat sound_status {};
     return !sound || (::stat(sound->c_str(), &sound_status) == 0 &&
                       newer(video.st_mtim, sound_status.st_mtim));

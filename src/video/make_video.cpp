@@ -53,7 +53,7 @@ std::optional<SoundSource> sound_source(const VideoRequest& request) {
   if (request.no_audio) {
     return std::nullopt;
   }
-  std::optional<std::string> beside = sound_beside(request.input_path);
+  std::optional<std::string> beside = sound_beside(request.input_path, request.output_path);
   if (!beside) {
     return std::nullopt;
   }

@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "common/case_fold.hpp"
+#include "common/file_identity.hpp"
 
 namespace tilegrab {
 namespace {
@@ -109,27 +110,32 @@ std::vector<std::string> sound_names_beside(std::string_view song_name,
 }
 
 std::optional<std::string> sound_beside(const std::string& song_path,
-                                        std::span<const std::string> folder_names) {
+                                        std::span<const std::string> folder_names,
+                                        const std::string& video_path) {
+  struct stat video {};
+  const bool video_exists = ::stat(video_path.c_str(), &video) == 0;
   const std::size_t start = name_start(song_path);
   const std::string_view song_name = std::string_view(song_path).substr(start);
   for (const std::string& name : sound_names_beside(song_name, folder_names)) {
     std::string path = song_path.substr(0, start) + name;
     struct stat status {};
-    if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+    if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+        !(video_exists && identity_of(status) == identity_of(video))) {
       return path;
     }
   }
   return std::nullopt;
 }
 
-std::optional<std::string> sound_beside(const std::string& song_path) {
+std::optional<std::string> sound_beside(const std::string& song_path,
+                                        const std::string& video_path) {
   const std::size_t start = name_start(song_path);
   const std::string folder = start == 0 ? std::string(".") : song_path.substr(0, start);
   const std::optional<std::vector<std::string>> names = folder_names(folder);
   if (!names) {
     return std::nullopt;
   }
-  return sound_beside(song_path, *names);
+  return sound_beside(song_path, *names, video_path);
 }
 
 std::optional<std::vector<std::string>> folder_names(const std::string& folder) {

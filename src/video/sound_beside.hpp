@@ -34,13 +34,16 @@ std::vector<std::string> sound_names_beside(std::string_view song_name,
 
 // The sound beside the song at `song_path` (raw bytes, as given): the first of
 // sound_names_beside() in the song's folder (`folder_names`) that is a regular file, through a
-// symbolic link too, as a path beside the song's ("lib/Song.mp3" for "lib/Song.cdg"). None when
-// there is none.
+// symbolic link too, and not the file at `video_path` (a video named Song.m4a is no sound of
+// Song.cdg), as a path beside the song's ("lib/Song.mp3" for "lib/Song.cdg"). None when there
+// is none.
 std::optional<std::string> sound_beside(const std::string& song_path,
-                                        std::span<const std::string> folder_names);
+                                        std::span<const std::string> folder_names,
+                                        const std::string& video_path);
 
 // The same, listing the song's folder itself; none when it cannot be listed.
-std::optional<std::string> sound_beside(const std::string& song_path);
+std::optional<std::string> sound_beside(const std::string& song_path,
+                                        const std::string& video_path);
 
 // The names in `folder` but "." and "..", in the order the folder gives them; none when it
 // cannot be listed.

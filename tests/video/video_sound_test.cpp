@@ -89,6 +89,7 @@ struct PairingCase {
   std::vector<std::string> options;
   std::string sound;  // the path the sound line names; "" where none is found
   std::string codec;  // the video's sound, "" for none
+  std::string video = "out.mkv";
 };
 
 void PrintTo(const PairingCase& test, std::ostream* out) {
@@ -133,12 +134,12 @@ TEST_P(SoundBeside, PairsTheSongWithTheRightSoundAndSaysWhich) {
   const TempDir dir;
   make_folder(dir, test, file("tone.mp3"), file("tone.wav"));
   std::vector<std::string> arguments = test.options;
-  arguments.insert(arguments.end(), {"--", test.song, "out.mkv"});
+  arguments.insert(arguments.end(), {"--", test.song, test.video});
   const RunResult result = run_tilegrab_video(arguments, dir.path());
   ASSERT_EQ(result.exit_status, 0) << result.stderr_text;
   EXPECT_EQ(result.stderr_text,
             test.sound.empty() ? "" : "tilegrab-video: sound from \"" + test.sound + "\"\n");
-  EXPECT_EQ(sound_codec(dir.file("out.mkv")), test.codec);
+  EXPECT_EQ(sound_codec(dir.file(test.video)), test.codec);
 }
 
 const std::string kMp3 = "mp3";
@@ -192,6 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
                     kMp3},
         PairingCase{"NamesThatAreNoUtf8", "caf\xe9.cdg", {"CAF\xe9.mp3"}, {}, "CAF\\xe9.mp3", kMp3},
         PairingCase{"NoAudio", "Song.cdg", {"Song.mp3"}, {"--no-audio"}, "", ""},
+        PairingCase{"TheVideoIsNoSound", "Song.cdg", {"Song.m4a"}, {}, "", "", "Song.m4a"},
         PairingCase{"TheSoundNamedInstead",
                     "Song.cdg",
                     {"Song.mp3", "other.wav"},
