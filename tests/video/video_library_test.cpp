@@ -173,6 +173,31 @@ TEST(VideoLibrary, FoldersAndSongsTogether) {
   EXPECT_EQ(media_durations(library.root + "/Artist A/Song.mp4").audio, -1) << "--no-audio";
 }
 
+// The walk follows no symbolic link out of the folder, to a file or a folder, and a link to a
+// song inside it is the same song; two songs that would make one video make it once.
+TEST(VideoLibrary, NoLinkOutOfTheFolderAndOneSongForEachVideo) {
+  const Library library(false);
+  make_folder(library.dir.file("elsewhere"));
+  write_file(library.dir.file("elsewhere/Out.cdg"), song_of(1));
+  ASSERT_EQ(::symlink("../elsewhere/Out.cdg", (library.root + "/outside.cdg").c_str()), 0);
+  ASSERT_EQ(::symlink("../elsewhere", (library.root + "/more").c_str()), 0);
+  ASSERT_EQ(::symlink("Artist A/QUIET.CDG", (library.root + "/alias.cdg").c_str()), 0);
+  write_file(library.root + "/Artist A/Song.CDG", song_of(1));
+  const RunResult result = run_tilegrab_video({"--no-audio", "lib"}, library.dir.path());
+  EXPECT_EQ(result.exit_status, kFailed);
+  const std::string twice =
+      R"("lib/Artist A/Song.cdg": its video "lib/Artist A/Song.mp4" is that of )"
+      R"("lib/Artist A/Song.CDG" too)";
+  EXPECT_EQ(result.stderr_text, "tilegrab-video: " + twice +
+                                    "\ntilegrab-video: 2 converted, 0 skipped, 1 failed\n  " +
+                                    twice + "\n");
+  EXPECT_EQ(
+      files_below(library.root),
+      (std::vector<std::string>{"Artist A/._Song.cdg", "Artist A/QUIET.CDG", "Artist A/QUIET.mp4",
+                                "Artist A/Song.CDG", "Artist A/Song.cdg", "Artist A/Song.mp3",
+                                "Artist A/Song.mp4", "alias.cdg", "more", "outside.cdg"}));
+}
+
 // On a terminal one line shows the whole library's progress (the songs' own runs draw none),
 // and goes before the summary; `script` gives the run a terminal and passes on what it shows,
 // with each line feed as the terminal's carriage return and line feed.
