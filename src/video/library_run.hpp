@@ -20,9 +20,11 @@ namespace tilegrab {
 // the run itself cannot go on (no memory, no standard error), and then ends the songs' runs.
 Result<bool> run_library(const LibraryRequest& request);
 
-// The songs at once that keep this machine's processors busy: a song's run keeps about one
-// processor and a quarter busy (its decoding is serial, its encoder's eight threads mostly wait
-// for it), so one song for each usable processor, as usable_processors() counts them.
+// The songs at once that keep this machine's processors busy: one for each usable processor, as
+// usable_processors() counts them. A song's run keeps one to two processors busy on average (its
+// decoding and rendering are serial, its encoder's eight threads mostly wait for them), so fewer
+// would leave processors idle whenever the runs are in their serial parts, and a run costs only
+// some 80 MB.
 std::size_t default_jobs();
 
 }  // namespace tilegrab
