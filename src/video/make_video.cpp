@@ -45,8 +45,8 @@ Result<std::optional<AudioTrack>> load_audio(const VideoRequest& request) {
 }
 
 // Encodes and writes the whole video into `output`'s descriptor.
-Status write_video(const VideoRequest& request, const PackFile& song,
-                   std::optional<AudioTrack>& audio, TemporaryOutput& output) {
+Status write_video(const VideoRequest& request, const Song& song, std::optional<AudioTrack>& audio,
+                   TemporaryOutput& output) {
   const FrameClock clock(request.frames_per_second);
   const std::uint64_t packs = pack_count(song.bytes);
   const std::uint64_t end = std::max(packs, audio ? audio->end_pack() : 0);
@@ -81,7 +81,7 @@ Status write_video(const VideoRequest& request, const PackFile& song,
 
 Status make_video(const VideoRequest& request) {
   return with_memory_of("make video", [&]() -> Status {
-    const PackFile song = TRY(load_song(request.input_path.c_str()));
+    const Song song = TRY(load_song(request.input_path.c_str(), OtherKinds::refuse));
     std::optional<AudioTrack> audio = TRY(load_audio(request));
     std::vector<FileIdentity> inputs{song.identity};
     if (audio) {
