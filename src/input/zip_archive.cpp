@@ -42,6 +42,18 @@ Failure zip_failure(StepName step, zip_error_t& error,
   return Failure(step, std::move(description), where);
 }
 
+// libzip's error in unpacking a member. Its "inconsistent" there is the member's data against
+// its headers (sizes that are not the data's), which its text does not say.
+Failure member_failure(zip_error_t& error, SourceLocation where = SourceLocation::current()) {
+  if (zip_error_code_zip(&error) == ZIP_ER_INCONS) {
+    return Failure(kUnpackMemberStep,
+                   std::string(zip_error_strerror(&error)) +
+                       " (the member's data does not match what its headers state)",
+                   where);
+  }
+  return zip_failure(kUnpackMemberStep, error, where);
+}
+
 // libzip's own error object, released however reading ends.
 class ZipError {
  public:
@@ -132,7 +144,7 @@ Result<std::vector<std::uint8_t>> ZipArchive::read(const ZipMember& member,
   TRY(check_readable(member, limit));
   const FileHandle file(zip_fopen_index(archive_.get(), member.index, 0));
   if (!file) {
-    return failed(zip_failure(kUnpackMemberStep, *zip_get_error(archive_.get())));
+    return failed(member_failure(*zip_get_error(archive_.get())));
   }
   std::vector<std::uint8_t> content =
       TRY(with_memory_of(kUnpackMemberStep, [&]() -> Result<std::vector<std::uint8_t>> {
@@ -142,7 +154,7 @@ Result<std::vector<std::uint8_t>> ZipArchive::read(const ZipMember& member,
   while (length < content.size()) {
     const zip_int64_t got = zip_fread(file.get(), content.data() + length, content.size() - length);
     if (got < 0) {
-      return failed(zip_failure(kUnpackMemberStep, *zip_file_get_error(file.get())));
+      return failed(member_failure(*zip_file_get_error(file.get())));
     }
     if (got == 0) {
       break;
@@ -159,7 +171,7 @@ Result<std::vector<std::uint8_t>> ZipArchive::read(const ZipMember& member,
   std::uint8_t beyond = 0;
   const zip_int64_t more = zip_fread(file.get(), &beyond, 1);
   if (more < 0) {
-    return failed(zip_failure(kUnpackMemberStep, *zip_file_get_error(file.get())));
+    return failed(member_failure(*zip_file_get_error(file.get())));
   }
   if (more > 0) {
     return failed(Failure(kUnpackMemberStep, "it unpacks to more than the " +
