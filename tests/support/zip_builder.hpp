@@ -19,7 +19,7 @@ struct ZipEntry {
   std::vector<std::uint8_t> content{};
   ZipMethod method = ZipMethod::deflate;
   std::optional<std::uint32_t> stated_size{};  // the unpacked size stated instead of the true one
-  bool wrong_crc = false;                    // a CRC-32 that the content does not have
+  bool wrong_crc = false;                      // a CRC-32 that the content does not have
 };
 
 // An archive of `entries` in their order, compressed with zlib (raw deflate), each with its
