@@ -120,16 +120,17 @@ set(tilegrab_contents [[
 compiled in from their header files: Highway's, tl::expected's, and the UTF-8
 macros of ICU. Their paragraphs below name those headers as the build includes
 them from /usr/include, with their licences as Debian ships them. ISA-L,
-libdeflate, ICU's library and the C and C++ runtime libraries are shared
-libraries that the program loads from packages of their own.]])
+libdeflate, libzip, ICU's library and the C and C++ runtime libraries are
+shared libraries that the program loads from packages of their own.]])
 set(tilegrab-video_contents [[
 /usr/bin/tilegrab-video is tilegrab's own code with code of three other
 projects compiled in from their header files: Highway's, tl::expected's, and
 the UTF-8 macros of ICU. Their paragraphs below name those headers as the build
 includes them from /usr/include, with their licences as Debian ships them.
 FFmpeg's libraries (libavformat, libavcodec, libswscale and libavutil, and
-libx264 through libavcodec), ICU's library and the C and C++ runtime libraries
-are shared libraries that the program loads from packages of their own; of
+libx264 through libavcodec), libzip, ICU's library and the C and C++ runtime
+libraries are shared libraries that the program loads from packages of their
+own; of
 FFmpeg's headers it uses declarations and constants only, no code.]])
 set(runtime_note [[
 As in any C++ program, the binary also holds start-up code of the C library
