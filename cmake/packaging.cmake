@@ -75,6 +75,19 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # whatever it links, never their -dev packages, and never a list kept by hand here. So only
 # tilegrab-video's names FFmpeg's libraries.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# One library comes in otherwise: both programs load libzip only when a song is zipped
+# (src/input/zip_library.hpp), so dpkg-shlibdeps, which reads what a binary links, cannot see it.
+# The package that holds the library the build found goes into both Depends, at the version
+# whose functions the programs call.
+file(REAL_PATH "${TILEGRAB_LIBZIP_LIBRARY}" libzip_file)
+execute_process(COMMAND dpkg-query -S "${libzip_file}" OUTPUT_VARIABLE libzip_owner
+  RESULT_VARIABLE libzip_owner_found ERROR_QUIET)
+if(libzip_owner_found EQUAL 0 AND libzip_owner MATCHES "^([^:, ]+)")
+  set(CPACK_DEBIAN_TILEGRAB_PACKAGE_DEPENDS "${CMAKE_MATCH_1} (>= 1.7.0)")
+  set(CPACK_DEBIAN_TILEGRAB-VIDEO_PACKAGE_DEPENDS "${CMAKE_MATCH_1} (>= 1.7.0)")
+else()
+  message(STATUS "no Debian package holds ${libzip_file}: the packages will not depend on libzip")
+endif()
 # Without dpkg-shlibdeps (package dpkg-dev) CPack only warns and writes an empty Depends; cpack
 # reads this file before it packs, so it stops instead.
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake CONTENT [[

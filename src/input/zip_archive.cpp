@@ -1,11 +1,10 @@
 // zip_archive.cpp - a zip archive in memory, its members listed and read into memory by libzip
 #include "input/zip_archive.hpp"
 
-#include <zip.h>
-
 #include <string_view>
 
 #include "common/out_of_memory.hpp"
+#include "input/zip_library.hpp"
 
 namespace tilegrab {
 namespace {
@@ -28,13 +27,13 @@ constexpr MethodName kMethodNames[] = {
 };
 
 // libzip's error as the failure of `step`; its running out of memory as ours.
-Failure zip_failure(StepName step, zip_error_t& error,
+Failure zip_failure(const ZipLibrary& zip, StepName step, zip_error_t& error,
                     SourceLocation where = SourceLocation::current()) {
-  if (zip_error_code_zip(&error) == ZIP_ER_MEMORY) {
+  if (zip.error_code_zip(&error) == ZIP_ER_MEMORY) {
     return Failure::out_of_memory(step, where);
   }
-  std::string description = zip_error_strerror(&error);
-  if (zip_error_code_zip(&error) == ZIP_ER_NOZIP) {
+  std::string description = zip.error_strerror(&error);
+  if (zip.error_code_zip(&error) == ZIP_ER_NOZIP) {
     // Only files that start with a zip's signature come here, so the directory at the end of
     // the archive is what is missing.
     description = "no central directory at its end: the archive is cut short, or damaged";
@@ -44,39 +43,42 @@ Failure zip_failure(StepName step, zip_error_t& error,
 
 // libzip's error in unpacking a member. Its "inconsistent" there is the member's data against
 // its headers (sizes that are not the data's), which its text does not say.
-Failure member_failure(zip_error_t& error, SourceLocation where = SourceLocation::current()) {
-  if (zip_error_code_zip(&error) == ZIP_ER_INCONS) {
+Failure member_failure(const ZipLibrary& zip, zip_error_t& error,
+                       SourceLocation where = SourceLocation::current()) {
+  if (zip.error_code_zip(&error) == ZIP_ER_INCONS) {
     return Failure(kUnpackMemberStep,
-                   std::string(zip_error_strerror(&error)) +
+                   std::string(zip.error_strerror(&error)) +
                        " (the member's data does not match what its headers state)",
                    where);
   }
-  return zip_failure(kUnpackMemberStep, error, where);
+  return zip_failure(zip, kUnpackMemberStep, error, where);
 }
 
 // libzip's own error object, released however reading ends.
 class ZipError {
  public:
-  ZipError() { zip_error_init(&error_); }
+  explicit ZipError(const ZipLibrary& zip) : zip_(zip) { zip_.error_init(&error_); }
   ZipError(const ZipError&) = delete;
   ZipError& operator=(const ZipError&) = delete;
-  ~ZipError() { zip_error_fini(&error_); }
+  ~ZipError() { zip_.error_fini(&error_); }
   zip_error_t* get() { return &error_; }
 
  private:
+  const ZipLibrary& zip_;
   zip_error_t error_{};
 };
 
 struct CloseFile {
-  void operator()(zip_file_t* file) const { (void)zip_fclose(file); }
+  const ZipLibrary* zip;
+  void operator()(zip_file_t* file) const { (void)zip->fclose(file); }
 };
 using FileHandle = std::unique_ptr<zip_file_t, CloseFile>;
 
-Result<ZipMember> member_at(zip_t& archive, std::uint64_t index) {
+Result<ZipMember> member_at(const ZipLibrary& zip, zip_t& archive, std::uint64_t index) {
   zip_stat_t status;
-  zip_stat_init(&status);
-  if (zip_stat_index(&archive, index, 0, &status) != 0) {
-    return failed(zip_failure(kReadZipStep, *zip_get_error(&archive)));
+  zip.stat_init(&status);
+  if (zip.stat_index(&archive, index, 0, &status) != 0) {
+    return failed(zip_failure(zip, kReadZipStep, *zip.get_error(&archive)));
   }
   ZipMember member;
   member.index = index;
@@ -89,12 +91,12 @@ Result<ZipMember> member_at(zip_t& archive, std::uint64_t index) {
 }
 
 // Why `member` cannot be unpacked before a byte of it is, if it cannot.
-Status check_readable(const ZipMember& member, const UnpackLimit& limit) {
+Status check_readable(const ZipLibrary& zip, const ZipMember& member, const UnpackLimit& limit) {
   if (member.encrypted) {
     return failed(
         Failure(kUnpackMemberStep, "it is encrypted, and tilegrab reads no encrypted member"));
   }
-  if (zip_compression_method_supported(member.method, 0) == 0) {
+  if (zip.compression_method_supported(member.method, 0) == 0) {
     const std::string_view name = zip_method_name(member.method);
     std::string description = "compressed with ";
     description += name.empty() ? "an unknown method" : name;
@@ -115,36 +117,38 @@ Status check_readable(const ZipMember& member, const UnpackLimit& limit) {
 
 }  // namespace
 
-void ZipArchive::Discard::operator()(zip* archive) const {
-  zip_discard(archive);
+void DiscardZip::operator()(zip* archive) const {
+  library->discard(archive);
 }
 
 Result<ZipArchive> ZipArchive::open(std::span<const std::uint8_t> bytes) {
-  ZipError error;
-  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, error.get());
+  const ZipLibrary& zip = *TRY(zip_library());
+  ZipError error(zip);
+  zip_source_t* source = zip.source_buffer_create(bytes.data(), bytes.size(), 0, error.get());
   if (source == nullptr) {
-    return failed(zip_failure(kReadZipStep, *error.get()));
+    return failed(zip_failure(zip, kReadZipStep, *error.get()));
   }
-  zip_t* opened = zip_open_from_source(source, ZIP_RDONLY, error.get());
+  zip_t* opened = zip.open_from_source(source, ZIP_RDONLY, error.get());
   if (opened == nullptr) {
-    zip_source_free(source);  // the archive takes the source only when it opens
-    return failed(zip_failure(kReadZipStep, *error.get()));
+    zip.source_free(source);  // the archive takes the source only when it opens
+    return failed(zip_failure(zip, kReadZipStep, *error.get()));
   }
   ZipArchive archive;
-  archive.archive_.reset(opened);
-  const zip_int64_t count = zip_get_num_entries(opened, 0);
+  archive.archive_ = std::unique_ptr<struct zip, DiscardZip>(opened, DiscardZip{&zip});
+  const zip_int64_t count = zip.get_num_entries(opened, 0);
   for (zip_int64_t index = 0; index < count; ++index) {
-    archive.members_.push_back(TRY(member_at(*opened, static_cast<std::uint64_t>(index))));
+    archive.members_.push_back(TRY(member_at(zip, *opened, static_cast<std::uint64_t>(index))));
   }
   return archive;
 }
 
 Result<std::vector<std::uint8_t>> ZipArchive::read(const ZipMember& member,
                                                    const UnpackLimit& limit) const {
-  TRY(check_readable(member, limit));
-  const FileHandle file(zip_fopen_index(archive_.get(), member.index, 0));
+  const ZipLibrary& zip = *archive_.get_deleter().library;
+  TRY(check_readable(zip, member, limit));
+  const FileHandle file(zip.fopen_index(archive_.get(), member.index, 0), CloseFile{&zip});
   if (!file) {
-    return failed(member_failure(*zip_get_error(archive_.get())));
+    return failed(member_failure(zip, *zip.get_error(archive_.get())));
   }
   std::vector<std::uint8_t> content =
       TRY(with_memory_of(kUnpackMemberStep, [&]() -> Result<std::vector<std::uint8_t>> {
@@ -152,9 +156,9 @@ Result<std::vector<std::uint8_t>> ZipArchive::read(const ZipMember& member,
       }));
   std::uint64_t length = 0;
   while (length < content.size()) {
-    const zip_int64_t got = zip_fread(file.get(), content.data() + length, content.size() - length);
+    const zip_int64_t got = zip.fread(file.get(), content.data() + length, content.size() - length);
     if (got < 0) {
-      return failed(member_failure(*zip_file_get_error(file.get())));
+      return failed(member_failure(zip, *zip.file_get_error(file.get())));
     }
     if (got == 0) {
       break;
@@ -169,9 +173,9 @@ Result<std::vector<std::uint8_t>> ZipArchive::read(const ZipMember& member,
   // One read past the stated size: the member's end, where libzip checks its CRC, or more data
   // than it states, which is never kept.
   std::uint8_t beyond = 0;
-  const zip_int64_t more = zip_fread(file.get(), &beyond, 1);
+  const zip_int64_t more = zip.fread(file.get(), &beyond, 1);
   if (more < 0) {
-    return failed(member_failure(*zip_file_get_error(file.get())));
+    return failed(member_failure(zip, *zip.file_get_error(file.get())));
   }
   if (more > 0) {
     return failed(Failure(kUnpackMemberStep, "it unpacks to more than the " +

@@ -1,8 +1,8 @@
 // zip_archive.hpp - a zip archive in memory, its members listed and read into memory by libzip
 //
-// Nothing is ever extracted to disk: a member is unpacked into a byte array, and only up to a
-// size the caller sets, so that an archive that unpacks to far more than it holds is a failure
-// and not an exhausted memory.
+// libzip is loaded by the first open (zip_library.hpp). Nothing is ever extracted to disk: a member
+// is unpacked into a byte array, and only up to a size the caller sets, so that an archive that
+// unpacks to far more than it holds is a failure and not an exhausted memory.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,8 @@
 struct zip;
 
 namespace tilegrab {
+
+struct ZipLibrary;
 
 // The step of a failure to read the archive itself, and of one to unpack a member of it.
 inline constexpr StepName kReadZipStep = "read zip file";
@@ -38,6 +40,12 @@ struct UnpackLimit {
   std::string_view member_kind;
 };
 
+// Closes an archive opened only to be read, through the library that opened it.
+struct DiscardZip {
+  const ZipLibrary* library = nullptr;
+  void operator()(zip* archive) const;
+};
+
 class ZipArchive {
  public:
   // The archive in `bytes`, which must outlive it: its directory is read, no member unpacked.
@@ -55,13 +63,9 @@ class ZipArchive {
   Result<std::vector<std::uint8_t>> read(const ZipMember& member, const UnpackLimit& limit) const;
 
  private:
-  struct Discard {
-    void operator()(zip* archive) const;
-  };
-
   ZipArchive() = default;
 
-  std::unique_ptr<zip, Discard> archive_;
+  std::unique_ptr<zip, DiscardZip> archive_;
   std::vector<ZipMember> members_;
 };
 
