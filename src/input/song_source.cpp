@@ -14,6 +14,9 @@
 namespace tilegrab {
 namespace {
 
+// The step of an allocation in loading that names no step of its own.
+constexpr StepName kLoadSongStep = "load song";
+
 // Where packs come from, for the hints of their failures: a .cdg file, or a member of a zip.
 struct PacksOrigin {
   const char* path;
@@ -108,7 +111,7 @@ Result<Song> zipped_song(const PackFile& file, const char* path, OtherKinds othe
 
 Result<Song> load_song(const char* path, OtherKinds other_kinds, ZippedSound sound) {
   PackFile file = TRY(read_pack_file(path));
-  return with_memory_of(kReadZipStep, [&]() -> Result<Song> {
+  return with_memory_of(kLoadSongStep, [&]() -> Result<Song> {
     if (file_kind_of(file.bytes) == FileKind::zip) {
       return zipped_song(file, path, other_kinds, sound);
     }
