@@ -19,6 +19,7 @@
 #include "support/pack_builder.hpp"
 #include "support/run_binary.hpp"
 #include "support/temp_dir.hpp"
+#include "support/zip_builder.hpp"
 #include "video/video_probe.hpp"
 
 namespace tilegrab::testing {
@@ -86,23 +87,36 @@ struct Library {
 
 const std::string kBrokenLine = "  \"lib/broken.cdg\": check failed: cdg file length % 96 == 0\n";
 
+// A zipped pair with a WAV beside it besides: the zip's own MP3 is its sound.
+void add_zipped_song(const Library& library) {
+  const TempDir sound;
+  write_tone(sound.file("tone.mp3"), 1.0);
+  write_file(library.root + "/Zipped.ZIP",
+             crafted_zip({{.name = "Zipped.cdg", .content = song_of(1)},
+                          {.name = "Zipped.mp3", .content = read_file(sound.file("tone.mp3"))}}));
+  write_tone(library.root + "/Zipped.wav", 1.0, "wav");
+}
+
 TEST(VideoLibrary, EverySongsVideoBesideItTheFailedOnesInTheSummary) {
   const Library library;
+  add_zipped_song(library);
   const RunResult result = run_tilegrab_video({"lib"}, library.dir.path());
   EXPECT_EQ(result.exit_status, kFailed) << result.stderr_text;
-  EXPECT_EQ(files_below(library.root),
-            (std::vector<std::string>{"Artist A/._Song.cdg", "Artist A/QUIET.CDG",
-                                      "Artist A/QUIET.mp4", "Artist A/Song.cdg",
-                                      "Artist A/Song.mp3", "Artist A/Song.mp4", "broken.cdg"}));
+  EXPECT_EQ(
+      files_below(library.root),
+      (std::vector<std::string>{"Artist A/._Song.cdg", "Artist A/QUIET.CDG", "Artist A/QUIET.mp4",
+                                "Artist A/Song.cdg", "Artist A/Song.mp3", "Artist A/Song.mp4",
+                                "Zipped.ZIP", "Zipped.mp4", "Zipped.wav", "broken.cdg"}));
   // The broken song's own report as it ended, then the summary.
   EXPECT_NE(result.stderr_text.find("input: \"lib/broken.cdg\" has 40 bytes past"),
             std::string::npos)
       << result.stderr_text;
   EXPECT_TRUE(result.stderr_text.ends_with(
-      "tilegrab-video: 2 converted (1 without sound), 0 skipped, 1 failed\n" + kBrokenLine))
+      "tilegrab-video: 3 converted (1 without sound), 0 skipped, 1 failed\n" + kBrokenLine))
       << result.stderr_text;
   EXPECT_EQ(media_durations(library.root + "/Artist A/Song.mp4").audio_codec, "mp3");
   EXPECT_EQ(media_durations(library.root + "/Artist A/QUIET.mp4").audio, -1);
+  EXPECT_EQ(media_durations(library.root + "/Zipped.mp4").audio_codec, "mp3");
 
   // Each video is the one the song's own command line makes, byte for byte.
   const RunResult alone = run_tilegrab_video(

@@ -14,6 +14,7 @@
 #include "support/pack_builder.hpp"
 #include "support/run_binary.hpp"
 #include "support/temp_dir.hpp"
+#include "support/zip_builder.hpp"
 #include "video/video_probe.hpp"
 
 namespace tilegrab::testing {
@@ -201,6 +202,37 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     kWav}),
     [](const ::testing::TestParamInfo<PairingCase>& test) { return std::string(test.param.name); });
+
+// A zipped song's own sound comes before one beside the zip, and the line names it in the zip;
+// a zip without one takes the sound beside it.
+TEST_F(Sounds, AZippedSongsOwnSoundFirst) {
+  const TempDir dir;
+  write_file(dir.file("Own.zip"),
+             crafted_zip({{.name = "Own.cdg", .content = red_song()},
+                          {.name = "Karaoke/Own.mp3", .content = read_file(file("tone.mp3"))}}));
+  write_file(dir.file("Own.wav"), read_file(file("tone.wav")));
+  write_file(dir.file("Bare.zip"), crafted_zip({{.name = "Bare.cdg", .content = red_song()}}));
+  write_file(dir.file("Bare.mp3"), read_file(file("tone.mp3")));
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string line;
+    std::string codec;
+  };
+  const Case cases[] = {
+      {{"Own.zip", "own.mkv"},
+       "tilegrab-video: sound from \"Karaoke/Own.mp3\" in \"Own.zip\"\n",
+       "mp3"},
+      {{"--no-audio", "Own.zip", "silent.mkv"}, "", ""},
+      {{"Bare.zip", "bare.mkv"}, "tilegrab-video: sound from \"Bare.mp3\"\n", "mp3"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.arguments.front());
+    const RunResult result = run_tilegrab_video(test.arguments, dir.path());
+    ASSERT_EQ(result.exit_status, 0) << result.stderr_text;
+    EXPECT_EQ(result.stderr_text, test.line);
+    EXPECT_EQ(sound_codec(dir.file(test.arguments.back())), test.codec);
+  }
+}
 
 struct EncodingCase {
   const char* name;
