@@ -10,6 +10,7 @@
 //     mode:MODE         picks cdg or cdeg in the page's mode control
 //     fullscreen        presses the page's full-screen button
 //     shot:NAME         shoots the canvas as it is on the page (scaled) as NAME.png
+//     view:NAME         shoots the whole viewport as NAME.png
 //     message           waits for the page's message
 //
 // Each shot, play and choose adds a line to OUT/steps.txt:
@@ -132,6 +133,11 @@ const steps = {
     ]);
     await shoot(name, '#screen');
     lines.push(`shot ${name} ${time} ${packs} ${duration}`);
+  },
+
+  async view(page, name, { shoot }) {
+    const { width, height } = page.viewportSize();
+    await shoot(name, { x: 0, y: 0, width, height });
   },
 
   async message(page, _, { lines }) {
