@@ -19,7 +19,8 @@ const kModes = ['cdg', 'cdeg'];
 // ---------------------------------------------------------------------------------------------
 // The WebAssembly module
 
-// The module ended the run: an internal error of the decoder, reported on its standard error.
+// The module ended its run: an internal error of the decoder, with the report it wrote on its
+// standard error, or memory that could not grow, with none. The instance is of no more use.
 class DecoderStopped extends Error {}
 
 // tilegrab.wasm and its exports. One song is open at a time.
@@ -45,12 +46,14 @@ export class Decoder {
   // Opens `bytes` (a Uint8Array) in `mode` ('cdg' or 'cdeg'): null when it is a song, else the
   // reason it is not.
   open(bytes, mode) {
-    const room = this.#exports.tilegrab_song_room(bytes.byteLength);
-    this.#bytes(room, bytes.byteLength).set(bytes);
-    if (this.#call(() => this.#exports.tilegrab_open_song(kModes.indexOf(mode)))) {
-      return null;
-    }
-    return this.#text(this.#exports.tilegrab_message());
+    return this.#call(() => {
+      const room = this.#exports.tilegrab_song_room(bytes.byteLength);
+      this.#bytes(room, bytes.byteLength).set(bytes);
+      if (this.#exports.tilegrab_open_song(kModes.indexOf(mode))) {
+        return null;
+      }
+      return this.#text(this.#exports.tilegrab_message());
+    });
   }
 
   setMode(mode) {
@@ -89,7 +92,7 @@ export class Decoder {
       return call();
     } catch (error) {
       if (error instanceof DecoderStopped) {
-        error.message = this.#standardError.trim() || error.message;
+        error.message = this.#standardError.trim() || 'the decoder ran out of memory';
       }
       throw error;
     }
@@ -178,6 +181,7 @@ const elements = {
   fullscreen: document.getElementById('fullscreen'),
   hint: document.getElementById('hint'),
 };
+
 function main() {
   const query = new URLSearchParams(location.search);
   const still = query.has('still');
@@ -191,6 +195,7 @@ class Player {
   constructor(still) {
     this.still = still;
     this.decoder = null;
+    this.songName = '';
     this.mode = 'cdg';
     this.packCount = 0;
     this.shownPacks = -1;
@@ -217,13 +222,13 @@ class Player {
     if (!this.still) {
       this.listen();
     }
-    this.decoder = await Decoder.load();
+    await this.loadDecoder();
     if (!query.has('cdg')) {
       elements.root.dataset.state = 'ready';
       return;
     }
     const song = query.get('cdg');
-    if (!this.openSong(song, await fetchBytes(song))) {
+    if (!(await this.openSong(song, await fetchBytes(song)))) {
       return;
     }
     if (this.still) {
@@ -261,12 +266,39 @@ class Player {
     new ResizeObserver(() => this.fitScreen()).observe(stage);
   }
 
+  // A decoder that stopped is replaced by a fresh one.
+  async loadDecoder() {
+    this.decoder ??= await Decoder.load();
+    return this.decoder;
+  }
+
+  // Runs `call` on the decoder; a decoder that stops is dropped, the song with it, and the
+  // reason shown after `name`.
+  withDecoder(name, call) {
+    try {
+      return call(this.decoder);
+    } catch (error) {
+      if (!(error instanceof DecoderStopped)) {
+        throw error;
+      }
+      this.decoder = null;
+      this.packCount = 0;
+      this.fail(`${name}: ${error.message}`);
+      return undefined;
+    }
+  }
+
   // Opens a song's bytes and shows its first screen; false, with the reason shown, when they are
   // no song.
-  openSong(name, bytes) {
+  async openSong(name, bytes) {
     this.packCount = 0;
     this.shownPacks = -1;
-    const problem = this.decoder.open(bytes, this.mode);
+    this.songName = name;
+    await this.loadDecoder();
+    const problem = this.withDecoder(name, (decoder) => decoder.open(bytes, this.mode));
+    if (problem === undefined) {
+      return false;
+    }
     if (problem !== null) {
       this.fail(`${name}: ${problem}`);
       return false;
@@ -333,7 +365,7 @@ class Player {
     const sound = files.find((file) => file !== song);
     elements.sound.pause();
     try {
-      if (this.openSong(song.name, new Uint8Array(await song.arrayBuffer()))) {
+      if (await this.openSong(song.name, new Uint8Array(await song.arrayBuffer()))) {
         this.openSound(sound && URL.createObjectURL(sound), sound?.name, 0, true);
         elements.root.dataset.state = 'ready';
       }
@@ -345,7 +377,7 @@ class Player {
   setMode(mode) {
     this.mode = mode;
     if (this.packCount > 0) {
-      this.decoder.setMode(mode);
+      this.withDecoder(this.songName, (decoder) => decoder.setMode(mode));
       this.shownPacks = -1;
       this.drawAtSoundTime();
     }
@@ -382,15 +414,12 @@ class Player {
     if (shown === this.shownPacks) {
       return;
     }
-    try {
-      const frame = this.decoder.show(shown);
-      if (frame) {
-        this.context.putImageData(frame, 0, 0);
-      }
-    } catch (error) {
-      this.packCount = 0;
-      this.fail(`${error.message}`);
+    const frame = this.withDecoder(this.songName, (decoder) => decoder.show(shown));
+    if (frame === undefined) {
       return;
+    }
+    if (frame) {
+      this.context.putImageData(frame, 0, 0);
     }
     this.shownPacks = shown;
     elements.screen.dataset.packs = String(shown);

@@ -3,6 +3,7 @@
 //   args: STEP ...
 //     open:QUERY        loads index.html?QUERY and waits for the song's sound (or silence)
 //     choose:FILE,...   gives the files (paths on this machine) to the page's file input
+//     drop:NAME,...     drops files of the served folder on the page
 //     seek:SECONDS      sets the sound's time and waits for the seek to end
 //     rate:RATE         sets the playback rate
 //     play:MS[:SECONDS] plays for MS milliseconds, noting time and screen at each animation frame
@@ -13,11 +14,11 @@
 //     view:NAME         shoots the whole viewport as NAME.png
 //     message           waits for the page's message
 //
-// Each shot, play and choose adds a line to OUT/steps.txt:
+// Each shot, play, choose and drop adds a line to OUT/steps.txt:
 //   shot NAME TIME PACKS DURATION    the sound's currentTime, the canvas's data-packs and the
 //                                    sound's duration
 //   play TIME:PACKS ...              one pair an animation frame
-//   choose STATE MESSAGE
+//   choose STATE MESSAGE          and the same for drop
 //   message TEXT
 //   fullscreen ELEMENT WIDTHxHEIGHT  the full-screen element's id and the canvas's CSS size
 import { writeFile } from 'node:fs/promises';
@@ -44,6 +45,21 @@ async function waitForMetadata(page) {
   }));
 }
 
+// After files were given to the page: its state and message, noted as `step`, and, when it opened
+// them, its sound loaded.
+async function noteOpened(page, lines, step) {
+  await waitForState(page);
+  const [state, message] = await page.evaluate(() => [
+    document.documentElement.dataset.state,
+    document.getElementById('message').textContent.replace(/\s+/g, ' '),
+  ]);
+  if (state === 'ready') {
+    await waitForMetadata(page);
+    await settle(page);
+  }
+  lines.push(`${step} ${state} ${message}`);
+}
+
 const steps = {
   async open(page, query, { baseUrl }) {
     await page.goto(`${baseUrl}index.html?${query}`);
@@ -57,16 +73,23 @@ const steps = {
   async choose(page, files, { lines }) {
     await page.evaluate(() => delete document.documentElement.dataset.state);
     await page.setInputFiles('#files', files.split(','));
-    await waitForState(page);
-    const [state, message] = await page.evaluate(() => [
-      document.documentElement.dataset.state,
-      document.getElementById('message').textContent.replace(/\s+/g, ' '),
-    ]);
-    if (state === 'ready') {
-      await waitForMetadata(page);
-      await settle(page);
-    }
-    lines.push(`choose ${state} ${message}`);
+    await noteOpened(page, lines, 'choose');
+  },
+
+  // Files of the served folder dropped on the page, as a file manager drops them.
+  async drop(page, names, { lines }) {
+    await page.evaluate(() => delete document.documentElement.dataset.state);
+    const dataTransfer = await page.evaluateHandle(async (list) => {
+      const files = new DataTransfer();
+      for (const name of list) {
+        const blob = await (await fetch(name)).blob();
+        files.items.add(new File([blob], name));
+      }
+      return files;
+    }, names.split(','));
+    await page.dispatchEvent('html', 'dragover', { dataTransfer });
+    await page.dispatchEvent('html', 'drop', { dataTransfer });
+    await noteOpened(page, lines, 'drop');
   },
 
   async seek(page, seconds) {

@@ -166,20 +166,20 @@ TEST(Player, ShowsTheScreenAtTheSoundsTimeAfterSeeksPausesAndRateChanges) {
   EXPECT_NE(std::find(notes.begin(), notes.end(), "fullscreen stage 936x648"), notes.end());
 }
 
-// Files chosen on the page play as those from an address do; a song without sound plays against
-// a silent track of the song's length.
-TEST(Player, PlaysChosenFilesAndSongsWithoutSound) {
+// Files chosen or dropped on the page play as those from an address do (the sound among them
+// whatever its place); a song without sound plays against a silent track of the song's length.
+TEST(Player, PlaysChosenOrDroppedFilesAndSongsWithoutSound) {
   TILEGRAB_SKIP_WITHOUT_WEB_PLAYER();
   const PlayerFolder folder;
   folder.link("demo.cdg", demo_sample_path());
   ASSERT_NO_FATAL_FAILURE(make_sound_for(demo_sample_path(), folder.file("tone.wav")));
-  const RunResult run =
-      folder.browse("play_steps.mjs",
-                    {"open:", "choose:" + demo_sample_path() + "," + folder.file("tone.wav"),
-                     "seek:6", "shot:chosen-with-sound", "choose:" + demo_sample_path(),
-                     "seek:16.001234", "shot:chosen-without-sound", "open:cdg=demo.cdg&mode=cdeg",
-                     "play:400", "shot:played-without-sound"},
-                    kViewport);
+  const RunResult run = folder.browse(
+      "play_steps.mjs",
+      {"open:", "choose:" + demo_sample_path() + "," + folder.file("tone.wav"), "seek:6",
+       "shot:chosen-with-sound", "choose:" + demo_sample_path(), "seek:16.001234",
+       "shot:chosen-without-sound", "drop:tone.wav,demo.cdg", "seek:3.07", "shot:dropped",
+       "open:cdg=demo.cdg&mode=cdeg", "play:400", "shot:played-without-sound"},
+      kViewport);
   TILEGRAB_SKIP_WITHOUT_BROWSER(run);
   ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
 
@@ -187,17 +187,20 @@ TEST(Player, PlaysChosenFilesAndSongsWithoutSound) {
       expect_shots(folder, demo_sample_path(),
                    {{"chosen-with-sound", {"cdg", 1800}},
                     {"chosen-without-sound", {"cdg", 4800}},
+                    {"dropped", {"cdg", 921}},
                     {"played-without-sound", {"cdeg", {}}}});
   EXPECT_GT(times.at("played-without-sound"), 0.0);
   expect_frames_in_time(folder);
   const double song_seconds = static_cast<double>(song_packs(demo_sample_path())) / 300.0;
   for (const std::string& line : folder.notes("steps.txt")) {
     const std::vector<std::string> fields = words(line);
-    if (fields.at(0) == "choose") {
+    if (fields.at(0) == "choose" || fields.at(0) == "drop") {
       EXPECT_EQ(fields.at(1), "ready") << line;
     }
-    if (fields.at(0) == "shot" && fields.at(1) != "chosen-with-sound") {
-      EXPECT_NEAR(std::stod(fields.at(4)), song_seconds, 0.01) << "the silent track: " << line;
+    if (fields.at(0) == "shot") {
+      // The tone is a second longer than the song, the silent track as long.
+      const bool silent = fields.at(1).find("without-sound") != std::string::npos;
+      EXPECT_NEAR(std::stod(fields.at(4)), song_seconds + (silent ? 0.0 : 1.0), 0.01) << line;
     }
   }
 }
