@@ -42,6 +42,8 @@ export class Decoder {
 
   #exports = null;
   #standardError = '';
+  width = 0;   // of the frame, in pixels
+  height = 0;
 
   // Opens `bytes` (a Uint8Array) in `mode` ('cdg' or 'cdeg'): null when it is a song, else the
   // reason it is not.
@@ -98,8 +100,8 @@ export class Decoder {
     }
   }
 
-  // What the module imports: its standard error (a failure report, should one come) and its
-  // end, the rest of a system it never calls.
+  // What the module imports: a way to write its standard error (where the report of an internal
+  // error would go) and one to end its run, and two calls that have nothing to do in a page.
   #imports() {
     const kSuccess = 0;
     return {
@@ -150,7 +152,9 @@ function silentTrack(seconds) {
   const samples = Math.max(1, Math.ceil(seconds * kSampleRate));
   const wav = new Uint8Array(kHeaderBytes + samples).fill(kSilence, kHeaderBytes);
   const view = new DataView(wav.buffer);
-  const text = (offset, value) => [...value].forEach((c, i) => view.setUint8(offset + i, c.charCodeAt(0)));
+  const text = (offset, value) => {
+    [...value].forEach((letter, index) => view.setUint8(offset + index, letter.charCodeAt(0)));
+  };
   text(0, 'RIFF');
   view.setUint32(4, kHeaderBytes - 8 + samples, true);
   text(8, 'WAVE');

@@ -178,6 +178,7 @@ TEST(Player, PlaysChosenOrDroppedFilesAndSongsWithoutSound) {
       {"open:", "choose:" + demo_sample_path() + "," + folder.file("tone.wav"), "seek:6",
        "shot:chosen-with-sound", "choose:" + demo_sample_path(), "seek:16.001234",
        "shot:chosen-without-sound", "drop:tone.wav,demo.cdg", "seek:3.07", "shot:dropped",
+       "open:cdg=demo.cdg&audio=tone.wav&t=6", "shot:opened-at-a-time",
        "open:cdg=demo.cdg&mode=cdeg", "play:400", "shot:played-without-sound"},
       kViewport);
   TILEGRAB_SKIP_WITHOUT_BROWSER(run);
@@ -188,6 +189,7 @@ TEST(Player, PlaysChosenOrDroppedFilesAndSongsWithoutSound) {
                    {{"chosen-with-sound", {"cdg", 1800}},
                     {"chosen-without-sound", {"cdg", 4800}},
                     {"dropped", {"cdg", 921}},
+                    {"opened-at-a-time", {"cdg", 1800}},
                     {"played-without-sound", {"cdeg", {}}}});
   EXPECT_GT(times.at("played-without-sound"), 0.0);
   expect_frames_in_time(folder);
