@@ -1,6 +1,6 @@
 // seekable_song_test.cpp - the web player's seeks, in any order, give the screen that decoding
 // from the first pack gives
-#include "seekable_song.hpp"
+#include "web/seekable_song.hpp"
 
 #include <gtest/gtest.h>
 

@@ -16,8 +16,8 @@
 #include "common/result.hpp"
 #include "decoder/decode_mode.hpp"
 #include "render/frame_image.hpp"
-#include "seekable_song.hpp"
-#include "song_check.hpp"
+#include "web/seekable_song.hpp"
+#include "web/song_check.hpp"
 
 namespace tilegrab {
 namespace {

@@ -1,6 +1,6 @@
 // seekable_song.cpp - a song's screen after any number of packs, from decoder states saved on
 // the way
-#include "seekable_song.hpp"
+#include "web/seekable_song.hpp"
 
 #include <algorithm>
 

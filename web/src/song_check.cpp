@@ -1,5 +1,5 @@
 // song_check.cpp - whether a file the page was given is a CD+G song, and if not, what it is
-#include "song_check.hpp"
+#include "web/song_check.hpp"
 
 #include <algorithm>
 #include <array>
