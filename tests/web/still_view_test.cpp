@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,11 @@ struct StillCase {
   std::size_t packs;  // the screen it must show: the snapshot after this many packs
 };
 
-// Opens every case in one browser run and checks each against its snapshot.
+// Opens every case in one browser run and checks each against its snapshot, which tilegrab
+// makes meanwhile.
 void expect_still_views(const PlayerFolder& folder, const std::vector<StillCase>& cases) {
   std::vector<std::string> pages;
+  std::vector<SnapshotOf> snapshots;
   for (std::size_t index = 0; index < cases.size(); ++index) {
     const StillCase& still = cases[index];
     std::string query = "cdg=" + still.song + "&t=" + still.time + "&still";
@@ -33,8 +36,13 @@ void expect_still_views(const PlayerFolder& folder, const std::vector<StillCase>
       query += "&mode=" + still.mode;
     }
     pages.push_back("page" + std::to_string(index) + "=" + query);
+    snapshots.push_back(
+        {folder.file(still.song), still.packs, still.mode.empty() ? "cdg" : still.mode});
   }
+  std::future<std::vector<DecodedPng>> made =
+      std::async(std::launch::async, tilegrab_snapshots, snapshots);
   const RunResult run = folder.browse("open_pages.mjs", pages, kViewport);
+  const std::vector<DecodedPng> screens = made.get();
   TILEGRAB_SKIP_WITHOUT_BROWSER(run);
   // The harness fails a run whose page asked for anything outside the served folder.
   ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
@@ -45,10 +53,7 @@ void expect_still_views(const PlayerFolder& folder, const std::vector<StillCase>
     SCOPED_TRACE(still.song + " at t=" + still.time + " " + still.mode);
     const std::string name = "page" + std::to_string(index);
     ASSERT_EQ(notes[index], name + "\tready\t" + std::to_string(still.packs) + "\t");
-    const std::string mode = still.mode.empty() ? "cdg" : still.mode;
-    EXPECT_EQ(still_difference(folder.shot(name),
-                               tilegrab_snapshot(folder.file(still.song), still.packs, mode)),
-              "");
+    EXPECT_EQ(still_difference(folder.shot(name), screens[index]), "");
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <stdexcept>
 
@@ -115,6 +116,23 @@ DecodedPng tilegrab_snapshot(const std::string& song, std::size_t packs, const s
                              " failed: " + run.stderr_text);
   }
   return read_png(png);
+}
+
+std::vector<DecodedPng> tilegrab_snapshots(const std::vector<SnapshotOf>& wanted) {
+  constexpr std::size_t kRunsAtOnce = 8;
+  std::vector<DecodedPng> snapshots;
+  for (std::size_t first = 0; first < wanted.size(); first += kRunsAtOnce) {
+    std::vector<std::future<DecodedPng>> runs;
+    for (std::size_t index = first; index < std::min(first + kRunsAtOnce, wanted.size()); ++index) {
+      runs.push_back(std::async(std::launch::async, [&wanted, index] {
+        return tilegrab_snapshot(wanted[index].song, wanted[index].packs, wanted[index].mode);
+      }));
+    }
+    for (std::future<DecodedPng>& run : runs) {
+      snapshots.push_back(run.get());
+    }
+  }
+  return snapshots;
 }
 
 std::string scaled_difference(const DecodedPng& shot, const DecodedPng& screen) {

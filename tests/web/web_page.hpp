@@ -61,6 +61,16 @@ std::string seconds_text(std::uint64_t microseconds);
 // tilegrab's snapshot of `song` after `packs` packs in `mode` ("cdg" or "cdeg"), read with libpng.
 DecodedPng tilegrab_snapshot(const std::string& song, std::size_t packs, const std::string& mode);
 
+struct SnapshotOf {
+  std::string song;
+  std::size_t packs;
+  std::string mode;
+};
+
+// The snapshots of all of `wanted`, in order, several runs of tilegrab at a time (which matters
+// where each runs under valgrind).
+std::vector<DecodedPng> tilegrab_snapshots(const std::vector<SnapshotOf>& wanted);
+
 // "" when `shot` is `screen` scaled by one whole number both ways, every pixel a square block of
 // its colour; else the first difference, in words.
 std::string scaled_difference(const DecodedPng& shot, const DecodedPng& screen);
