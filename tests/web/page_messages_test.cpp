@@ -29,8 +29,7 @@ std::string bytes_of(const std::string& path) {
 }
 
 constexpr const char* kSoundAdvice =
-    ", not a CD+G file: give it as the song's sound, with its "
-    ".cdg file";
+    ", not CD+G graphics: give it as the song's sound, with its .cdg file";
 
 struct MessageCase {
   std::string query;
@@ -53,6 +52,9 @@ TEST(PageMessages, SayWhatAFileIsWhenItIsNoSongOrCannotBeLoaded) {
       "python3", {"-c", "import sys, zipfile; zipfile.ZipFile(sys.argv[1], 'w').write(sys.argv[2])",
                   folder.file("song.zip"), demo_sample_path()});
   ASSERT_EQ(zipped.exit_status, 0) << zipped.stderr_text;
+  // A snapshot of the sample, as tilegrab writes it.
+  const RunResult pictured = run_tilegrab({demo_sample_path(), folder.file("picture.png"), "300"});
+  ASSERT_EQ(pictured.exit_status, 0) << pictured.stderr_text;
   // The sample with a few stray bytes at its end, and an empty file.
   const std::string cut = bytes_of(demo_sample_path()) + std::string(40, '\0');
   write_file(folder.file("cut.cdg"),
@@ -63,14 +65,17 @@ TEST(PageMessages, SayWhatAFileIsWhenItIsNoSongOrCannotBeLoaded) {
 
   const std::vector<MessageCase> cases = {
       {"cdg=song.zip",
-       "song.zip: the file is a zip archive, not a CD+G file: take the .cdg file out of it"},
-      {"cdg=tagged.mp3", std::string("tagged.mp3: the file is an MP3 file") + kSoundAdvice},
-      {"cdg=bare.mp3", std::string("bare.mp3: the file is an MP3 file") + kSoundAdvice},
-      {"cdg=sound.wav", std::string("sound.wav: the file is a WAV file") + kSoundAdvice},
-      {"cdg=sound.ogg", std::string("sound.ogg: the file is an Ogg file") + kSoundAdvice},
-      {"cdg=sound.flac", std::string("sound.flac: the file is a FLAC file") + kSoundAdvice},
-      {"cdg=sound.m4a", std::string("sound.m4a: the file is an MP4 file") + kSoundAdvice},
-      {"cdg=video.avi", "video.avi: the file is a RIFF file (such as AVI), not a CD+G file"},
+       "song.zip: the file looks like a zip archive, not CD+G graphics: take the "
+       ".cdg file out of it"},
+      {"cdg=tagged.mp3", std::string("tagged.mp3: the file looks like an MP3 file") + kSoundAdvice},
+      {"cdg=bare.mp3", std::string("bare.mp3: the file looks like an MP3 file") + kSoundAdvice},
+      {"cdg=sound.wav", std::string("sound.wav: the file looks like a WAV file") + kSoundAdvice},
+      {"cdg=sound.ogg", std::string("sound.ogg: the file looks like an Ogg file") + kSoundAdvice},
+      {"cdg=sound.flac", std::string("sound.flac: the file looks like a FLAC file") + kSoundAdvice},
+      {"cdg=sound.m4a",
+       std::string("sound.m4a: the file looks like an MP4 or M4A file") + kSoundAdvice},
+      {"cdg=video.avi", std::string("video.avi: the file looks like an AVI file") + kSoundAdvice},
+      {"cdg=picture.png", "picture.png: the file looks like a PNG image, not CD+G graphics"},
       {"cdg=cut.cdg&t=3&still",
        "cut.cdg: the file is not CD+G: its length, " + std::to_string(cut_length) +
            " bytes, is not a whole number of 96-byte packets (40 bytes past the last whole one)"},
@@ -109,7 +114,7 @@ TEST(PageMessages, SayWhatAChosenFileIsAndWhenTheSoundCannotBeLoaded) {
   const std::vector<std::string> notes = folder.notes("steps.txt");
   ASSERT_EQ(notes.size(), 3u);
   EXPECT_EQ(notes[0],
-            std::string("choose failed song.mp3: the file is an MP3 file") + kSoundAdvice);
+            std::string("choose failed song.mp3: the file looks like an MP3 file") + kSoundAdvice);
   EXPECT_EQ(notes[1].rfind("message could not play the sound missing.mp3: ", 0), 0u) << notes[1];
   EXPECT_NE(notes[1].find("; the pictures play without it"), std::string::npos) << notes[1];
   EXPECT_EQ(notes[2].rfind("shot 6 6 1800 ", 0), 0u) << notes[2];

@@ -9,8 +9,8 @@
 namespace tilegrab {
 
 // Fails where `bytes` cannot be a song's packs, with the reason as a sentence about "the file"
-// that the page shows after its name: a file that plainly is another format (its first bytes say
-// zip, MP3, WAV or another RIFF, Ogg, FLAC, MP4), an empty file, or a length that is not a whole
+// that the page shows after its name: a file that plainly is of another kind by its first bytes
+// (input/file_kind, as both programs tell them), an empty file, or a length that is not a whole
 // number of 96-byte packets.
 Status check_song_bytes(std::span<const std::uint8_t> bytes);
 
