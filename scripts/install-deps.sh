@@ -12,8 +12,9 @@ packages+=(libzip-dev zip 7zip)
 # ffprobe programs.
 packages+=(libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg)
 # The browser tests drive Debian's Chromium, headless, through playwright-core (an npm package,
-# installed below into tests/browser/node_modules from its lock file).
-packages+=(chromium nodejs)
+# installed below into tests/browser/node_modules from its lock file). The web player they test
+# is built for WebAssembly with emscripten (scripts/build-web.sh).
+packages+=(chromium nodejs emscripten)
 # Fuzzing, the clang build, the formatting check, the man-page lint, the memcheck run and the
 # package check (lintian) need these too. CI systems set CI (and .ci/run does), so there the
 # README's build command installs everything in one run.
