@@ -68,8 +68,8 @@ bool standard_error_is_terminal() {
   return ::isatty(error_stream) == 1;
 }
 
-Status write_standard_error(std::initializer_list<std::string_view> pieces) {
-  if (const int error = write_pieces(error_stream, pieces, OnSignal::stop); error != 0) {
+Status write_standard_error(std::initializer_list<std::string_view> pieces, OnSignal on_signal) {
+  if (const int error = write_pieces(error_stream, pieces, on_signal); error != 0) {
     if (Status interrupted = check_interrupted(); error == EINTR && !interrupted) {
       return interrupted;
     }

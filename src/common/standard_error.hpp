@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/result.hpp"
+#include "common/write_all.hpp"
 
 namespace tilegrab {
 
@@ -24,9 +25,11 @@ bool standard_error_is_terminal();
 // Writes `pieces` one after the other to standard error, resuming partial writes (and waiting
 // while a non-blocking stream is full). When standard error takes no more bytes (a full disk, a
 // pipe whose reader has gone), the output is lost and the run must end with the failure status:
-// the Failure is standard_error_lost. A write that waits stops when a signal interrupts the run,
-// with that interruption as its failure (common/interrupt_signals.hpp).
-Status write_standard_error(std::initializer_list<std::string_view> pieces);
+// the Failure is standard_error_lost. A write stops when a signal interrupts the run, as
+// `on_signal` says (write_all.hpp), with that interruption as its failure: output that says how
+// an interrupted run ended (a summary) is written with OnSignal::stop_if_waiting.
+Status write_standard_error(std::initializer_list<std::string_view> pieces,
+                            OnSignal on_signal = OnSignal::stop);
 
 // The same for a failure report: it is written after an interruption too, and only a signal
 // that comes while it waits for the stream stops it. Reports nothing of its own failure.

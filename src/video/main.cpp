@@ -7,6 +7,7 @@
 #include "input/process_setup.hpp"
 #include "input/run_program.hpp"
 #include "video/av_failure.hpp"
+#include "video/library_run.hpp"
 #include "video/make_video.hpp"
 #include "video/video_command_line.hpp"
 
@@ -28,6 +29,16 @@ int run(std::span<const char* const> arguments) {
   if (const auto* usage = std::get_if<UsageError>(&command)) {
     (void)write_standard_error({kProgram, ": ", usage->problem, "\n", kVideoUsageText, "\n"});
     return kUsageStatus;
+  }
+  if (const auto* library = std::get_if<LibraryRequest>(&command)) {
+    // The summary has told of every song that failed; the status only says that one did. An
+    // interrupted run ends by its signal in run_program, once the summary is out.
+    bool every_song_made = false;
+    const int status = run_program(kProgram, [&]() -> Status {
+      every_song_made = TRY(run_library(*library));
+      return {};
+    });
+    return status == kSuccessExitStatus && !every_song_made ? kFailureExitStatus : status;
   }
   return run_program(kProgram, [&] { return make_video(std::get<VideoRequest>(command)); });
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 
 #include "common/interrupt_signals.hpp"
 #include "common/os_error.hpp"
@@ -51,25 +52,6 @@ int interrupted(void*) {
   return interrupting_signal() != 0 ? 1 : 0;
 }
 
-// Whether `format` can hold `codec`. Some containers do not say (MPEG-TS, MPEG-PS, Ogg): they are
-// tried, and one that cannot hold it refuses when its header is written, in its own words.
-bool may_hold(const AVOutputFormat& format, AVCodecID codec) {
-  return avformat_query_codec(&format, codec, FF_COMPLIANCE_NORMAL) != 0;
-}
-
-// The container that the extension of `output_path` names, if it may hold H.264. A container
-// that writes files of its own by name (an image sequence) is none.
-Result<const AVOutputFormat*> container_for(const std::string& output_path) {
-  const AVOutputFormat* format = av_guess_format(nullptr, output_path.c_str(), nullptr);
-  if (format == nullptr || (format->flags & AVFMT_NOFILE) != 0 ||
-      !may_hold(*format, AV_CODEC_ID_H264)) {
-    return failed(Failure(kContainerStep,
-                          "the name's extension names no container for H.264 "
-                          "video (.mp4, .mkv or .mov are)"));
-  }
-  return format;
-}
-
 Result<OutputHandle> output_context(const AVOutputFormat& format) {
   AVFormatContext* made = nullptr;
   if (const int error = avformat_alloc_output_context2(&made, &format, nullptr, nullptr);
@@ -99,6 +81,95 @@ Result<IoHandle> descriptor_io(DescriptorWriter& writer) {
   return io;
 }
 
+// A writer that takes every byte and keeps none, for a muxer set up only to see whether it takes
+// a stream; it seeks anywhere, as the file's descriptor does, since MP4's muxer wants that.
+int discard_bytes(void*, std::uint8_t*, int size) {
+  return size;
+}
+
+std::int64_t seek_nowhere(void*, std::int64_t offset, int whence) {
+  return (whence & AVSEEK_SIZE) != 0 ? AVERROR(ENOSYS) : offset;
+}
+
+// Whether the muxer of `format` takes a stream of `sound` (or of a picture) when it is set up
+// (avformat_init_output), before any byte is written.
+bool muxer_takes(const AVOutputFormat& format, const AVCodecParameters& sound) {
+  Result<OutputHandle> context = output_context(format);
+  BytesHandle buffer(static_cast<std::uint8_t*>(av_malloc(kIoBufferBytes)));
+  if (!context || !buffer) {
+    return false;
+  }
+  IoHandle io(avio_alloc_context(buffer.get(), kIoBufferBytes, 1, nullptr, nullptr, discard_bytes,
+                                 seek_nowhere));
+  if (!io) {
+    return false;
+  }
+  (void)buffer.release();  // the context's now
+  AVFormatContext& muxer = **context;
+  muxer.pb = io.get();
+  muxer.flags |= AVFMT_FLAG_CUSTOM_IO;
+  AVStream* stream = avformat_new_stream(&muxer, nullptr);
+  if (stream == nullptr || avcodec_parameters_copy(stream->codecpar, &sound) < 0) {
+    return false;
+  }
+  stream->codecpar->codec_tag = 0;
+  stream->time_base = AVRational{1, sound.sample_rate > 0 ? sound.sample_rate : 1};
+  const int set_up = avformat_init_output(&muxer, nullptr);
+  forget_ffmpeg_error_line();
+  return set_up >= 0;
+}
+
+// A stream of `codec` as a muxer is shown it where FFmpeg does not say whether the container
+// holds the codec: a picture or a sound of ordinary size.
+Result<CodecParametersHandle> ordinary_stream_of(AVCodecID codec) {
+  constexpr int kOrdinaryWidth = 640;
+  constexpr int kOrdinaryHeight = 480;
+  constexpr int kOrdinaryRate = 48000;
+  constexpr int kOrdinaryChannels = 2;
+  CodecParametersHandle stream(avcodec_parameters_alloc());
+  if (!stream) {
+    return failed(Failure::out_of_memory(kContainerStep));
+  }
+  stream->codec_id = codec;
+  stream->codec_type = avcodec_get_type(codec);
+  if (stream->codec_type == AVMEDIA_TYPE_VIDEO) {
+    stream->width = kOrdinaryWidth;
+    stream->height = kOrdinaryHeight;
+  } else {
+    stream->sample_rate = kOrdinaryRate;
+    av_channel_layout_default(&stream->ch_layout, kOrdinaryChannels);
+  }
+  return stream;
+}
+
+// Whether `format` holds `codec`: FFmpeg says so at its normal strictness, or does not say (as
+// for MPEG-TS, MPEG-PS, Ogg and raw streams) and the muxer takes a stream of it when set up.
+bool may_hold(const AVOutputFormat& format, AVCodecID codec) {
+  if (const int known = avformat_query_codec(&format, codec, FF_COMPLIANCE_NORMAL); known >= 0) {
+    return known == 1;
+  }
+  const Result<CodecParametersHandle> stream = ordinary_stream_of(codec);
+  return stream && muxer_takes(format, **stream);
+}
+
+// The container that the extension of `output_path` names, if it holds H.264. A container that
+// writes files of its own by name (an image sequence) is none.
+Result<const AVOutputFormat*> container_for(const std::string& output_path) {
+  const AVOutputFormat* format = av_guess_format(nullptr, output_path.c_str(), nullptr);
+  if (format == nullptr || (format->flags & AVFMT_NOFILE) != 0 ||
+      !may_hold(*format, AV_CODEC_ID_H264)) {
+    return failed(Failure(kContainerStep,
+                          "the name's extension names no container for H.264 "
+                          "video (.mp4, .mkv or .mov are)"));
+  }
+  return format;
+}
+
+// Codecs that FFmpeg writes into a container without a registered place for them there.
+bool has_no_registered_place(const AVOutputFormat& format, AVCodecID codec) {
+  return codec == AV_CODEC_ID_VORBIS && std::string_view(format.name) == "mp4";
+}
+
 }  // namespace
 
 Result<std::unique_ptr<VideoFile>> VideoFile::open(const std::string& output_path, int descriptor) {
@@ -114,6 +185,16 @@ Result<std::unique_ptr<VideoFile>> VideoFile::open(const std::string& output_pat
 
 bool VideoFile::wants_global_header() const {
   return (context_->oformat->flags & AVFMT_GLOBALHEADER) != 0;
+}
+
+bool VideoFile::holds_codec(AVCodecID codec) const {
+  return may_hold(*context_->oformat, codec);
+}
+
+bool VideoFile::holds_sound(const AVCodecParameters& sound) const {
+  return holds_codec(sound.codec_id) &&
+         !has_no_registered_place(*context_->oformat, sound.codec_id) &&
+         muxer_takes(*context_->oformat, sound);
 }
 
 Status VideoFile::check_written(int result) {
@@ -146,9 +227,9 @@ Status VideoFile::start(const AVCodecContext& encoder, AudioTrack* audio) {
   }
   if (audio != nullptr) {
     const AVCodecID codec = audio->parameters().codec_id;
-    if (!may_hold(*context_->oformat, codec)) {
+    if (!holds_codec(codec)) {
       return failed(Failure(kAudioStep, std::string("the container cannot hold ") +
-                                            avcodec_get_name(codec) + " sound; a .mkv file can"));
+                                            avcodec_get_name(codec) + " sound"));
     }
     AVStream* sound = avformat_new_stream(context_.get(), nullptr);
     if (sound == nullptr) {
