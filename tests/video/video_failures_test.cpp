@@ -186,7 +186,10 @@ TEST(VideoInterrupted, BySignalRemovesItsTemporaryFile) {
     SCOPED_TRACE(signal);
     const TempDir dir;
     write_file(dir.file("song.cdg"), long_song());
-    const std::string errors = dir.path() + "/../" + "stderr-of-interrupted-run";
+    // Standard error goes outside the song's folder, whose entries are counted, into a folder
+    // of its own, so that runs of this test at once never share it.
+    const TempDir error_dir;
+    const std::string errors = error_dir.file("stderr");
     const pid_t child = start_program(tilegrab_video_binary(),
                                       {"--fps", "300", "song.cdg", "out.mp4"}, errors, dir.path());
 
@@ -202,7 +205,6 @@ TEST(VideoInterrupted, BySignalRemovesItsTemporaryFile) {
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), signal);
     const std::vector<std::uint8_t> report = read_file(errors);
-    ::unlink(errors.c_str());
     const std::string text(report.begin(), report.end());
     EXPECT_TRUE(text.starts_with(kReportStart)) << text;
     EXPECT_EQ(message_line(text), std::string("interrupted by SIG") + sigabbrev_np(signal));
