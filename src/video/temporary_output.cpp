@@ -100,6 +100,8 @@ Status TemporaryOutput::commit() {
     discard();
     return failed(Failure("close video file", os_error_text(error)));
   }
+  // The last moment a signal still stops the run: after the rename the video is finished.
+  TRY(unless_interrupted());
   if (::rename(temporary_path_.c_str(), final_path_.c_str()) != 0) {
     const int error = errno;
     discard();

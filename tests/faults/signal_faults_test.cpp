@@ -343,6 +343,29 @@ TEST(LateSignal, DuringTheSoundAfterTheLastScreenKeepsTheOldVideo) {
             (std::vector<std::string>{"out.mkv", "song.cdg", "sound.wav"}));
 }
 
+// A signal that comes once the video has its name finds nothing left to stop: whether it lands
+// before the run ends or not, the video under the name is the finished one and no temporary
+// file is left.
+TEST(LateSignal, AfterTheRenameLeavesTheFinishedVideo) {
+  const TempDir dir;
+  const TempDir errors;
+  write_file(dir.file("song.cdg"), red_song());
+  const pid_t child = start_program(tilegrab_video_binary(), {"song.cdg", "out.mkv"},
+                                    errors.file("stderr"), dir.path());
+  const bool renamed = wait_until([&] { return std::filesystem::exists(dir.file("out.mkv")); });
+  ::kill(child, SIGSTOP);
+  ::kill(child, SIGTERM);
+  ::kill(child, SIGCONT);
+  const ChildEnd end = wait_for_end(child);
+  ASSERT_TRUE(renamed) << "the video never got its name";
+
+  EXPECT_TRUE(end.exit_status == kOk || end.signal == SIGTERM)
+      << "status " << end.exit_status << ", signal " << end.signal;
+  EXPECT_EQ(text_of(errors.file("stderr")), "");
+  EXPECT_NEAR(media_durations(dir.file("out.mkv")).video, 1.0, 0.05);
+  EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"out.mkv", "song.cdg"}));
+}
+
 // While one lives, this process and those it starts write no core file.
 class CoreFilesOff {
  public:
