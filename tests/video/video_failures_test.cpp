@@ -137,7 +137,9 @@ TEST(VideoContainer, MpegTsHoldsTheVideoAndItsSound) {
 }
 
 // From the smallest limit it starts under upwards, every run either makes the video or reports
-// a failure and leaves nothing; none crashes or leaves a temporary file.
+// a failure and leaves nothing; none crashes or leaves a temporary file. The steps are fine
+// enough to land in the band where libx264's own allocations fail: its "malloc of size ...
+// failed" line, which it writes to descriptor 2 itself, must not come before the report.
 TEST(VideoAddressSpaceLimit, EveryRunSucceedsOrReportsAndLeavesNothing) {
   if (kSanitized || binary_is_wrapped(tilegrab_video_binary())) {
     GTEST_SKIP() << "an address-space limit would bind the sanitizer or the wrapper";
@@ -147,7 +149,10 @@ TEST(VideoAddressSpaceLimit, EveryRunSucceedsOrReportsAndLeavesNothing) {
   const std::uint64_t floor = smallest_startup_limit(kRun + "--version", dir);
   std::size_t failures = 0;
   bool succeeded = false;
-  for (std::uint64_t extra = 64; !succeeded && extra < (std::uint64_t{1} << 22); extra *= 2) {
+  constexpr std::uint64_t kStepKilobytes = 2048;
+  constexpr std::uint64_t kMostExtraKilobytes = std::uint64_t{1} << 22;  // 4 GiB
+  for (std::uint64_t extra = 64; !succeeded && extra < kMostExtraKilobytes;
+       extra += kStepKilobytes) {
     const std::uint64_t limit = floor + extra;
     SCOPED_TRACE("limit " + std::to_string(limit) + " KiB");
     const RunResult result = run_shell_script(
