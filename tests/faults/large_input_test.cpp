@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -161,13 +162,25 @@ TEST_F(LargeInputTest, HeldFrameBeyondTenMillionPacksHasItsFullNumber) {
   EXPECT_LT(peak, kMemoryLimit);
 }
 
-// An hour of sound at 44.1 kHz, 317 MB as PCM, copied into a video of a one-second song: read
-// as the video is written, it fits in 256 MiB more address space than the shortest video needs,
-// and the run's peak memory stays far below the sound's size.
-TEST(LongSound, AnHourOfWaveFitsInLittleMemory) {
+// An hour of sound at 44.1 kHz, 317 MB as PCM, into a video of a one-second song: read as the
+// video is written, copied as it is (Matroska holds PCM) or encoded as AAC (MP4 holds no PCM),
+// it fits in 256 MiB more address space than the shortest video in that container needs, and
+// the run's peak memory stays far below the sound's size.
+struct LongSoundCase {
+  const char* name;
+  const char* output;
+  const char* codec;  // of the video's sound
+};
+
+class LongSound : public ::testing::TestWithParam<LongSoundCase> {};
+
+TEST_P(LongSound, AnHourOfWaveFitsInLittleMemory) {
   if (kSanitized || binary_is_wrapped(tilegrab_video_binary())) {
     GTEST_SKIP() << "an address-space limit would bind the sanitizer or the wrapper";
   }
+  const LongSoundCase& test = GetParam();
+  const std::string output = test.output;
+  const std::string extension = output.substr(output.rfind('.'));
   const TempDir dir;
   PackStream song;
   song.add(load_color_table_low(EightColors{Rgb{15, 0, 0}})).add_repeated(empty_pack(), 299);
@@ -178,22 +191,39 @@ TEST(LongSound, AnHourOfWaveFitsInLittleMemory) {
   ASSERT_EQ(sound.exit_status, 0) << sound.stderr_text;
 
   const std::string video = R"(exec "$TILEGRAB_VIDEO" )";
-  const std::uint64_t shortest = smallest_startup_limit(video + "song.cdg short.mkv", dir);
+  const std::uint64_t shortest =
+      smallest_startup_limit(video + "--no-audio song.cdg short" + extension, dir);
   constexpr std::uint64_t kMoreKilobytes = 256 * 1024;
   const RunResult result =
       run_shell_script("ulimit -v " + std::to_string(shortest + kMoreKilobytes) + " && " + video +
-                           "--audio sound.wav song.cdg out.mkv",
+                           "--audio sound.wav song.cdg " + output,
                        dir.path());
   ASSERT_EQ(result.exit_status, kOk) << result.stderr_text;
-  const RunResult probe = run_program("ffprobe", {"-v", "error", "-show_entries", "format=duration",
-                                                  "-of", "csv=p=0", dir.file("out.mkv")});
-  EXPECT_NEAR(std::stod(probe.stdout_text), 3600.0, 0.1);
+  const RunResult probe = run_program(
+      "ffprobe", {"-v", "error", "-select_streams", "a", "-show_entries",
+                  "stream=codec_name:format=duration", "-of", "csv=p=0", dir.file(output)});
+  std::istringstream lines(probe.stdout_text);
+  std::string codec;
+  std::string duration;
+  std::getline(lines, codec);
+  std::getline(lines, duration);
+  EXPECT_EQ(codec, test.codec) << probe.stdout_text;
+  EXPECT_NEAR(std::stod(duration), 3600.0, 0.1) << probe.stdout_text;
   const std::uint64_t peak = children_peak_memory();
-  std::printf("peak memory of the video run: %llu MB for an hour of sound\n",
+  std::printf("peak memory of the video runs so far: %llu MB for an hour of sound\n",
               static_cast<unsigned long long>(peak >> 20));
-  constexpr std::uint64_t kSmallMemory = std::uint64_t{128} << 20;
+  // Well under the 86 MB that an hour of the AAC alone would take if it were encoded whole
+  // before the video is written.
+  constexpr std::uint64_t kSmallMemory = std::uint64_t{96} << 20;
   EXPECT_LT(peak, kSmallMemory);
 }
+
+INSTANTIATE_TEST_SUITE_P(Containers, LongSound,
+                         ::testing::Values(LongSoundCase{"Copied", "out.mkv", "pcm_s16le"},
+                                           LongSoundCase{"EncodedAsAac", "out.mp4", "aac"}),
+                         [](const ::testing::TestParamInfo<LongSoundCase>& test) {
+                           return std::string(test.param.name);
+                         });
 
 }  // namespace
 }  // namespace tilegrab::testing
