@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <optional>
 #include <string_view>
 
 #include "common/interrupt_signals.hpp"
@@ -92,8 +95,10 @@ std::int64_t seek_nowhere(void*, std::int64_t offset, int whence) {
 }
 
 // Whether the muxer of `format` takes a stream of `sound` (or of a picture) when it is set up
-// (avformat_init_output), before any byte is written.
-bool muxer_takes(const AVOutputFormat& format, const AVCodecParameters& sound) {
+// (avformat_init_output); with `header_too`, when it writes its header as well, where some
+// muxers look at the streams first (MPEG-PS). Nothing is written anywhere.
+bool muxer_takes(const AVOutputFormat& format, const AVCodecParameters& sound,
+                 bool header_too = false) {
   Result<OutputHandle> context = output_context(format);
   BytesHandle buffer(static_cast<std::uint8_t*>(av_malloc(kIoBufferBytes)));
   if (!context || !buffer) {
@@ -114,7 +119,13 @@ bool muxer_takes(const AVOutputFormat& format, const AVCodecParameters& sound) {
   }
   stream->codecpar->codec_tag = 0;
   stream->time_base = AVRational{1, sound.sample_rate > 0 ? sound.sample_rate : 1};
-  const int set_up = avformat_init_output(&muxer, nullptr);
+  int set_up = avformat_init_output(&muxer, nullptr);
+  if (set_up >= 0 && header_too) {
+    set_up = avformat_write_header(&muxer, nullptr);
+    if (set_up >= 0) {
+      set_up = av_write_trailer(&muxer);
+    }
+  }
   forget_ffmpeg_error_line();
   return set_up >= 0;
 }
@@ -142,14 +153,41 @@ Result<CodecParametersHandle> ordinary_stream_of(AVCodecID codec) {
   return stream;
 }
 
-// Whether `format` holds `codec`: FFmpeg says so at its normal strictness, or does not say (as
-// for MPEG-TS, MPEG-PS, Ogg and raw streams) and the muxer takes a stream of it when set up.
-bool may_hold(const AVOutputFormat& format, AVCodecID codec) {
+// Whether FFmpeg says that `format` holds `codec`, at its normal strictness; nothing where it
+// does not say (MPEG-TS, MPEG-PS, Ogg and raw streams).
+std::optional<bool> said_to_hold(const AVOutputFormat& format, AVCodecID codec) {
   if (const int known = avformat_query_codec(&format, codec, FF_COMPLIANCE_NORMAL); known >= 0) {
     return known == 1;
   }
+  return std::nullopt;
+}
+
+// An MPEG transport stream takes a stream of any codec, but gives a stream type of its own, which
+// players read, only to these; any other it carries as private data that players pass over.
+bool transport_stream_carries(AVCodecID codec) {
+  constexpr std::array kCarried{AV_CODEC_ID_H264, AV_CODEC_ID_MP2, AV_CODEC_ID_MP3,
+                                AV_CODEC_ID_AAC,  AV_CODEC_ID_AC3, AV_CODEC_ID_EAC3,
+                                AV_CODEC_ID_DTS,  AV_CODEC_ID_OPUS};
+  return std::find(kCarried.begin(), kCarried.end(), codec) != kCarried.end();
+}
+
+// Whether a container that does not say whether it holds `codec` holds `stream` of it: one that
+// players read in it, which its muxer takes when set up and when it writes its header.
+bool unsaid_container_holds(const AVOutputFormat& format, const AVCodecParameters& stream) {
+  if (std::string_view(format.name) == "mpegts" && !transport_stream_carries(stream.codec_id)) {
+    return false;
+  }
+  return muxer_takes(format, stream, true);
+}
+
+// Whether `format` holds `codec`: FFmpeg says so, or does not say and the container holds a
+// stream of it of ordinary size.
+bool may_hold(const AVOutputFormat& format, AVCodecID codec) {
+  if (const std::optional<bool> said = said_to_hold(format, codec)) {
+    return *said;
+  }
   const Result<CodecParametersHandle> stream = ordinary_stream_of(codec);
-  return stream && muxer_takes(format, **stream);
+  return stream && unsaid_container_holds(format, **stream);
 }
 
 // The container that the extension of `output_path` names, if it holds H.264. A container that
@@ -192,9 +230,12 @@ bool VideoFile::holds_codec(AVCodecID codec) const {
 }
 
 bool VideoFile::holds_sound(const AVCodecParameters& sound) const {
-  return holds_codec(sound.codec_id) &&
-         !has_no_registered_place(*context_->oformat, sound.codec_id) &&
-         muxer_takes(*context_->oformat, sound);
+  const AVOutputFormat& format = *context_->oformat;
+  const std::optional<bool> said = said_to_hold(format, sound.codec_id);
+  if (said == false || has_no_registered_place(format, sound.codec_id)) {
+    return false;
+  }
+  return said ? muxer_takes(format, sound) : unsaid_container_holds(format, sound);
 }
 
 Status VideoFile::check_written(int result) {

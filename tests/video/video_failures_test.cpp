@@ -113,28 +113,55 @@ INSTANTIATE_TEST_SUITE_P(
                     R"(output: "song.cdg")"},
         FailureCase{"OutputOverTheSound", kRun + "--audio tone.mp3 song.cdg tone.mp3",
                     "output file is an input file", R"(output: "tone.mp3")"},
+        // MPEG-PS does not say which codecs it holds; its muxer, asked, takes neither.
+        FailureCase{"ContainerThatTakesNeitherTheSoundNorAac",
+                    kRun + "--audio tone.wav song.cdg out.mpg",
+                    "copy audio: the container cannot hold pcm_s16le sound, nor AAC; .mp4, .mkv "
+                    "and .mov files hold both",
+                    R"(output: "out.mpg")"},
         FailureCase{"FileSizeLimit", "ulimit -f 1 && " + kRun + "song.cdg out.mp4",
                     "write video file: File too large", R"(output: "out.mp4")"}),
     [](const ::testing::TestParamInfo<FailureCase>& test) { return std::string(test.param.name); });
 
-// MPEG-TS does not say which codecs it holds either, and holds H.264 with MP3 sound.
-TEST(VideoContainer, MpegTsHoldsTheVideoAndItsSound) {
+// MPEG-TS does not say which codecs it holds either, and takes a stream of any: it holds H.264
+// with MP3 sound as they are, and sound that it would carry only as private data, which players
+// pass over, encoded as AAC.
+struct TransportStreamCase {
+  const char* name;
+  const char* sound;
+  const char* codec;  // of the video's sound
+};
+
+class VideoInTransportStream : public ::testing::TestWithParam<TransportStreamCase> {};
+
+TEST_P(VideoInTransportStream, HoldsTheVideoAndSoundPlayersRead) {
+  const TransportStreamCase& test = GetParam();
   const TempDir dir;
   write_file(dir.file("song.cdg"), red_song());
   write_tone(dir.file("tone.mp3"), 0.5);
+  write_tone(dir.file("tone.wav"), 0.5, "wav");
   const RunResult result =
-      run_tilegrab_video({"--audio", "tone.mp3", "song.cdg", "song.ts"}, dir.path());
+      run_tilegrab_video({"--audio", test.sound, "song.cdg", "song.ts"}, dir.path());
   ASSERT_EQ(result.exit_status, 0) << result.stderr_text;
   // The streams of the file, not those ffprobe lists again under the file's programs.
-  const RunResult probe =
-      run_program("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0",
-                              "-select_streams", "v", dir.file("song.ts")});
-  const RunResult sound =
-      run_program("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0",
-                              "-select_streams", "a", dir.file("song.ts")});
-  EXPECT_TRUE(probe.stdout_text.starts_with("h264\n")) << probe.stdout_text;
-  EXPECT_TRUE(sound.stdout_text.starts_with("mp3\n")) << sound.stdout_text;
+  const auto codecs_of = [&](const char* kind) {
+    return run_program("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name", "-of",
+                                   "csv=p=0", "-select_streams", kind, dir.file("song.ts")})
+        .stdout_text;
+  };
+  EXPECT_TRUE(codecs_of("v").starts_with("h264\n")) << codecs_of("v");
+  EXPECT_TRUE(codecs_of("a").starts_with(std::string(test.codec) + "\n")) << codecs_of("a");
+  // No stream of data (ffprobe prints an empty line for the program).
+  EXPECT_EQ(codecs_of("d").find_first_not_of('\n'), std::string::npos) << codecs_of("d");
 }
+
+INSTANTIATE_TEST_SUITE_P(Sounds, VideoInTransportStream,
+                         ::testing::Values(TransportStreamCase{"Mp3AsItIs", "tone.mp3", "mp3"},
+                                           TransportStreamCase{"WaveEncodedAsAac", "tone.wav",
+                                                               "aac"}),
+                         [](const ::testing::TestParamInfo<TransportStreamCase>& test) {
+                           return std::string(test.param.name);
+                         });
 
 // From the smallest limit it starts under upwards, every run either makes the video or reports
 // a failure and leaves nothing; none crashes or leaves a temporary file. The steps are fine
