@@ -150,6 +150,13 @@ Result<PackFile> read_pack_file(const char* path) {
 PackFileReader::PackFileReader(int descriptor, std::uint64_t length, FileIdentity identity)
     : descriptor_(descriptor), length_(length), identity_(identity) {}
 
+PackFileReader::PackFileReader(PackFile whole)
+    : descriptor_(-1),
+      length_(whole.bytes.size()),
+      identity_(whole.identity),
+      buffer_(std::move(whole.bytes)),
+      first_bytes_(buffer_.size()) {}
+
 PackFileReader::PackFileReader(PackFileReader&& other) noexcept
     : descriptor_(std::exchange(other.descriptor_, -1)),
       length_(other.length_),
@@ -182,6 +189,9 @@ Result<std::span<const std::uint8_t>> PackFileReader::next() {
 }
 
 Result<PackFile> PackFileReader::read_whole() {
+  if (descriptor_ < 0) {
+    return PackFile{std::move(buffer_), identity_};
+  }
   return with_memory_of(kReadStep, [&]() -> Result<PackFile> {
     // One byte more than stated, as read_pack_file sizes it.
     PackFile pack_file{std::vector<std::uint8_t>(length_ + 1), identity_};
@@ -191,17 +201,16 @@ Result<PackFile> PackFileReader::read_whole() {
   });
 }
 
-Result<std::variant<PackFileReader, PackFile>> open_pack_file(const char* path) {
-  using Opened = std::variant<PackFileReader, PackFile>;
+Result<PackFileReader> open_pack_file(const char* path) {
   ScopedDescriptor file(TRY(open_for_reading(path)));
   struct stat status {};
   if (::fstat(file.get(), &status) != 0) {
     return failed(reading_failure(errno));
   }
   if (!S_ISREG(status.st_mode) || status.st_size <= 0) {
-    return Opened(TRY(read_opened_file(file.get(), status)));
+    return PackFileReader(TRY(read_opened_file(file.get(), status)));
   }
-  return with_memory_of(kReadStep, [&]() -> Result<Opened> {
+  return with_memory_of(kReadStep, [&]() -> Result<PackFileReader> {
     const auto length = static_cast<std::uint64_t>(status.st_size);
     PackFileReader reader(file.release(), length, identity_of(status));
     reader.buffer_.resize(
@@ -211,7 +220,7 @@ Result<std::variant<PackFileReader, PackFile>> open_pack_file(const char* path) 
     if (reader.first_bytes_ < reader.buffer_.size()) {
       return failed(cut_short_failure(reader.first_bytes_, length));
     }
-    return Opened(std::move(reader));
+    return reader;
   });
 }
 

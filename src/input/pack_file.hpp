@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <variant>
 #include <vector>
 
 #include "common/file_identity.hpp"
@@ -31,9 +30,11 @@ inline constexpr std::size_t kPackPieceBytes = std::size_t{16384} * kPacketBytes
 
 // A regular file read from its start in pieces, up to the length the file system stated when it
 // was opened: what it holds is checked from its first piece and that length, before the rest is
-// read. A file that grows meanwhile is read to that length; one cut shorter fails.
+// read. A file that grows meanwhile is read to that length; one cut shorter fails. A file held
+// whole in memory is given as one piece.
 class PackFileReader {
  public:
+  explicit PackFileReader(PackFile whole);
   PackFileReader(PackFileReader&& other) noexcept;
   PackFileReader& operator=(PackFileReader&&) = delete;
   PackFileReader(const PackFileReader&) = delete;
@@ -55,13 +56,13 @@ class PackFileReader {
   Result<PackFile> read_whole();
 
  private:
-  friend Result<std::variant<PackFileReader, PackFile>> open_pack_file(const char* path);
+  friend Result<PackFileReader> open_pack_file(const char* path);
   PackFileReader(int descriptor, std::uint64_t length, FileIdentity identity);
 
-  int descriptor_;
+  int descriptor_;  // -1 for a file held whole
   std::uint64_t length_;
   FileIdentity identity_;
-  std::vector<std::uint8_t> buffer_;  // one piece
+  std::vector<std::uint8_t> buffer_;  // one piece, or the file held whole
   std::size_t first_bytes_ = 0;
   std::uint64_t given_ = 0;  // bytes given by next()
 };
@@ -70,6 +71,6 @@ class PackFileReader {
 // file that is not regular or states no length (a pipe, a device, /proc) is read whole at once,
 // as read_pack_file reads it. Fails as read_pack_file does; these failures, and those of the
 // reader, name no file.
-Result<std::variant<PackFileReader, PackFile>> open_pack_file(const char* path);
+Result<PackFileReader> open_pack_file(const char* path);
 
 }  // namespace tilegrab

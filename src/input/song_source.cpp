@@ -4,7 +4,6 @@
 #include <span>
 #include <string_view>
 #include <utility>
-#include <variant>
 
 #include "common/file_hint.hpp"
 #include "common/out_of_memory.hpp"
@@ -110,31 +109,13 @@ Result<Song> zipped_song(const PackFile& file, const char* path, OtherKinds othe
   return song;
 }
 
-// The song in the file `file` holds whole: a zip archive, or packs the file system states no
-// length of.
-Result<Song> song_held_whole(PackFile file, const char* path, OtherKinds other_kinds,
-                             ZippedSound sound) {
-  if (file_kind_of(file.bytes) == FileKind::zip) {
-    return zipped_song(file, path, other_kinds, sound);
-  }
-  TRY(check_packs(file.bytes, file.bytes.size(), other_kinds, PacksOrigin{path, std::nullopt}));
-  return Song{std::move(file.bytes), file.identity, {}, std::nullopt};
-}
-
 }  // namespace
 
-SongPacks::SongPacks(std::vector<std::uint8_t> bytes)
-    : count_(pack_count(bytes)), source_(std::move(bytes)) {}
-
 SongPacks::SongPacks(PackFileReader reader, std::string path)
-    : count_(reader.length() / kPackBytes), source_(std::move(reader)), path_(std::move(path)) {}
+    : count_(reader.length() / kPackBytes), reader_(std::move(reader)), path_(std::move(path)) {}
 
 Result<std::span<const std::uint8_t>> SongPacks::next() {
-  if (auto* bytes = std::get_if<std::vector<std::uint8_t>>(&source_)) {
-    const std::span<const std::uint8_t> whole(*bytes);
-    return std::exchange(given_whole_, true) ? whole.subspan(whole.size()) : whole;
-  }
-  Result<std::span<const std::uint8_t>> piece = std::get<PackFileReader>(source_).next();
+  Result<std::span<const std::uint8_t>> piece = reader_.next();
   if (!piece) {
     return failed(naming_input(std::move(piece.error()), path_));
   }
@@ -142,29 +123,23 @@ Result<std::span<const std::uint8_t>> SongPacks::next() {
 }
 
 Result<OpenedSong> open_song(const char* path, OtherKinds other_kinds, ZippedSound sound) {
-  Result<std::variant<PackFileReader, PackFile>> opened = open_pack_file(path);
+  Result<PackFileReader> opened = open_pack_file(path);
   if (!opened) {
     return failed(naming_input(std::move(opened.error()), path));
   }
   return with_memory_of(kLoadSongStep, [&]() -> Result<OpenedSong> {
-    if (auto* reader = std::get_if<PackFileReader>(&*opened)) {
-      if (file_kind_of(reader->first()) == FileKind::zip) {
-        Result<PackFile> whole = reader->read_whole();
-        if (!whole) {
-          return failed(naming_input(std::move(whole.error()), path));
-        }
-        *opened = std::move(*whole);
-      } else {
-        TRY(check_packs(reader->first(), reader->length(), other_kinds,
-                        PacksOrigin{path, std::nullopt}));
-        const FileIdentity identity = reader->identity();
-        return OpenedSong{Song{{}, identity, {}, std::nullopt},
-                          SongPacks(std::move(*reader), path)};
-      }
+    if (file_kind_of(opened->first()) != FileKind::zip) {
+      TRY(check_packs(opened->first(), opened->length(), other_kinds,
+                      PacksOrigin{path, std::nullopt}));
+      const FileIdentity identity = opened->identity();
+      return OpenedSong{Song{{}, identity, {}, std::nullopt}, SongPacks(std::move(*opened), path)};
     }
-    Song song =
-        TRY(song_held_whole(std::get<PackFile>(std::move(*opened)), path, other_kinds, sound));
-    SongPacks packs(std::move(song.bytes));
+    Result<PackFile> whole = opened->read_whole();
+    if (!whole) {
+      return failed(naming_input(std::move(whole.error()), path));
+    }
+    Song song = TRY(zipped_song(*whole, path, other_kinds, sound));
+    SongPacks packs(PackFileReader(PackFile{std::move(song.bytes), song.identity}), path);
     song.bytes.clear();
     return OpenedSong{std::move(song), std::move(packs)};
   });
@@ -173,7 +148,11 @@ Result<OpenedSong> open_song(const char* path, OtherKinds other_kinds, ZippedSou
 Result<Song> load_song(const char* path, OtherKinds other_kinds, ZippedSound sound) {
   PackFile file = TRY(read_pack_file(path));
   return with_memory_of(kLoadSongStep, [&]() -> Result<Song> {
-    return song_held_whole(std::move(file), path, other_kinds, sound);
+    if (file_kind_of(file.bytes) == FileKind::zip) {
+      return zipped_song(file, path, other_kinds, sound);
+    }
+    TRY(check_packs(file.bytes, file.bytes.size(), other_kinds, PacksOrigin{path, std::nullopt}));
+    return Song{std::move(file.bytes), file.identity, {}, std::nullopt};
   });
 }
 

@@ -10,7 +10,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "common/file_identity.hpp"
@@ -66,7 +65,6 @@ Result<Song> load_song(const char* path, OtherKinds other_kinds = OtherKinds::de
 // are read from it, a song held in memory (a zip's member) as one piece.
 class SongPacks {
  public:
-  explicit SongPacks(std::vector<std::uint8_t> bytes);
   SongPacks(PackFileReader reader, std::string path);
 
   // How many packs the song holds, as checked before any is given.
@@ -78,9 +76,8 @@ class SongPacks {
 
  private:
   std::uint64_t count_;
-  std::variant<std::vector<std::uint8_t>, PackFileReader> source_;
+  PackFileReader reader_;
   std::string path_;
-  bool given_whole_ = false;
 };
 
 struct OpenedSong {
