@@ -20,12 +20,14 @@ constexpr int kSerialThreadSpins = 32768;
 
 }  // namespace
 
-StageThreads plan_stage_threads(std::size_t threads, ThreadLauncher launch) {
+StageThreads plan_stage_threads(std::size_t threads, ThreadLauncher launch,
+                                ProcessorLoadSampler sample_load) {
   StageThreads plan;
   plan.launch = launch;
   if (threads <= 1) {
     return plan;
   }
+  plan.sample_load = sample_load;
   if (threads < kThreadsForASerialThread) {
     plan.workers = threads - 1;
     plan.serial_runner_helps = true;

@@ -44,7 +44,13 @@ bool WakeSignal::wait_until(Done done, int spins) const {
       sleepers_.fetch_sub(1, std::memory_order_relaxed);
       return (seen & kStopBit) == 0;
     }
+    if (asleep_ != nullptr) {
+      asleep_->fetch_add(1, std::memory_order_relaxed);
+    }
     ::syscall(SYS_futex, futex_word(value_), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
+    if (asleep_ != nullptr) {
+      asleep_->fetch_sub(1, std::memory_order_relaxed);
+    }
     sleepers_.fetch_sub(1, std::memory_order_relaxed);
   }
 }
@@ -53,8 +59,8 @@ bool WakeSignal::wait_for(std::uint32_t expected, int spins) const {
   return wait_until([expected](std::uint32_t value) { return value == expected; }, spins);
 }
 
-bool WakeSignal::wait_while(std::uint32_t seen) const {
-  return wait_until([seen](std::uint32_t value) { return value != seen; }, kSpinsBeforeSleep);
+bool WakeSignal::wait_while(std::uint32_t seen, int spins) const {
+  return wait_until([seen](std::uint32_t value) { return value != seen; }, spins);
 }
 
 void WakeSignal::store(std::uint32_t value) {

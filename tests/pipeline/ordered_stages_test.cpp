@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <random>
@@ -59,12 +60,30 @@ std::unique_ptr<OrderedStages> made(Result<std::unique_ptr<OrderedStages>> engin
   return std::move(*engine);
 }
 
-StageThreads plan_of(const ThreadCase& threads, ThreadLauncher launch) {
+StageThreads plan_of(const ThreadCase& threads, ThreadLauncher launch,
+                     ProcessorLoadSampler sample_load = nullptr) {
   return StageThreads{.workers = threads.workers,
                       .serial_thread = threads.serial_thread,
                       .worker_niceness = 0,
                       .serial_runner_helps = threads.serial_runner_helps,
-                      .launch = launch};
+                      .launch = launch,
+                      .sample_load = sample_load};
+}
+
+// The load of a machine of 4 processors, as a test makes it up.
+constexpr std::size_t kMachineProcessors = 4;
+constexpr std::size_t kEveryProcessorTaken = 1000;
+
+std::optional<ProcessorLoad> busy_machine() {
+  return ProcessorLoad{kMachineProcessors, kEveryProcessorTaken};
+}
+
+// At every look another load, in no order: taken by others, idle, or some processors left.
+std::optional<ProcessorLoad> changing_machine() {
+  constexpr std::size_t kRunnable[] = {kEveryProcessorTaken, 0, 3, kEveryProcessorTaken, 1, 5, 0};
+  constexpr std::size_t kLoads = std::size(kRunnable);
+  static std::atomic<std::size_t> looks{0};
+  return ProcessorLoad{kMachineProcessors, kRunnable[(looks++ * 3) % kLoads]};
 }
 
 // Three stages on integer tokens: a parallel stage puts the token's square in its slot after a
@@ -76,8 +95,8 @@ class IntegerStages {
  public:
   IntegerStages(const ThreadCase& threads, std::uint64_t seed, ThreadLauncher launch,
                 PreviousSquare previous = PreviousSquare::from_its_first_stage,
-                std::size_t slots = kSlots)
-      : IntegerStages(plan_of(threads, launch), seed, previous, slots) {}
+                std::size_t slots = kSlots, ProcessorLoadSampler sample_load = nullptr)
+      : IntegerStages(plan_of(threads, launch, sample_load), seed, previous, slots) {}
 
   IntegerStages(const StageThreads& plan, std::uint64_t seed,
                 PreviousSquare previous = PreviousSquare::from_its_first_stage,
@@ -260,24 +279,62 @@ TEST(OrderedStages, RefusesAPlanThatBreaksARule) {
   }
 }
 
+// With the machine's load fixed, or changing as the run goes on, so that workers are parked and
+// unparked and polling stops and starts while tokens are in flight.
 TEST(OrderedStages, KeepsTokenOrderAndTheBoundUnderRandomDelays) {
   for (const ThreadCase& threads : kThreadCases) {
-    for (const PreviousSquare previous :
-         {PreviousSquare::from_its_first_stage, PreviousSquare::from_its_input}) {
-      // Two slots, the fewest a stage that reads the token before can run on, and a ring.
-      for (const std::size_t slots : {std::size_t{2}, kSlots}) {
-        SCOPED_TRACE(std::string(threads.name) +
-                     (previous == PreviousSquare::from_its_input ? ", reading the input before"
-                                                                 : ", reading a result before") +
-                     ", " + std::to_string(slots) + " slots");
-        IntegerStages stages(threads, 1, launch_system_thread, previous, slots);
-        const Status outcome = stages.run(kTokens);
-        ASSERT_TRUE(outcome) << outcome.error().text();
-        EXPECT_EQ(stages.recorded, first_tokens(kTokens));
-        EXPECT_TRUE(stages.slots_intact());
-        EXPECT_LE(stages.max_alive(), stages.slot_count());
+    for (const ProcessorLoadSampler load : {ProcessorLoadSampler{nullptr}, &changing_machine}) {
+      for (const PreviousSquare previous :
+           {PreviousSquare::from_its_first_stage, PreviousSquare::from_its_input}) {
+        // Two slots, the fewest a stage that reads the token before can run on, and a ring.
+        for (const std::size_t slots : {std::size_t{2}, kSlots}) {
+          SCOPED_TRACE(std::string(threads.name) +
+                       (load == nullptr ? ", fixed load" : ", changing load") +
+                       (previous == PreviousSquare::from_its_input ? ", reading the input before"
+                                                                   : ", reading a result before") +
+                       ", " + std::to_string(slots) + " slots");
+          IntegerStages stages(threads, 1, launch_system_thread, previous, slots, load);
+          const Status outcome = stages.run(kTokens);
+          ASSERT_TRUE(outcome) << outcome.error().text();
+          EXPECT_EQ(stages.recorded, first_tokens(kTokens));
+          EXPECT_TRUE(stages.slots_intact());
+          EXPECT_LE(stages.max_alive(), stages.slot_count());
+        }
       }
     }
+  }
+}
+
+// While every processor is taken by other work, the workers stay parked from the start, and the
+// threads that every token passes anyway run the parallel stages too.
+TEST(OrderedStages, ABusyMachineLeavesTheWorkersParked) {
+  for (const std::size_t threads : {2, 3, 4, 8}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    std::vector<std::size_t> runners(kTokens, OrderedStages::kFirstWorker);
+    std::vector<std::uint64_t> recorded;
+    const std::unique_ptr<OrderedStages> engine = made(OrderedStages::make(
+        {parallel_stage([&](std::uint64_t token, std::size_t runner) {
+           runners[token] = runner;
+           return Status{};
+         }),
+         serial_stage([&](std::uint64_t token, std::size_t) {
+           recorded.push_back(token);
+           return Status{};
+         })},
+        kSlots, plan_stage_threads(threads, launch_system_thread, busy_machine)));
+    const Status outcome = engine->run([&]() -> Status {
+      for (std::uint64_t token = 0; token < kTokens; ++token) {
+        TRY(engine->acquire());
+        TRY(engine->submit());
+      }
+      return {};
+    });
+    ASSERT_TRUE(outcome) << outcome.error().text();
+    EXPECT_EQ(recorded, first_tokens(kTokens));
+    EXPECT_EQ(
+        std::count_if(runners.begin(), runners.end(),
+                      [](std::size_t runner) { return runner >= OrderedStages::kFirstWorker; }),
+        0);
   }
 }
 
@@ -332,10 +389,14 @@ TEST(OrderedStages, AFailureAtAnyStageIsTheOutcomeAndNothingAfterItHappens) {
     for (const std::size_t stage : {0, 1, 2}) {
       for (const std::uint64_t failing : kFailingTokens) {
         for (const FaultKind kind : {FaultKind::value, FaultKind::exception}) {
+          // Under a changing load when thrown, so that workers are also parked while one fails.
+          const ProcessorLoadSampler load =
+              kind == FaultKind::exception ? &changing_machine : nullptr;
           SCOPED_TRACE(std::string(threads.name) + ", stage " + std::to_string(stage) + ", token " +
                        std::to_string(failing) +
                        (kind == FaultKind::value ? ", as a value" : ", thrown"));
-          IntegerStages stages(threads, failing + 1, launch_system_thread);
+          IntegerStages stages(threads, failing + 1, launch_system_thread,
+                               PreviousSquare::from_its_first_stage, kSlots, load);
           // Later tokens fail too, at an earlier stage, and may do so first in time: the first
           // token in order is still the one reported, whether its failure is a value or thrown.
           stages.fault = [&](std::uint64_t token, std::size_t at) -> Status {
