@@ -124,6 +124,7 @@ OrderedStages::OrderedStages(std::vector<Stage> stages, std::size_t slots,
   }
   work_.count_sleepers_in(asleep_);
   workers_in_use_.count_sleepers_in(asleep_);
+  turn_.count_sleepers_in(asleep_);
 }
 
 OrderedStages::~OrderedStages() {
@@ -168,14 +169,17 @@ void OrderedStages::start_threads() {
     }
   }
   // A run starts on all its threads, unless the machine is busy already.
-  threads_in_use_ = 1 + started_workers_ + (has_serial_thread_ ? 1 : 0);
+  threads_in_use_ = most_threads();
   share_threads_for_load();
-  workers_in_use_.publish(
-      static_cast<std::uint32_t>(threads_in_use_ - 1 - (has_serial_thread_ ? 1 : 0)));
+  use_threads(threads_in_use_);
+}
+
+std::size_t OrderedStages::most_threads() const {
+  return 1 + started_workers_ + (has_serial_thread_ ? 1 : 0);
 }
 
 void OrderedStages::share_threads_for_load() {
-  if (threads_.sample_load == nullptr || (started_workers_ == 0 && !has_serial_thread_)) {
+  if (threads_.sample_load == nullptr || most_threads() == 1) {
     return;
   }
   const auto now = std::chrono::steady_clock::now();
@@ -187,21 +191,63 @@ void OrderedStages::share_threads_for_load() {
   if (!load) {
     return;
   }
-  // The calling thread and the serial thread stay in use; parked workers count as asleep.
-  const std::size_t fewest = 1 + (has_serial_thread_ ? 1 : 0);
-  const std::size_t started = fewest + started_workers_;
-  const std::size_t asleep = std::min(asleep_.load(std::memory_order_relaxed), started - 1);
-  const ThreadShare share =
-      share_for_load(threads_in_use_, started - asleep, fewest, started, *load);
+  // Parked threads count as asleep; this one is awake.
+  const std::size_t most = most_threads();
+  const std::size_t asleep = std::min(asleep_.load(std::memory_order_relaxed), most - 1);
+  const ThreadShare share = share_for_load(threads_in_use_, most - asleep, 1, most, *load);
   polls_.store(share.polls, std::memory_order_relaxed);
   if (share.threads != threads_in_use_) {
-    threads_in_use_ = share.threads;
-    workers_in_use_.publish(static_cast<std::uint32_t>(share.threads - fewest));
+    use_threads(share.threads);
   }
 }
 
-bool OrderedStages::serial_runner_takes_any() const {
-  return !has_workers_ || threads_.serial_runner_helps || workers_in_use_.load() < started_workers_;
+void OrderedStages::use_threads(std::size_t threads) {
+  threads_in_use_ = threads;
+  // As the plan for that many threads would have it: the serial stages on a thread of their own
+  // from kThreadsForASerialThread threads on (or all the plan has, when that is fewer), and on
+  // this thread below.
+  const bool on_serial_thread =
+      has_serial_thread_ && threads >= std::min(kThreadsForASerialThread, most_threads());
+  workers_in_use_.publish(static_cast<std::uint32_t>(threads - 1 - (on_serial_thread ? 1 : 0)));
+  if (on_serial_thread) {
+    give_serial_turn();
+  } else {
+    ask_serial_turn();
+  }
+}
+
+void OrderedStages::give_serial_turn() {
+  if (serial_turn_ == SerialTurn::serial_thread) {
+    return;
+  }
+  // An ask not yet answered is taken back; an answered one, or the turn this thread holds, is
+  // handed on from the next token this thread has not completed.
+  if (serial_turn_ == SerialTurn::caller ||
+      !turn_.compare_and_publish(kAskedTurn, kSerialThreadTurn)) {
+    turn_.publish(kSerialThreadTurn);
+  }
+  serial_turn_ = SerialTurn::serial_thread;
+}
+
+void OrderedStages::ask_serial_turn() {
+  if (serial_turn_ == SerialTurn::serial_thread) {
+    turn_.publish(kAskedTurn);
+    serial_turn_ = SerialTurn::asked;
+  }
+}
+
+bool OrderedStages::caller_runs_serial_stages() {
+  if (serial_turn_ == SerialTurn::asked && turn_.load() == kCallerTurn) {
+    serial_turn_ = SerialTurn::caller;
+  }
+  return serial_turn_ == SerialTurn::caller;
+}
+
+bool OrderedStages::takes_any_token(std::size_t runner) const {
+  // Without workers in use every token is the runner's to take. The calling thread, standing in
+  // for the serial thread on a share too small for it, helps as on a plan of that many threads.
+  return !has_workers_ || workers_in_use_.load() == 0 || threads_.serial_runner_helps ||
+         (runner == kCallingRunner && has_serial_thread_);
 }
 
 int OrderedStages::serial_wait_spins() const {
@@ -278,7 +324,7 @@ bool OrderedStages::wait_ready(std::uint64_t token, std::size_t runner) {
     const bool submitted = token < published_.load(std::memory_order_acquire);
     // Where it helps, or without workers in use, this thread takes any token nobody has taken;
     // otherwise only the one it waits for, should no worker have taken it yet.
-    if (serial_runner_takes_any()) {
+    if (takes_any_token(runner)) {
       if (const std::optional<std::uint64_t> taken = try_take()) {
         if (!run_parallel(*taken, runner)) {
           return false;
@@ -314,8 +360,22 @@ bool OrderedStages::run_serial(std::uint64_t token, std::size_t runner) {
 }
 
 void OrderedStages::run_serial_thread() {
-  for (std::uint64_t token = 0;; ++token) {
-    if (!wait_ready(token, kSerialRunner) || !run_serial(token, kSerialRunner)) {
+  while (true) {
+    const std::uint32_t turn = turn_.load();
+    if ((turn & WakeSignal::kStopBit) != 0) {
+      return;
+    }
+    if (turn == kCallerTurn) {
+      // Parked while the calling thread runs the serial stages.
+      if (!turn_.wait_while(kCallerTurn, 0)) {
+        return;
+      }
+    } else if (turn == kAskedTurn) {
+      // Between two tokens: the calling thread goes on from the next one, unless it has taken
+      // its ask back meanwhile.
+      (void)turn_.compare_and_publish(kAskedTurn, kCallerTurn);
+    } else if (const std::uint64_t token = completed_;
+               !wait_ready(token, kSerialRunner) || !run_serial(token, kSerialRunner)) {
       return;
     }
   }
@@ -335,7 +395,7 @@ bool OrderedStages::wait_completed(std::uint64_t count, std::uint64_t wake_at) {
   if (count == 0) {
     return !failed_.load(std::memory_order_acquire);
   }
-  if (!has_serial_thread_) {
+  if (caller_runs_serial_stages()) {
     return complete_on_caller(count);
   }
   // The serial stages run in token order, so the last stage of token count - 1 done means that
@@ -343,6 +403,14 @@ bool OrderedStages::wait_completed(std::uint64_t count, std::uint64_t wake_at) {
   const WakeSignal& last_needed = done_signal(count - 1, stages_.size() - 1);
   if (last_needed.load() == tag_of(count - 1)) {
     return true;
+  }
+  if (serial_turn_ == SerialTurn::asked) {
+    // The serial thread has a submitted token to complete, after which it answers the ask.
+    if (!turn_.wait_while(kAskedTurn, serial_wait_spins())) {
+      return false;
+    }
+    serial_turn_ = SerialTurn::caller;
+    return complete_on_caller(count);
   }
   return done_signal(wake_at - 1, stages_.size() - 1)
       .wait_for(tag_of(wake_at - 1), serial_wait_spins());
@@ -372,7 +440,7 @@ Status OrderedStages::submit() {
   if (has_workers_) {
     work_.publish_to_one(tag_of(token));
   }
-  if (!has_serial_thread_) {
+  if (caller_runs_serial_stages()) {
     if (threads_in_use_ == 1) {
       // Alone, the calling thread takes each token through every stage at once.
       (void)complete_on_caller(submitted_);
@@ -404,6 +472,7 @@ void OrderedStages::stop_all(StageOutcome failure) {
 void OrderedStages::stop_signals() {
   work_.stop();
   workers_in_use_.stop();
+  turn_.stop();
   for (std::size_t signal = 0; signal < slots_ * signals_per_slot_; ++signal) {
     signals_[signal].stop();
   }

@@ -168,15 +168,24 @@ class OrderedStages {
   std::optional<std::uint64_t> try_take();
   // Takes `token` if it is submitted and nobody has taken it yet.
   bool try_take_this(std::uint64_t token);
-  // Whether the thread that runs the serial stages takes any token nobody has taken while it
+  // Whether `runner`, running the serial stages, takes any token nobody has taken while it
   // waits, and not only the one it waits for.
-  bool serial_runner_takes_any() const;
+  bool takes_any_token(std::size_t runner) const;
   // How long the thread that runs the serial stages and the calling thread poll, and the workers.
   int serial_wait_spins() const;
   int worker_wait_spins() const;
+  // The calling thread, the workers and the serial thread, as started.
+  std::size_t most_threads() const;
   // On the calling thread: the threads in use and polling for the machine's load now, once the
   // last look is old enough.
   void share_threads_for_load();
+  // On the calling thread: `threads` in use from now on, it included.
+  void use_threads(std::size_t threads);
+  // On the calling thread: the serial stages go to the serial thread, or the calling thread asks
+  // for them; and whether it runs them now, its ask answered.
+  void give_serial_turn();
+  void ask_serial_turn();
+  bool caller_runs_serial_stages();
   // Runs token's parallel stages on `runner`; false when the run stopped first.
   bool run_parallel(std::uint64_t token, std::size_t runner);
   // Waits until the parallel stages of `token` have run, running them itself without workers.
@@ -225,8 +234,18 @@ class OrderedStages {
   alignas(kCacheLineBytes) std::atomic<bool> polls_{true};
   // The threads asleep on any signal of this engine, parked ones included.
   alignas(kCacheLineBytes) std::atomic<std::size_t> asleep_{0};
-  // Known to the calling thread alone: the threads in use, and when to look at the load again.
+  // Who runs the serial stages: the serial thread, or the calling thread, which asks the serial
+  // thread for them; it answers between two tokens. Until the first look at the load, the calling
+  // thread.
+  static constexpr std::uint32_t kCallerTurn = 0;
+  static constexpr std::uint32_t kSerialThreadTurn = 1;
+  static constexpr std::uint32_t kAskedTurn = 2;
+  WakeSignal turn_;
+  enum class SerialTurn { caller, serial_thread, asked };
+  // Known to the calling thread alone: the threads in use, whose turn it is as far as it knows,
+  // and when to look at the load again.
   std::size_t threads_in_use_ = 1;
+  SerialTurn serial_turn_ = SerialTurn::caller;
   std::chrono::steady_clock::time_point next_load_sample_{};
   // Tokens through all stages; kept by whichever thread runs the serial stages.
   alignas(kCacheLineBytes) std::uint64_t completed_ = 0;

@@ -5,9 +5,6 @@
 namespace tilegrab {
 namespace {
 
-// From this many threads on, the serial stages have a thread of their own.
-constexpr std::size_t kThreadsForASerialThread = 4;
-
 // How much the workers yield the processor to the serial thread and the calling thread.
 constexpr int kWorkerNiceness = 5;
 

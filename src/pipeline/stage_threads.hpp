@@ -10,6 +10,9 @@
 
 namespace tilegrab {
 
+// From this many threads on, the serial stages have a thread of their own.
+inline constexpr std::size_t kThreadsForASerialThread = 4;
+
 // The threads of one run of the ordered stages, besides the calling thread, and how they behave.
 struct StageThreads {
   std::size_t workers = 0;     // threads for the parallel stages

@@ -81,6 +81,14 @@ void WakeSignal::publish_to_one(std::uint32_t value) {
   wake_sleepers(1);
 }
 
+bool WakeSignal::compare_and_publish(std::uint32_t expected, std::uint32_t desired) {
+  if (!value_.compare_exchange_strong(expected, desired, std::memory_order_seq_cst)) {
+    return false;
+  }
+  wake_sleepers(INT_MAX);
+  return true;
+}
+
 void WakeSignal::stop() {
   value_.fetch_or(kStopBit, std::memory_order_seq_cst);
   wake_sleepers(INT_MAX);

@@ -40,6 +40,10 @@ class alignas(kCacheLineBytes) WakeSignal {
   // of them will take.
   void publish_to_one(std::uint32_t value);
 
+  // Stores `desired` and wakes the threads that sleep on the signal if it holds `expected`, and
+  // tells whether it did; one of two threads that race to change the same value wins.
+  bool compare_and_publish(std::uint32_t expected, std::uint32_t desired);
+
   // Sets the stop bit for good and wakes every waiter.
   void stop();
 

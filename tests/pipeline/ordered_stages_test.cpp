@@ -14,11 +14,14 @@
 #include <thread>
 #include <vector>
 
+#include "support/made_up_load.hpp"
 #include "support/refusing_launcher.hpp"
 
 namespace tilegrab {
 namespace {
 
+using testing::busy_machine;
+using testing::changing_machine;
 using testing::refuse_threads;
 using testing::refusing_launcher;
 using testing::threads_asked;
@@ -68,22 +71,6 @@ StageThreads plan_of(const ThreadCase& threads, ThreadLauncher launch,
                       .serial_runner_helps = threads.serial_runner_helps,
                       .launch = launch,
                       .sample_load = sample_load};
-}
-
-// The load of a machine of 4 processors, as a test makes it up.
-constexpr std::size_t kMachineProcessors = 4;
-constexpr std::size_t kEveryProcessorTaken = 1000;
-
-std::optional<ProcessorLoad> busy_machine() {
-  return ProcessorLoad{kMachineProcessors, kEveryProcessorTaken};
-}
-
-// At every look another load, in no order: taken by others, idle, or some processors left.
-std::optional<ProcessorLoad> changing_machine() {
-  constexpr std::size_t kRunnable[] = {kEveryProcessorTaken, 0, 3, kEveryProcessorTaken, 1, 5, 0};
-  constexpr std::size_t kLoads = std::size(kRunnable);
-  static std::atomic<std::size_t> looks{0};
-  return ProcessorLoad{kMachineProcessors, kRunnable[(looks++ * 3) % kLoads]};
 }
 
 // Three stages on integer tokens: a parallel stage puts the token's square in its slot after a
@@ -305,9 +292,9 @@ TEST(OrderedStages, KeepsTokenOrderAndTheBoundUnderRandomDelays) {
   }
 }
 
-// While every processor is taken by other work, the workers stay parked from the start, and the
-// threads that every token passes anyway run the parallel stages too.
-TEST(OrderedStages, ABusyMachineLeavesTheWorkersParked) {
+// While every processor is taken by other work, the run is one thread's from the start: the
+// calling thread runs every stage, and the other threads stay parked.
+TEST(OrderedStages, ABusyMachineLeavesItAllToTheCallingThread) {
   for (const std::size_t threads : {2, 3, 4, 8}) {
     SCOPED_TRACE(std::to_string(threads) + " threads");
     std::vector<std::size_t> runners(kTokens, OrderedStages::kFirstWorker);
@@ -317,8 +304,10 @@ TEST(OrderedStages, ABusyMachineLeavesTheWorkersParked) {
            runners[token] = runner;
            return Status{};
          }),
-         serial_stage([&](std::uint64_t token, std::size_t) {
-           recorded.push_back(token);
+         serial_stage([&](std::uint64_t token, std::size_t runner) {
+           if (runner == OrderedStages::kCallingRunner) {
+             recorded.push_back(token);
+           }
            return Status{};
          })},
         kSlots, plan_stage_threads(threads, launch_system_thread, busy_machine)));
@@ -331,10 +320,8 @@ TEST(OrderedStages, ABusyMachineLeavesTheWorkersParked) {
     });
     ASSERT_TRUE(outcome) << outcome.error().text();
     EXPECT_EQ(recorded, first_tokens(kTokens));
-    EXPECT_EQ(
-        std::count_if(runners.begin(), runners.end(),
-                      [](std::size_t runner) { return runner >= OrderedStages::kFirstWorker; }),
-        0);
+    EXPECT_EQ(std::count(runners.begin(), runners.end(), OrderedStages::kCallingRunner),
+              static_cast<std::ptrdiff_t>(kTokens));
   }
 }
 
