@@ -11,6 +11,10 @@ namespace {
 
 constexpr std::size_t kProcessors = 4;
 constexpr std::size_t kEveryProcessorTaken = 1000;
+// The changing machine is larger, so that a run of 8 threads can grow to them all, and loses
+// half its processors to others at the last look of its cycle.
+constexpr std::size_t kMachineProcessors = 8;
+constexpr std::size_t kSomeTaken = 12;
 
 }  // namespace
 
@@ -23,9 +27,12 @@ std::optional<ProcessorLoad> busy_machine() {
 }
 
 std::optional<ProcessorLoad> changing_machine() {
-  constexpr std::size_t kRunnable[] = {0, kEveryProcessorTaken, 3, kEveryProcessorTaken, 1, 5, 0};
+  // A cycle: every processor taken, which leaves the calling thread alone; then idle, look after
+  // look, so that the run grows a thread at a time past the serial thread's share; then more
+  // tasks runnable than processors, which takes threads away.
+  constexpr std::size_t kRunnable[] = {kEveryProcessorTaken, 0, 0, 0, 0, 0, 0, kSomeTaken};
   static std::atomic<std::size_t> looks{0};
-  return ProcessorLoad{kProcessors, kRunnable[(looks++ * 3) % std::size(kRunnable)]};
+  return ProcessorLoad{kMachineProcessors, kRunnable[looks++ % std::size(kRunnable)]};
 }
 
 }  // namespace tilegrab::testing

@@ -14,8 +14,9 @@ std::optional<ProcessorLoad> idle_machine();
 // The same machine with every processor taken by other work: the run is the calling thread's.
 std::optional<ProcessorLoad> busy_machine();
 
-// At every look another load, in no order: taken by others, idle, or some processors left; so
-// that threads are parked and unparked, and the serial stages change threads, in mid-run.
+// At every look another load, over a cycle of eight looks: taken by others, idle, or some
+// processors left; so that threads are parked and unparked, and the serial stages change threads,
+// in mid-run.
 std::optional<ProcessorLoad> changing_machine();
 
 }  // namespace tilegrab::testing
