@@ -194,7 +194,9 @@ void OrderedStages::share_threads_for_load() {
   // Parked threads count as asleep; this one is awake.
   const std::size_t most = most_threads();
   const std::size_t asleep = std::min(asleep_.load(std::memory_order_relaxed), most - 1);
-  const ThreadShare share = share_for_load(threads_in_use_, most - asleep, 1, most, *load);
+  others_.add(*load, most - asleep);
+  const ThreadShare share =
+      share_for_load(threads_in_use_, 1, most, load->processors, others_.tasks());
   polls_.store(share.polls, std::memory_order_relaxed);
   if (share.threads != threads_in_use_) {
     use_threads(share.threads);

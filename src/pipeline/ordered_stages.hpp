@@ -243,9 +243,10 @@ class OrderedStages {
   WakeSignal turn_;
   enum class SerialTurn { caller, serial_thread, asked };
   // Known to the calling thread alone: the threads in use, whose turn it is as far as it knows,
-  // and when to look at the load again.
+  // what other tasks want, and when to look at the load again.
   std::size_t threads_in_use_ = 1;
   SerialTurn serial_turn_ = SerialTurn::caller;
+  OthersDemand others_;
   std::chrono::steady_clock::time_point next_load_sample_{};
   // Tokens through all stages; kept by whichever thread runs the serial stages.
   alignas(kCacheLineBytes) std::uint64_t completed_ = 0;

@@ -57,10 +57,23 @@ std::optional<ProcessorLoad> sample_processor_load() {
   return ProcessorLoad{static_cast<std::size_t>(processors), *runnable};
 }
 
-ThreadShare share_for_load(std::size_t in_use, std::size_t awake, std::size_t fewest,
-                           std::size_t most, const ProcessorLoad& load) {
-  const std::size_t others = load.runnable > awake ? load.runnable - awake : 0;
-  const std::size_t idle = load.processors > others ? load.processors - others : 0;
+void OthersDemand::add(const ProcessorLoad& load, std::size_t awake) {
+  looks_[count_ % kLooks] = load.runnable > awake ? load.runnable - awake : 0;
+  ++count_;
+}
+
+std::size_t OthersDemand::tasks() const {
+  if (count_ < kLooks) {
+    return count_ == 0 ? 0 : looks_[(count_ - 1) % kLooks];
+  }
+  std::array<std::size_t, kLooks> sorted = looks_;
+  std::sort(sorted.begin(), sorted.end());
+  return sorted[kLooks / 2];
+}
+
+ThreadShare share_for_load(std::size_t in_use, std::size_t fewest, std::size_t most,
+                           std::size_t processors, std::size_t others) {
+  const std::size_t idle = processors > others ? processors - others : 0;
   const std::size_t threads = std::clamp(std::min(idle, in_use + 1), fewest, most);
   return ThreadShare{threads, idle >= threads};
 }

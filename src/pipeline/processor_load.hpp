@@ -8,6 +8,7 @@
 // together all find an idle machine at first, so the engine looks again while it runs.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <optional>
 
@@ -33,13 +34,27 @@ struct ThreadShare {
   bool polls = false;
 };
 
-// The share for a run that has `in_use` threads in use now, `awake` of them neither sleeping nor
-// parked, and may use from `fewest` to `most`. The tasks runnable besides its own awake threads
-// are the others' demand; the processors they leave idle are what the run may have. It takes
-// them one thread more per call at most, so that runs that grow at once meet in the middle and
-// do not overshoot together; it gives threads back at once. Its threads poll only where each has
-// a processor no one else wants.
-ThreadShare share_for_load(std::size_t in_use, std::size_t awake, std::size_t fewest,
-                           std::size_t most, const ProcessorLoad& load);
+// The tasks that want the machine's processors besides a run's own: at each look the runnable
+// tasks less the run's threads that are awake, and of the last three looks the median, so that a
+// burst seen at one look (a build starting its compilers, a writeback) moves no thread.
+class OthersDemand {
+ public:
+  void add(const ProcessorLoad& load, std::size_t awake);
+  // The median of the last three looks; with fewer, the last one.
+  std::size_t tasks() const;
+
+ private:
+  static constexpr std::size_t kLooks = 3;
+  std::array<std::size_t, kLooks> looks_{};
+  std::size_t count_ = 0;
+};
+
+// The share for a run that has `in_use` threads in use now and may use from `fewest` to `most`,
+// on a machine of `processors` where `others` tasks want one besides its own: the processors they
+// leave idle. It takes them one thread more per look at most, so that runs that grow at once
+// meet in the middle and do not overshoot together; it gives threads back at once. Its threads
+// poll only where each has a processor no one else wants.
+ThreadShare share_for_load(std::size_t in_use, std::size_t fewest, std::size_t most,
+                           std::size_t processors, std::size_t others);
 
 }  // namespace tilegrab

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cstddef>
-#include <iterator>
 
 namespace tilegrab::testing {
 namespace {
@@ -27,12 +26,19 @@ std::optional<ProcessorLoad> busy_machine() {
 }
 
 std::optional<ProcessorLoad> changing_machine() {
-  // A cycle: every processor taken, which leaves the calling thread alone; then idle, look after
-  // look, so that the run grows a thread at a time past the serial thread's share; then more
-  // tasks runnable than processors, which takes threads away.
-  constexpr std::size_t kRunnable[] = {kEveryProcessorTaken, 0, 0, 0, 0, 0, 0, kSomeTaken};
+  // A cycle, each load for two looks at least, since the run follows what lasts: every
+  // processor taken, which leaves the calling thread alone; then idle, look after look, so that
+  // the run grows a thread at a time past the serial thread's share; then more tasks runnable
+  // than processors, which takes threads away.
+  constexpr std::size_t kTakenLooks = 2;
+  constexpr std::size_t kIdleLooks = 8;
+  constexpr std::size_t kCycle = kTakenLooks + kIdleLooks + 2;
   static std::atomic<std::size_t> looks{0};
-  return ProcessorLoad{kMachineProcessors, kRunnable[looks++ % std::size(kRunnable)]};
+  const std::size_t look = looks++ % kCycle;
+  const std::size_t runnable = look < kTakenLooks                ? kEveryProcessorTaken
+                               : look < kTakenLooks + kIdleLooks ? 0
+                                                                 : kSomeTaken;
+  return ProcessorLoad{kMachineProcessors, runnable};
 }
 
 }  // namespace tilegrab::testing
