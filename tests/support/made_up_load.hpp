@@ -14,9 +14,9 @@ std::optional<ProcessorLoad> idle_machine();
 // The same machine with every processor taken by other work: the run is the calling thread's.
 std::optional<ProcessorLoad> busy_machine();
 
-// Loads that change as the looks go on, over a cycle of twelve looks: taken by others, idle, or some
-// processors left; so that threads are parked and unparked, and the serial stages change threads,
-// in mid-run.
+// Loads that change as the looks go on, over a cycle of twelve looks: taken by others, idle, or
+// some processors left; so that threads are parked and unparked, and the serial stages change
+// threads, in mid-run.
 std::optional<ProcessorLoad> changing_machine();
 
 }  // namespace tilegrab::testing
