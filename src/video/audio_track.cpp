@@ -151,4 +151,16 @@ Result<AudioTrack> AudioTrack::read(AudioInput input) {
   return track;
 }
 
+AudioTrack AudioTrack::of_packets(CodecParametersHandle parameters, AVRational time_base,
+                                  const FileIdentity& identity, std::vector<PacketHandle> packets,
+                                  std::uint64_t end_pack) {
+  AudioTrack track;
+  track.parameters_ = std::move(parameters);
+  track.time_base_ = time_base;
+  track.identity_ = identity;
+  track.packets_ = std::move(packets);
+  track.end_pack_ = end_pack;
+  return track;
+}
+
 }  // namespace tilegrab
