@@ -89,19 +89,27 @@ TEST(HeldFramePipeline, ManyThreadsWriteWhatOneWritesOnRandomStreams) {
 }
 
 // Under a load that changes as the songs go on, so that the threads in use and the thread that
-// writes change in mid-song.
+// writes change in mid-song: a run that lasts two of the changing machine's cycles has had the
+// serial stages taken back by the calling thread and handed to the serial thread again at least
+// once, whatever look it started at. Short songs end within a look or two; the long ones must not.
 TEST(HeldFramePipeline, ManyThreadsWriteWhatOneWritesOnTheCorpus) {
   TILEGRAB_SKIP_WITHOUT_CORPUS();
+  std::size_t runs_through_changes = 0;
   for (const std::string& path : corpus_files()) {
     const std::vector<std::uint8_t> packs = read_file(path);
     for (const DecodeMode mode : {DecodeMode::cdg, DecodeMode::cdeg}) {
       for (const std::uint64_t threshold : {0u, 1u, 300u}) {
         SCOPED_TRACE(path + ", " + trace_of(mode, threshold));
+        const std::size_t looks_before = changing_machine_looks();
         expect_same_with_many_threads(packs, mode, threshold, nullptr, launch_system_thread,
                                       changing_machine);
+        if (changing_machine_looks() - looks_before >= 2 * changing_machine_cycle()) {
+          ++runs_through_changes;
+        }
       }
     }
   }
+  EXPECT_GT(runs_through_changes, 0U) << "no run lasted while the load changed";
 }
 
 // The fifth frame written at threshold 0 of seed 1's stream, whatever it is named, cannot be

@@ -325,6 +325,51 @@ TEST(OrderedStages, ABusyMachineLeavesItAllToTheCallingThread) {
   }
 }
 
+// A machine whose load changes in mid-run moves the serial stages from the calling thread to the
+// serial thread and back while tokens are in flight, and every token still passes them once, in
+// order. The run goes on until they have moved both ways ten times, or for a few seconds at most.
+TEST(OrderedStages, SerialStagesThatChangeThreadsInMidRunKeepTokenOrder) {
+  constexpr std::size_t kThreads = 8;
+  constexpr std::size_t kMovesWanted = 20;
+  constexpr auto kLongestRun = std::chrono::seconds(10);
+  constexpr auto kParallelWork = std::chrono::microseconds(20);
+  std::vector<std::uint64_t> recorded;
+  std::vector<std::size_t> serial_runners;
+  std::atomic<std::size_t> moves{0};
+  const std::unique_ptr<OrderedStages> engine = made(OrderedStages::make(
+      {parallel_stage([&](std::uint64_t, std::size_t) {
+         std::this_thread::sleep_for(kParallelWork);
+         return Status{};
+       }),
+       serial_stage([&](std::uint64_t token, std::size_t runner) {
+         if (!serial_runners.empty() && serial_runners.back() != runner) {
+           moves.fetch_add(1, std::memory_order_relaxed);
+         }
+         recorded.push_back(token);
+         serial_runners.push_back(runner);
+         return Status{};
+       })},
+      kSlots, plan_stage_threads(kThreads, launch_system_thread, changing_machine)));
+  const auto give_up_at = std::chrono::steady_clock::now() + kLongestRun;
+  std::uint64_t tokens = 0;
+  const Status outcome = engine->run([&]() -> Status {
+    while (moves.load(std::memory_order_relaxed) < kMovesWanted &&
+           std::chrono::steady_clock::now() < give_up_at) {
+      TRY(engine->acquire());
+      TRY(engine->submit());
+      ++tokens;
+    }
+    return {};
+  });
+  ASSERT_TRUE(outcome) << outcome.error().text();
+  EXPECT_EQ(recorded, first_tokens(tokens));
+  EXPECT_GE(moves.load(), kMovesWanted);
+  for (const std::size_t runner : serial_runners) {
+    EXPECT_TRUE(runner == OrderedStages::kCallingRunner || runner == OrderedStages::kSerialRunner)
+        << "runner " << runner;
+  }
+}
+
 // The plan for a thread count runs every token in order and uses that many threads in all: the
 // calling thread and as many more as it asks the launcher for.
 TEST(OrderedStages, ThePlanForAThreadCountRunsOnThatManyThreads) {

@@ -2,6 +2,7 @@
 // machine's own
 #pragma once
 
+#include <cstddef>
 #include <optional>
 
 #include "pipeline/processor_load.hpp"
@@ -18,5 +19,8 @@ std::optional<ProcessorLoad> busy_machine();
 // some processors left; so that threads are parked and unparked, and the serial stages change
 // threads, in mid-run.
 std::optional<ProcessorLoad> changing_machine();
+// How many looks make its cycle, and how many it has been given so far in this process.
+std::size_t changing_machine_cycle();
+std::size_t changing_machine_looks();
 
 }  // namespace tilegrab::testing
