@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "video/interrupt_signals.hpp"
+#include "common/interrupt_signals.hpp"
 
 namespace tilegrab {
 namespace {
