@@ -20,6 +20,7 @@
 #include "holds/hold_pass.hpp"
 #include "input/song_source.hpp"
 #include "video/audio_track.hpp"
+#include "video/picture_layout.hpp"
 #include "video/progress_line.hpp"
 #include "video/screen_sink.hpp"
 #include "video/screen_timeline.hpp"
@@ -44,6 +45,13 @@ Result<std::optional<AudioTrack>> load_audio(const VideoRequest& request) {
   return std::optional<AudioTrack>(std::move(*audio));
 }
 
+PictureLayout layout_for(const VideoRequest& request) {
+  if (request.quality == VideoQuality::Lossless) {
+    return PictureLayout::screen();
+  }
+  return request.height ? PictureLayout::wide(*request.height) : PictureLayout::doubled();
+}
+
 // Encodes and writes the whole video into `output`'s descriptor.
 Status write_video(const VideoRequest& request, const PackFile& song,
                    std::optional<AudioTrack>& audio, TemporaryOutput& output) {
@@ -57,8 +65,8 @@ Status write_video(const VideoRequest& request, const PackFile& song,
   }
   const std::unique_ptr<VideoFile> container =
       TRY(VideoFile::open(request.output_path, output.descriptor()));
-  const std::unique_ptr<VideoEncoder> encoder =
-      TRY(VideoEncoder::open(request.quality, clock, container->wants_global_header()));
+  const std::unique_ptr<VideoEncoder> encoder = TRY(VideoEncoder::open(
+      request.quality, clock, layout_for(request), container->wants_global_header()));
   TRY(container->start(encoder->context(), audio ? &*audio : nullptr));
   ScreenTimeline timeline(
       clock, *encoder, [&container](AVPacket& packet) { return container->write_video(packet); });

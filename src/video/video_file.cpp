@@ -120,7 +120,9 @@ Status VideoFile::start(const AVCodecContext& encoder, AudioTrack* audio) {
   }
   video->time_base = encoder.time_base;
   video_time_base_ = encoder.time_base;
-  if (encoder.framerate.num > 0) {
+  // A constant rate is the time base's own; a nominal rate declared to the encoder alone is no
+  // rate of the stream.
+  if (encoder.framerate.num > 0 && av_cmp_q(encoder.framerate, av_inv_q(encoder.time_base)) == 0) {
     video->avg_frame_rate = encoder.framerate;
     video->r_frame_rate = encoder.framerate;
   }

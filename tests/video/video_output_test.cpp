@@ -1,8 +1,10 @@
 // video_output_test.cpp - the videos tilegrab-video writes for small songs: the final hold, a
-// last pack that changes the screen, merged repeats, the sound, a constant rate, the containers
-// and the names it takes
+// last pack that changes the screen, merged repeats, long screens repeated for seeking and
+// keyframes by time, the sound, constant rates, the picture's size and level, the
+// containers and the names it takes
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -53,18 +55,21 @@ void make(Made& made, const std::vector<std::uint8_t>& song, std::vector<std::st
 
 using Starts = std::vector<std::uint64_t>;
 
-TEST(VideoOutput, EveryScreenFromItsFirstPackToTheNextWithTheFinalHold) {
+// Each screen is a frame at its first pack, repeated at the whole half seconds within it and at
+// its last pack; the final hold is shown too.
+TEST(VideoOutput, EveryScreenFromItsFirstPackRepeatedUntilTheNext) {
   Made made;
   make(made, small_song(), {"--lossless"});
   const VideoTimes times = video_times_in_packs(made.video);
-  // The refill at pack 50 is no new frame: red goes on from pack 1 to pack 100.
-  EXPECT_EQ(times.starts, (Starts{0, 1, 101}));
-  EXPECT_EQ(times.durations, (Starts{1, 100, 199}));
-  const auto frames = decoded_frames(made.video, {0, 1, 2});
-  ASSERT_EQ(frames.size(), 3U);
-  EXPECT_TRUE(frames[0] == snapshot_pixels(made.song, 0));
-  EXPECT_TRUE(frames[1] == snapshot_pixels(made.song, 100));
-  EXPECT_TRUE(frames[2] == snapshot_pixels(made.song, kSongPacks));
+  // Black for pack 0; red from pack 1 to 100 (the refill at pack 50 is no new frame), again at
+  // its last pack; green from 101, again at 150 and at 299.
+  EXPECT_EQ(times.starts, (Starts{0, 1, 100, 101, 150, 299}));
+  EXPECT_EQ(times.durations, (Starts{1, 99, 1, 49, 149, 1}));
+  const auto frames = decoded_frames(made.video, {0, 1, 2, 3, 4, 5});
+  ASSERT_EQ(frames.size(), times.starts.size());
+  for (std::size_t frame = 0; frame < frames.size(); ++frame) {
+    EXPECT_TRUE(frames[frame] == snapshot_pixels(made.song, times.starts[frame])) << frame;
+  }
   EXPECT_EQ(media_durations(made.video).audio, -1) << "no sound without --audio";
 }
 
@@ -73,17 +78,59 @@ TEST(VideoOutput, EveryScreenFromItsFirstPackToTheNextWithTheFinalHold) {
 TEST(VideoOutput, ALastPackThatChangesTheScreenShowsOnlyWhileSoundGoesOn) {
   Made silent;
   make(silent, small_song(true), {"--lossless"});
-  EXPECT_EQ(video_times_in_packs(silent.video).starts, (Starts{0, 1, 101}));
+  EXPECT_EQ(video_times_in_packs(silent.video).starts, (Starts{0, 1, 100, 101, 150, 299}));
   EXPECT_DOUBLE_EQ(media_durations(silent.video).container, 1.0);
 
   Made sounding;
   write_tone(sounding.dir.file("tone.mp3"), 2.0);
   make(sounding, small_song(true), {"--lossless", "--audio", sounding.dir.file("tone.mp3")});
   const VideoTimes times = video_times_in_packs(sounding.video);
-  EXPECT_EQ(times.starts, (Starts{0, 1, 101, kSongPacks}));
-  const auto frames = decoded_frames(sounding.video, {3});
+  ASSERT_GE(times.starts.size(), 7U);
+  EXPECT_EQ(times.starts[6], kSongPacks);
+  const auto frames = decoded_frames(sounding.video, {6});
   ASSERT_EQ(frames.size(), 1U);
   EXPECT_TRUE(frames[0] == snapshot_pixels(sounding.song, kSongPacks));
+}
+
+// Five seconds: black for pack 0, red from pack 1 to 1050, green from 1051 to the end at 1500.
+std::vector<std::uint8_t> long_screens_song() {
+  PackStream stream;
+  stream.add(load_color_table_low(kColors)).add_repeated(empty_pack(), 1049);
+  stream.add(memory_preset(1)).add_repeated(empty_pack(), 449);
+  return stream.bytes();
+}
+
+// A long screen is repeated at every whole half second (and at its last pack), and a keyframe
+// comes at every whole two seconds, however many frames lie between; libx264 may add one where
+// the whole picture changes.
+TEST(VideoOutput, LongScreensRepeatAndKeyframesComeByTime) {
+  Made made;
+  make(made, long_screens_song(), {"--lossless"});
+  const VideoTimes times = video_times_in_packs(made.video);
+  EXPECT_EQ(times.starts,
+            (Starts{0, 1, 150, 300, 450, 600, 750, 900, 1050, 1051, 1200, 1350, 1499}));
+  Starts keyframes;
+  for (std::size_t frame = 0; frame < times.starts.size(); ++frame) {
+    if (times.keyframes[frame]) {
+      keyframes.push_back(times.starts[frame]);
+    }
+  }
+  for (const std::uint64_t due : {0, 600, 1200}) {
+    EXPECT_TRUE(std::find(keyframes.begin(), keyframes.end(), due) != keyframes.end()) << due;
+  }
+}
+
+// `ffmpeg -ss t` shows the first frame that starts at t or later. With the repeats that is the
+// screen on at t: inside a long screen, a pack and a half before the next one, just after a
+// change and inside the final screen, up to its last pack.
+TEST(VideoOutput, SeekingLikeFfmpegShowsTheScreenOnAtThatTime) {
+  Made made;
+  make(made, long_screens_song(), {"--lossless"});
+  for (const double pack : {600.0, 930.0, 1048.5, 1051.25, 1470.0, 1498.5}) {
+    SCOPED_TRACE(pack);
+    const Picture shown = picture_after_seek(made.video, pack / 300);
+    EXPECT_TRUE(shown.rgb == snapshot_pixels(made.song, static_cast<std::uint64_t>(pack)));
+  }
 }
 
 // The video lasts as long as the graphics or the sound, whichever is longer; the sound is the
@@ -130,22 +177,111 @@ TEST(VideoOutput, AConstantRateShowsTheScreenAtEachFramesMiddle) {
   }
 }
 
-// The default is what players take: H.264 4:2:0 without B-frames at twice the size. The same
+// 29.97 is television's 30000/1001: frame i starts at exactly i * 1001/30000 s, and shows the
+// screen on at its middle, (i + 1/2) * 10.01 packs in.
+TEST(VideoOutput, TelevisionRatesAreExact) {
+  Made made;
+  make(made, small_song(), {"--lossless", "--fps", "29.97"});
+  const StreamTicks ticks = stream_ticks(made.video);
+  ASSERT_EQ(ticks.starts.size(), 30U);  // 29.97 frames, to the nearest
+  for (std::size_t frame = 0; frame < ticks.starts.size(); ++frame) {
+    // starts[frame] * num / den == frame * 1001 / 30000
+    EXPECT_EQ(ticks.starts[frame] * ticks.num * 30000,
+              static_cast<std::int64_t>(frame) * 1001 * ticks.den)
+        << frame;
+  }
+  const std::vector<std::size_t> checked{0, 9, 10, 29};
+  const auto frames = decoded_frames(made.video, checked);
+  ASSERT_EQ(frames.size(), checked.size());
+  for (std::size_t k = 0; k < checked.size(); ++k) {
+    const auto middle = static_cast<std::uint64_t>((static_cast<double>(checked[k]) + 0.5) * 10.01);
+    EXPECT_TRUE(frames[k] == snapshot_pixels(made.song, middle)) << checked[k];
+  }
+  const RunResult probe =
+      run_program("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                              "stream=r_frame_rate", "-of", "default=nw=1:nk=1", made.video});
+  EXPECT_EQ(probe.stdout_text, "30000/1001\n");
+}
+
+// The default is what players take: H.264 4:2:0 without B-frames at twice the size, at level 3.0
+// (the level of 30 frames a second, which television sets and cast devices check). The same
 // song gives the same bytes on every run.
 TEST(VideoOutput, TheDefaultVideoIsPlainH264AndRepeatable) {
   Made made;
   make(made, small_song(), {});
   const RunResult probe =
       run_program("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                              "stream=codec_name,profile,width,height,pix_fmt,has_b_frames", "-of",
-                              "default=noprint_wrappers=1", made.video});
+                              "stream=codec_name,profile,width,height,pix_fmt,has_b_frames,level",
+                              "-of", "default=noprint_wrappers=1", made.video});
   EXPECT_EQ(probe.stdout_text,
             "codec_name=h264\nprofile=High\nwidth=624\nheight=432\nhas_b_frames=0\n"
-            "pix_fmt=yuv420p\n");
+            "pix_fmt=yuv420p\nlevel=30\n");
   const std::vector<std::uint8_t> first = read_file(made.video);
   const RunResult again = run_tilegrab_video({made.song, made.dir.file("again.mp4")});
   ASSERT_EQ(again.exit_status, 0) << again.stderr_text;
   EXPECT_TRUE(read_file(made.dir.file("again.mp4")) == first);
+}
+
+// A second: a white picture from pack 2 in a red border, blue from pack 151.
+std::vector<std::uint8_t> bordered_song() {
+  PackStream stream;
+  stream.add(load_color_table_low(kColors)).add(memory_preset(3)).add_repeated(empty_pack(), 148);
+  stream.add(border_preset(2)).add_repeated(empty_pack(), 149);
+  return stream.bytes();
+}
+
+// Near a colour, as 4:2:0 at CRF 18 gives it back.
+void expect_color(const Picture& picture, int x, int y, std::array<int, 3> expected) {
+  const std::array<int, 3> shown = picture.at(x, y);
+  for (std::size_t channel = 0; channel < 3; ++channel) {
+    EXPECT_NEAR(shown[channel], expected[channel], 12) << "at " << x << "," << y;
+  }
+}
+
+// --height makes a 16:9 picture: the screen scaled by the largest whole number that fits, sharp
+// to the pixel, centred, and around it the screen's border colour of the moment. The level is
+// what television sets of that size take.
+TEST(VideoOutput, AHeightFramesTheScaledScreenInItsBorderColour) {
+  struct Case {
+    const char* height;
+    int width;
+    int left;  // where the screen starts
+    int top;
+    int scale;
+    const char* level;
+  };
+  constexpr std::array<int, 3> kRed{248, 8, 8};
+  constexpr std::array<int, 3> kBlue{8, 8, 248};
+  constexpr std::array<int, 3> kWhite{248, 248, 248};
+  constexpr int kBorderPixels = 12;
+  for (const Case& test :
+       {Case{"1080", 1920, 180, 0, 5, "40"}, Case{"720", 1280, 172, 36, 3, "31"}}) {
+    SCOPED_TRACE(test.height);
+    Made made;
+    make(made, bordered_song(), {"--height", test.height});
+    const RunResult probe =
+        run_program("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                "stream=width,height,level", "-of", "csv=p=0", made.video});
+    EXPECT_EQ(probe.stdout_text,
+              std::to_string(test.width) + "," + test.height + "," + test.level + "\n");
+    const int height = std::stoi(test.height);
+    const int inside = kBorderPixels * test.scale;  // the screen's own border band, scaled
+    for (const auto& [seconds, border] : {std::pair{0.3, kRed}, std::pair{0.8, kBlue}}) {
+      SCOPED_TRACE(seconds);
+      const Picture picture = picture_after_seek(made.video, seconds);
+      ASSERT_EQ(picture.rgb.size(), static_cast<std::size_t>(3 * test.width * height));
+      expect_color(picture, test.left / 2, height / 2, border);
+      expect_color(picture, test.width - 1 - test.left / 2, height / 2, border);
+      expect_color(picture, test.left + inside - 1, height / 2, border);
+      expect_color(picture, test.left + inside, height / 2, kWhite);
+      expect_color(picture, test.width / 2, test.top + inside - 1, border);
+      expect_color(picture, test.width / 2, test.top + inside, kWhite);
+      if (test.top > 0) {
+        expect_color(picture, test.width / 2, test.top / 2, border);
+        expect_color(picture, test.width / 2, height - 1 - test.top / 2, border);
+      }
+    }
+  }
 }
 
 // The container follows the extension.

@@ -1,20 +1,50 @@
 // video_probe.hpp - what FFmpeg's own programs read from a video: frame times and pixels
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace tilegrab::testing {
 
-// The packets of a video's first video stream as ffprobe lists them, in file order, with their
-// times converted to packs (1/300 s); a time that is no whole number of packs fails the test
-// that reads it.
+// The packets of a video's first video stream as ffprobe lists them, in file order: their
+// presentation times in the stream's time base, num/den seconds a tick, and whether each is a
+// keyframe.
+struct StreamTicks {
+  std::int64_t num = 0;
+  std::int64_t den = 1;
+  std::vector<std::int64_t> starts;
+  std::vector<bool> keyframes;
+};
+StreamTicks stream_ticks(const std::string& video);
+
+// The same with the times converted to packs (1/300 s); a time that is no whole number of packs
+// fails the test that reads it.
 struct VideoTimes {
   std::vector<std::uint64_t> starts;     // each frame's presentation time
   std::vector<std::uint64_t> durations;  // each frame's duration
+  std::vector<bool> keyframes;
 };
 VideoTimes video_times_in_packs(const std::string& video);
+
+// The first frame that `ffmpeg -ss seconds -i video -frames:v 1` gives, the way thumbnailers and
+// clip cutters seek, as RGB (empty when it gives none).
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgb;  // rows top to bottom, 3 bytes a pixel
+
+  // The pixel at (x, y), as red, green and blue.
+  std::array<int, 3> at(int x, int y) const;
+};
+Picture picture_after_seek(const std::string& video, double seconds);
+
+// How far `picture`, which shows a 312 x 216 screen at `scale` times its size from its top left
+// corner, is from the screen `snapshot` (312 x 216 RGB): the mean absolute difference of every
+// channel of every picture pixel, 0 to 255.
+double mean_difference(const Picture& picture, int scale,
+                       const std::vector<std::uint8_t>& snapshot);
 
 // The container's duration and each stream's duration in seconds, as ffprobe prints them.
 struct MediaDurations {
