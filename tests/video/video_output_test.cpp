@@ -1,7 +1,7 @@
 // video_output_test.cpp - the videos tilegrab-video writes for small songs: the final hold, a
 // last pack that changes the screen, merged repeats, long screens repeated for seeking and
 // keyframes by time, the sound, constant rates, the picture's size and level, the
-// containers and the names it takes
+// index before the media, the containers and the names it takes
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -284,17 +284,33 @@ TEST(VideoOutput, AHeightFramesTheScaledScreenInItsBorderColour) {
   }
 }
 
-// The container follows the extension.
-TEST(VideoOutput, TheExtensionChoosesTheContainer) {
-  for (const auto& [name, format] :
-       {std::pair{"song.mov", "mov,mp4,m4a,3gp,3g2,mj2"}, std::pair{"song.mkv", "matroska,webm"}}) {
-    SCOPED_TRACE(name);
+// The container follows the extension. MP4 and MOV put their index (moov) before the media data
+// (mdat), so that a player reading from a server starts before the whole file has come.
+TEST(VideoOutput, TheExtensionChoosesTheContainerWithTheIndexFirst) {
+  struct Case {
+    const char* name;
+    const char* format;
+    bool index_first;
+  };
+  for (const Case& test : {Case{"song.mp4", "mov,mp4,m4a,3gp,3g2,mj2", true},
+                           Case{"song.mov", "mov,mp4,m4a,3gp,3g2,mj2", true},
+                           Case{"song.mkv", "matroska,webm", false}}) {
+    SCOPED_TRACE(test.name);
     Made made;
-    make(made, small_song(), {}, name);
+    write_tone(made.dir.file("tone.mp3"), 1.0);
+    make(made, small_song(), {"--audio", made.dir.file("tone.mp3")}, test.name);
     const RunResult probe =
         run_program("ffprobe", {"-v", "error", "-show_entries", "format=format_name", "-of",
                                 "default=nw=1:nk=1", made.video});
-    EXPECT_EQ(probe.stdout_text, std::string(format) + "\n");
+    EXPECT_EQ(probe.stdout_text, std::string(test.format) + "\n");
+    if (test.index_first) {
+      const std::vector<std::string> boxes = top_level_boxes(made.video);
+      const auto moov = std::find(boxes.begin(), boxes.end(), "moov");
+      EXPECT_TRUE(moov != boxes.end() && std::find(moov, boxes.end(), "mdat") != boxes.end())
+          << ::testing::PrintToString(boxes);
+    }
+    EXPECT_EQ(folder_entries(made.dir.path()),
+              (std::vector<std::string>{"song.cdg", test.name, "tone.mp3"}));
   }
 }
 

@@ -130,6 +130,32 @@ double mean_difference(const Picture& picture, int scale,
          (3.0 * static_cast<double>(picture.width) * static_cast<double>(picture.height));
 }
 
+std::vector<std::string> top_level_boxes(const std::string& video) {
+  const std::vector<std::uint8_t> bytes = read_file(video);
+  std::vector<std::string> boxes;
+  constexpr std::size_t kHeader = 8;
+  constexpr std::uint64_t kLargeSize = 1;  // the size follows as 64 bits
+  for (std::size_t at = 0; at + kHeader <= bytes.size();) {
+    std::uint64_t size = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+      size = size << 8 | bytes[at + k];
+    }
+    boxes.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                       bytes.begin() + static_cast<std::ptrdiff_t>(at + kHeader));
+    if (size == kLargeSize && at + 2 * kHeader <= bytes.size()) {
+      size = 0;
+      for (std::size_t k = 0; k < 8; ++k) {
+        size = size << 8 | bytes[at + kHeader + k];
+      }
+    }
+    if (size < kHeader) {  // 0: to the end of the file
+      break;
+    }
+    at += static_cast<std::size_t>(size);
+  }
+  return boxes;
+}
+
 MediaDurations media_durations(const std::string& video) {
   MediaDurations durations;
   const RunResult format = run_checked(

@@ -46,6 +46,9 @@ Picture picture_after_seek(const std::string& video, double seconds);
 double mean_difference(const Picture& picture, int scale,
                        const std::vector<std::uint8_t>& snapshot);
 
+// The types of the top-level boxes of an MP4 or MOV file, in order ("ftyp", "moov", ...).
+std::vector<std::string> top_level_boxes(const std::string& video);
+
 // The container's duration and each stream's duration in seconds, as ffprobe prints them.
 struct MediaDurations {
   double container = 0;
