@@ -120,6 +120,7 @@ Result<AudioTrack> AudioTrack::read(const std::string& path) {
   const AVStream& stream = *TRY(best_audio_stream(*input));
   track.time_base_ = stream.time_base;
   track.parameters_ = TRY(copy_of(*stream.codecpar));
+  track.tags_ = song_tags(*input, stream);
   const std::int64_t end = TRY(read_packets(*input, stream, track.packets_));
   const AVRational pack_time{1, static_cast<int>(kPacksPerSecond)};
   track.end_pack_ =

@@ -8,6 +8,7 @@
 #include "common/file_identity.hpp"
 #include "common/result.hpp"
 #include "video/av_handles.hpp"
+#include "video/song_tags.hpp"
 
 namespace tilegrab {
 
@@ -23,6 +24,7 @@ class AudioTrack {
   const AVCodecParameters& parameters() const { return *parameters_; }
   AVRational time_base() const { return time_base_; }
   const FileIdentity& identity() const { return identity_; }
+  const SongTags& tags() const { return tags_; }
 
   // The packets in file order, each to be handed on once.
   std::vector<PacketHandle>& packets() { return packets_; }
@@ -36,6 +38,7 @@ class AudioTrack {
   CodecParametersHandle parameters_;
   AVRational time_base_{0, 1};
   FileIdentity identity_;
+  SongTags tags_;
   std::vector<PacketHandle> packets_;
   std::uint64_t end_pack_ = 0;
 };

@@ -142,6 +142,16 @@ Result<IoHandle> descriptor_io(DescriptorWriter& writer) {
   return io;
 }
 
+// The sound's tags as the container's own, so that players show the song's title.
+Status add_tags(AVFormatContext& context, const SongTags& tags) {
+  for (const auto& [key, value] : tags.entries) {
+    if (const int set = av_dict_set(&context.metadata, key.c_str(), value.c_str(), 0); set < 0) {
+      return failed(av_failure(kWriteStep, set));
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 Result<std::unique_ptr<VideoFile>> VideoFile::open(const std::string& output_path, int descriptor) {
@@ -233,6 +243,7 @@ Status VideoFile::start(const AVCodecContext& encoder, AudioTrack* audio) {
     sound->codecpar->codec_tag = 0;
     sound->time_base = audio->time_base();
     audio_ = audio;
+    TRY(add_tags(*context_, audio->tags()));
   }
   (void)av_opt_set(context_->priv_data, "movflags", "+faststart", 0);
   return check_written(avformat_write_header(context_.get(), nullptr));

@@ -1,6 +1,6 @@
 // video_output_test.cpp - the videos tilegrab-video writes for small songs: the final hold, a
 // last pack that changes the screen, merged repeats, long screens repeated for seeking and
-// keyframes by time, the sound, constant rates, the picture's size and level, the
+// keyframes by time, the sound and its tags, constant rates, the picture's size and level, the
 // index before the media, the containers and the names it takes
 #include <gtest/gtest.h>
 
@@ -311,6 +311,24 @@ TEST(VideoOutput, TheExtensionChoosesTheContainerWithTheIndexFirst) {
     }
     EXPECT_EQ(folder_entries(made.dir.path()),
               (std::vector<std::string>{"song.cdg", test.name, "tone.mp3"}));
+  }
+}
+
+// The sound's title, artist and album go into the video, and nothing else of its tags.
+TEST(VideoOutput, TheSoundsTitleArtistAndAlbumComeAlong) {
+  Made made;
+  write_tone(made.dir.file("tone.mp3"), 1.0, "mp3",
+             {"title=Les Feuilles mortes", "artist=Ève Müller", "album=Chansons",
+              "comment=ripped at home", "genre=Chanson", "date=1946"});
+  make(made, small_song(), {"--audio", made.dir.file("tone.mp3")});
+  const std::vector<std::string> tags = container_tags(made.video);
+  EXPECT_TRUE(std::find(tags.begin(), tags.end(), "title=Les Feuilles mortes") != tags.end());
+  EXPECT_TRUE(std::find(tags.begin(), tags.end(), "artist=Ève Müller") != tags.end());
+  EXPECT_TRUE(std::find(tags.begin(), tags.end(), "album=Chansons") != tags.end());
+  for (const std::string& tag : tags) {
+    for (const char* left_out : {"comment=", "genre=", "date=", "encoder="}) {
+      EXPECT_FALSE(tag.starts_with(left_out)) << tag;
+    }
   }
 }
 

@@ -156,6 +156,18 @@ std::vector<std::string> top_level_boxes(const std::string& video) {
   return boxes;
 }
 
+std::vector<std::string> container_tags(const std::string& video) {
+  const RunResult tags = run_checked(
+      "ffprobe", {"-v", "error", "-show_entries", "format_tags", "-of", "default=nw=1", video});
+  std::vector<std::string> lines;
+  for (const std::string& line : lines_of(tags.stdout_text)) {
+    // TAG:key=value
+    lines.push_back(line.substr(line.find(':') + 1));
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
 MediaDurations media_durations(const std::string& video) {
   MediaDurations durations;
   const RunResult format = run_checked(
@@ -237,11 +249,21 @@ std::vector<std::uint8_t> frame_shown_at(const std::string& video, double second
   return bytes;
 }
 
-void write_tone(const std::string& path, double seconds, const std::string& format) {
+void write_tone(const std::string& path, double seconds, const std::string& format,
+                const std::vector<std::string>& tags) {
   const std::string codec = format == "wav" ? "pcm_s16le" : "libmp3lame";
-  run_checked("ffmpeg", {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                         "sine=frequency=440:sample_rate=44100:duration=" + std::to_string(seconds),
-                         "-c:a", codec, "-f", format, path});
+  std::vector<std::string> arguments{
+      "-nostdin", "-v",
+      "error",    "-y",
+      "-f",       "lavfi",
+      "-i",       "sine=frequency=440:sample_rate=44100:duration=" + std::to_string(seconds),
+      "-c:a",     codec,
+      "-f",       format};
+  for (const std::string& tag : tags) {
+    arguments.insert(arguments.end(), {"-metadata", tag});
+  }
+  arguments.push_back(path);
+  run_checked("ffmpeg", arguments);
 }
 
 void write_click_track(const std::string& path, double seconds, double click_second) {

@@ -49,6 +49,9 @@ double mean_difference(const Picture& picture, int scale,
 // The types of the top-level boxes of an MP4 or MOV file, in order ("ftyp", "moov", ...).
 std::vector<std::string> top_level_boxes(const std::string& video);
 
+// The container's tags as ffprobe prints them, "key=value" each, sorted.
+std::vector<std::string> container_tags(const std::string& video);
+
 // The container's duration and each stream's duration in seconds, as ffprobe prints them.
 struct MediaDurations {
   double container = 0;
@@ -67,8 +70,10 @@ std::vector<std::vector<std::uint8_t>> decoded_frames(const std::string& video,
 // starts at or before it, as ffmpeg picks it by the frames' times.
 std::vector<std::uint8_t> frame_shown_at(const std::string& video, double seconds);
 
-// Writes `seconds` of a 440 Hz tone as MP3 (or, with `format` "wav", as PCM) to `path`.
-void write_tone(const std::string& path, double seconds, const std::string& format = "mp3");
+// Writes `seconds` of a 440 Hz tone as MP3 (or, with `format` "wav", as PCM) to `path`, with
+// the ID3 tags `tags` ("title=...") if any.
+void write_tone(const std::string& path, double seconds, const std::string& format = "mp3",
+                const std::vector<std::string>& tags = {});
 
 // Writes `seconds` of silence with one click at exactly `click_second` as MP3.
 void write_click_track(const std::string& path, double seconds, double click_second);
