@@ -24,3 +24,18 @@ find_package(hwy REQUIRED)
 # FFmpeg's libraries encode and mux tilegrab-video's videos (src/video/): libavcodec's H.264
 # encoders (libx264), libavformat's containers, libswscale's colour conversion.
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libavutil)
+
+# libzip reads the zip archives that songs come in (src/input/zip_archive.cpp): the archive's
+# directory first, then only the members a song needs, each unpacked into memory with its CRC
+# checked. The programs compile against its header and load the library by its soname when a
+# zip is read (src/input/zip_library.hpp says why); the soname is that of the library found here.
+pkg_check_modules(LIBZIP REQUIRED libzip>=1.7)
+add_library(tilegrab_libzip_header INTERFACE)
+target_include_directories(tilegrab_libzip_header SYSTEM INTERFACE ${LIBZIP_INCLUDE_DIRS})
+find_library(TILEGRAB_LIBZIP_LIBRARY NAMES zip HINTS ${LIBZIP_LIBRARY_DIRS} REQUIRED)
+execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${TILEGRAB_LIBZIP_LIBRARY}
+  OUTPUT_VARIABLE libzip_headers RESULT_VARIABLE libzip_dumped)
+if(NOT libzip_dumped EQUAL 0 OR NOT libzip_headers MATCHES "SONAME +([^ \n]+)")
+  message(FATAL_ERROR "no SONAME in ${TILEGRAB_LIBZIP_LIBRARY} (read with ${CMAKE_OBJDUMP} -p)")
+endif()
+set(TILEGRAB_LIBZIP_SONAME "${CMAKE_MATCH_1}")

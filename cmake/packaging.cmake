@@ -75,6 +75,19 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # whatever it links, never their -dev packages, and never a list kept by hand here. So only
 # tilegrab-video's names FFmpeg's libraries.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# One library comes in otherwise: both programs load libzip only when a song is zipped
+# (src/input/zip_library.hpp), so dpkg-shlibdeps, which reads what a binary links, cannot see it.
+# The package that holds the library the build found goes into both Depends, at the version
+# whose functions the programs call.
+file(REAL_PATH "${TILEGRAB_LIBZIP_LIBRARY}" libzip_file)
+execute_process(COMMAND dpkg-query -S "${libzip_file}" OUTPUT_VARIABLE libzip_owner
+  RESULT_VARIABLE libzip_owner_found ERROR_QUIET)
+if(libzip_owner_found EQUAL 0 AND libzip_owner MATCHES "^([^:, ]+)")
+  set(CPACK_DEBIAN_TILEGRAB_PACKAGE_DEPENDS "${CMAKE_MATCH_1} (>= 1.7.0)")
+  set(CPACK_DEBIAN_TILEGRAB-VIDEO_PACKAGE_DEPENDS "${CMAKE_MATCH_1} (>= 1.7.0)")
+else()
+  message(STATUS "no Debian package holds ${libzip_file}: the packages will not depend on libzip")
+endif()
 # Without dpkg-shlibdeps (package dpkg-dev) CPack only warns and writes an empty Depends; cpack
 # reads this file before it packs, so it stops instead.
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake CONTENT [[
@@ -120,16 +133,17 @@ set(tilegrab_contents [[
 compiled in from their header files: Highway's, tl::expected's, and the UTF-8
 macros of ICU. Their paragraphs below name those headers as the build includes
 them from /usr/include, with their licences as Debian ships them. ISA-L,
-libdeflate, ICU's library and the C and C++ runtime libraries are shared
-libraries that the program loads from packages of their own.]])
+libdeflate, libzip, ICU's library and the C and C++ runtime libraries are
+shared libraries that the program loads from packages of their own.]])
 set(tilegrab-video_contents [[
 /usr/bin/tilegrab-video is tilegrab's own code with code of three other
 projects compiled in from their header files: Highway's, tl::expected's, and
 the UTF-8 macros of ICU. Their paragraphs below name those headers as the build
 includes them from /usr/include, with their licences as Debian ships them.
 FFmpeg's libraries (libavformat, libavcodec, libswscale and libavutil, and
-libx264 through libavcodec), ICU's library and the C and C++ runtime libraries
-are shared libraries that the program loads from packages of their own; of
+libx264 through libavcodec), libzip, ICU's library and the C and C++ runtime
+libraries are shared libraries that the program loads from packages of their
+own; of
 FFmpeg's headers it uses declarations and constants only, no code.]])
 set(runtime_note [[
 As in any C++ program, the binary also holds start-up code of the C library

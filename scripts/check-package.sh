@@ -59,8 +59,9 @@ field() { dpkg-deb -f "$deb" "$1"; }
 packed() { dpkg-deb --fsys-tarfile "$deb" | tar -xOf - "./$1"; }
 
 # check_fields PACKAGE: the control fields, and the runtime libraries Depends names. The program
-# of each package needs its own: tilegrab writes PNG files with ISA-L and libdeflate, and
-# tilegrab-video encodes with FFmpeg's libraries, which tilegrab must not pull in.
+# of each package needs its own: both read zipped songs with libzip, tilegrab writes PNG files
+# with ISA-L and libdeflate, and tilegrab-video encodes with FFmpeg's libraries, which tilegrab
+# must not pull in.
 check_fields() {
   local package=$1 deb depends names library
   deb="$(deb_of "$package")"
@@ -89,6 +90,7 @@ check_fields() {
   # The vector kernels use Highway's headers alone; loading its library would cost every run
   # milliseconds.
   ! grep -Eq '^libhwy' <<<"$names" || fail "$package: Depends names the Highway library: $depends"
+  grep -Eqx 'libzip[0-9]+' <<<"$names" || fail "$package: Depends names no libzip runtime library: $depends"
   case $package in
     tilegrab)
       for library in libisal libdeflate; do

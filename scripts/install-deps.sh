@@ -4,6 +4,9 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev libicu-dev libpng-dev zlib1g-dev
           libisal-dev libdeflate-dev pkgconf libexpected-dev libhwy-dev)
+# Both programs read songs from zip archives with libzip. The tests make archives with Info-ZIP's
+# zip and, for Deflate64 (which Windows tools write and no library here unpacks), with 7-Zip.
+packages+=(libzip-dev zip 7zip)
 # tilegrab-video encodes with FFmpeg's libraries, found through pkg-config; its tests make sound
 # and read the videos back with the ffmpeg and ffprobe programs.
 packages+=(libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg)

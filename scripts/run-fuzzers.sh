@@ -6,7 +6,7 @@
 # Environment:
 #   FUZZ_BUILD_DIR  build folder of the fuzz preset            (default build/fuzz)
 #   FUZZ_OUT        seeds, grown corpora, logs and reproducers (default build/fuzz-out)
-#   FUZZ_TARGETS    the targets to run, separated by blanks    (default all four)
+#   FUZZ_TARGETS    the targets to run, separated by blanks    (default all five)
 #   FUZZ_CDG_DIR    .cdg files to seed the pack targets from   (default the fuzz build's
 #                   TILEGRAB_CORPUS_DIR when present, otherwise the repository's samples/)
 #
@@ -19,7 +19,8 @@ repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-60}
 build=${FUZZ_BUILD_DIR:-$repo/build/fuzz}
 out=${FUZZ_OUT:-$repo/build/fuzz-out}
-targets=(${FUZZ_TARGETS:-decode_render_fuzzer hold_histogram_fuzzer read_number_fuzzer write_png_fuzzer})
+targets=(${FUZZ_TARGETS:-decode_render_fuzzer hold_histogram_fuzzer read_number_fuzzer write_png_fuzzer
+  zip_song_fuzzer})
 
 pack_bytes=24
 window_packs=400                              # a seed is one window of a .cdg file
@@ -28,6 +29,7 @@ windows_per_file=4
 pack_max_len=$((window_bytes + 1))            # the mode byte, then the packs
 number_max_len=128
 png_max_len=4096
+zip_max_len=16384
 timeout_seconds=30                            # one input taking longer counts as a hang
 rss_limit_mb=4096
 log_tail_lines=80
@@ -96,10 +98,30 @@ make_png_seeds() {
   fi
 }
 
+# Zip targets: small archives as zip writes them (deflated, stored, in a folder, beside a sound, a
+# .cdg cut short), and the archive of no file.
+make_zip_seeds() {
+  local dir work
+  mkdir -p "$1"
+  dir=$(cd "$1" && pwd)
+  work=$(mktemp -d)
+  head -c 4800 "$repo/samples/demo.cdg" >"$work/Song.cdg"
+  head -c 100 "$repo/samples/demo.cdg" >"$work/Cut.cdg"
+  printf 'ID3\x04\0\0\0\0\0\0' >"$work/Song.mp3"
+  mkdir -p "$work/Folder"
+  cp "$work/Song.cdg" "$work/Folder/SONG.CDG"
+  (cd "$work" && zip -q "$dir/deflated.zip" Song.cdg Song.mp3 &&
+    zip -q -0 "$dir/stored.zip" Song.cdg && zip -q -r "$dir/folder.zip" Folder &&
+    zip -q "$dir/cut.zip" Cut.cdg)
+  printf 'PK\x05\x06\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0' >"$dir/empty.zip"
+  rm -rf "$work"
+}
+
 options_of() {
   case $1 in
     read_number_fuzzer) echo "-max_len=$number_max_len" ;;
     write_png_fuzzer) echo "-max_len=$png_max_len" ;;
+    zip_song_fuzzer) echo "-max_len=$zip_max_len -dict=$repo/fuzz/zip.dict" ;;
     *) echo "-max_len=$pack_max_len -dict=$repo/fuzz/packs.dict" ;;
   esac
 }
@@ -109,11 +131,13 @@ rm -rf "$out/seeds"
 make_pack_seeds "$out/seeds/packs"
 make_number_seeds "$out/seeds/number"
 make_png_seeds "$out/seeds/png"
+make_zip_seeds "$out/seeds/zip"
 
 seeds_of() {
   case $1 in
     read_number_fuzzer) echo "$out/seeds/number" ;;
     write_png_fuzzer) echo "$out/seeds/png" ;;
+    zip_song_fuzzer) echo "$out/seeds/zip" ;;
     *) echo "$out/seeds/packs" ;;
   esac
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 #include "common/failure.hpp"
@@ -24,5 +25,25 @@ Failure naming_audio(Failure failure, std::string_view path);
 // `packet_bytes`, and what makes such a file whole.
 Failure naming_input_with_excess(Failure failure, std::string_view path, std::size_t excess,
                                  std::size_t packet_bytes);
+
+// `failure` with the hint for an input that is plainly a file of another kind, `kind` with its
+// article: `input: "song.mp3" looks like an MP3 file, not CD+G graphics`, or for a `member` of
+// the zip at `path`, `input: "song.zip", member "Song.cdg" looks like ...`. Such a file is never
+// told how to be padded.
+Failure naming_input_of_kind(Failure failure, std::string_view path, std::string_view kind,
+                             std::optional<std::string_view> member = std::nullopt);
+
+// `failure` with the hint `input: "<path>", member "<member>"`, for a member of the zip archive
+// at `path`.
+Failure naming_member(Failure failure, std::string_view path, std::string_view member);
+
+// The same hint, with how many bytes the member has past its last whole packet. A member is not
+// told how to be padded: that would be done to the archive.
+Failure naming_member_with_excess(Failure failure, std::string_view path, std::string_view member,
+                                  std::size_t excess, std::size_t packet_bytes);
+
+// `failure` with the hint `audio: "<path>", member "<member>"`, for the sound that tilegrab-video
+// reads from a member of the zip archive at `path`.
+Failure naming_audio_member(Failure failure, std::string_view path, std::string_view member);
 
 }  // namespace tilegrab

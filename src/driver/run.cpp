@@ -19,7 +19,7 @@ namespace tilegrab {
 namespace {
 
 Status run_single_frame(const SingleFrame& operation) {
-  const PackFile song = TRY(load_song(operation.input_path));
+  const Song song = TRY(load_song(operation.input_path));
   const std::uint64_t total = pack_count(song.bytes);
   if (operation.pack_number > total) {
     return failed(Failure::message("selected pack " + std::to_string(operation.pack_number) +
@@ -31,7 +31,7 @@ Status run_single_frame(const SingleFrame& operation) {
 }
 
 Status run_held_frames(const HeldFrames& operation) {
-  const PackFile song = TRY(load_song(operation.input_path));
+  const Song song = TRY(load_song(operation.input_path));
   const HeldFrameOutput output{std::string(operation.out_base), operation.min_held_packs};
   const HeldFrameResources resources{song.identity, usable_processors()};
   TRY(analyze_holds(output, song.bytes, operation.mode, resources));
@@ -39,7 +39,7 @@ Status run_held_frames(const HeldFrames& operation) {
 }
 
 Status run_hold_histogram(const HoldHistogram& operation) {
-  const PackFile song = TRY(load_song(operation.input_path));
+  const Song song = TRY(load_song(operation.input_path));
   const Histogram histogram = TRY(analyze_holds(std::nullopt, song.bytes, operation.mode));
   return with_memory_of("print histogram", [&] { return print_line(histogram_text(histogram)); });
 }

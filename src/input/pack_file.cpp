@@ -1,4 +1,4 @@
-// pack_file.cpp - loads a .cdg file whole and checks that it holds whole subcode packets
+// pack_file.cpp - loads the file a song is given as whole: a .cdg file, or a zip that holds one
 #include "input/pack_file.hpp"
 
 #include <fcntl.h>
@@ -109,16 +109,6 @@ Result<PackFile> read_pack_file(const char* path) {
     return failed(naming_input(std::move(pack_file.error()), path));
   }
   return pack_file;
-}
-
-Status check_pack_file_length(const char* path, std::size_t length) {
-  const std::size_t remainder = length % kPacketBytes;
-  if (remainder != 0) {
-    return failed(
-        naming_input_with_excess(Failure::inequality("cdg file length % 96 == 0", remainder, 0),
-                                 path, remainder, kPacketBytes));
-  }
-  return {};
 }
 
 }  // namespace tilegrab

@@ -1,4 +1,4 @@
-// pack_file.hpp - loads a .cdg file whole and checks that it holds whole subcode packets
+// pack_file.hpp - loads the file a song is given as whole: a .cdg file, or a zip that holds one
 #pragma once
 
 #include <cstddef>
@@ -18,12 +18,9 @@ struct PackFile {
   FileIdentity identity;            // so that no output file can replace it
 };
 
-// The whole content of the file at `path` (raw bytes, as given). Fails with "read cdg file" and
-// the system's description, or "read cdg file: out of memory"; the report's hint names the file.
+// The whole content of the file at `path` (raw bytes, as given); song_source checks what it holds.
+// Fails with "read cdg file" and the system's description, or "read cdg file: out of memory"; the
+// report's hint names the file.
 Result<PackFile> read_pack_file(const char* path);
-
-// Fails with a failed-equality report unless the length of the file at `path` is a multiple of
-// 96; the hint names the file and says how to make it whole.
-Status check_pack_file_length(const char* path, std::size_t length);
 
 }  // namespace tilegrab

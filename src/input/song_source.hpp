@@ -1,17 +1,63 @@
 // song_source.hpp - the packs of the song a command line names, loaded and checked
 //
-// Both programs start a song here. Today a song is one .cdg file; a container that holds a song
-// among other files comes in at this one place, and the operations still get their packs and the
-// identity of the file they came from.
+// Both programs start a song here. A song is a .cdg file, or a zip archive that holds one (an
+// MP3+G pair zipped, the .cdg in any folder of it). A zip is known by its content, whatever its
+// name. Either way the operations get the packs and the identity of the file given, and
+// tilegrab-video the zip's sound as well.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/file_identity.hpp"
 #include "common/result.hpp"
 #include "input/pack_file.hpp"
 
 namespace tilegrab {
 
-// The whole song at `path` (raw bytes, as given), checked to hold whole packets: read_pack_file,
-// then check_pack_file_length, with their failures.
-Result<PackFile> load_song(const char* path);
+// The most a zip's .cdg member may unpack to. Packs come at 7200 bytes a second, so a whole
+// 80-minute disc is 34.6 MB; a larger member is no song.
+inline constexpr std::uint64_t kCdgMemberLimit = std::uint64_t{64} << 20;  // 64 MiB, in bytes
+
+// The most a zip's sound member may unpack to: over ten times a 4-minute song as CD-quality
+// WAV (42 MB), and 50 minutes of it.
+inline constexpr std::uint64_t kSoundMemberLimit = std::uint64_t{512} << 20;  // 512 MiB, in bytes
+
+// A zip's sound, unpacked into memory, never onto a disk.
+struct SoundMember {
+  std::string name;  // as the archive names it ("Artist/Song.mp3")
+  std::vector<std::uint8_t> bytes;
+};
+
+struct Song {
+  std::vector<std::uint8_t> bytes;   // the packs, whole 96-byte packets
+  FileIdentity identity;             // of the file given, .cdg or zip: no output may replace it
+  std::string member;                // the .cdg's name in the zip; empty for a .cdg file
+  std::optional<SoundMember> sound;  // the zip's sound, where asked for and the zip holds one
+};
+
+// What becomes of a file that plainly is of another kind (an MP3, a picture: input/file_kind).
+enum class OtherKinds : std::uint8_t {
+  // tilegrab's: a file of whole packets is decoded whatever its first bytes; of any other length
+  // the report says what it looks like instead of how to pad it.
+  decode,
+  // tilegrab-video's: such a file fails whatever its length, saying what it looks like.
+  refuse,
+};
+
+// Whether a zip's sound is read besides its .cdg.
+enum class ZippedSound : std::uint8_t { leave, read };
+
+// The whole song at `path` (raw bytes, as given), checked to hold whole packets. A zip archive's
+// one .cdg member, and with ZippedSound::read its sound (song_members.hpp says which), are
+// unpacked into memory within kCdgMemberLimit and kSoundMemberLimit. Fails with the failures of
+// read_pack_file, the failed-equality report of a length that is no whole number of packets,
+// those of the zip (ZipArchive, choose_cdg_member, choose_sound_member), and with `other_kinds`
+// refuse, "the song looks like an MP3 file, not CD+G graphics; give it with --audio". The
+// report's hint names the file, and the member where the failure is one of a member.
+Result<Song> load_song(const char* path, OtherKinds other_kinds = OtherKinds::decode,
+                       ZippedSound sound = ZippedSound::leave);
 
 }  // namespace tilegrab

@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
+#include <utility>
 
 #include "common/os_error.hpp"
 #include "video/av_failure.hpp"
 #include "video/frame_clock.hpp"
+#include "video/memory_input.hpp"
 
 namespace tilegrab {
 namespace {
@@ -46,6 +49,26 @@ Result<InputHandle> open_input(const std::string& path) {
     return failed(av_failure(kReadStep, error));
   }
   return input;
+}
+
+// The input of the sound, open: a file opened by libavformat, or bytes in memory.
+struct OpenedAudio {
+  FileIdentity identity;
+  InputHandle file;
+  std::unique_ptr<MemoryInput> memory;
+
+  AVFormatContext& context() const { return memory ? memory->context() : *file; }
+};
+
+Result<OpenedAudio> open_audio(AudioInput input) {
+  if (const std::string* path = std::get_if<std::string>(&input)) {
+    const FileIdentity identity = TRY(identity_of_file(*path));
+    return OpenedAudio{identity, TRY(open_input(*path)), nullptr};
+  }
+  SoundBytes& sound = std::get<SoundBytes>(input);
+  return OpenedAudio{
+      sound.identity, nullptr,
+      TRY(MemoryInput::open(std::move(sound.name), std::move(sound.bytes), kReadStep))};
 }
 
 Result<const AVStream*> best_audio_stream(AVFormatContext& input) {
@@ -113,15 +136,16 @@ Result<std::int64_t> read_packets(AVFormatContext& input, const AVStream& stream
 
 }  // namespace
 
-Result<AudioTrack> AudioTrack::read(const std::string& path) {
+Result<AudioTrack> AudioTrack::read(AudioInput input) {
   AudioTrack track;
-  track.identity_ = TRY(identity_of_file(path));
-  const InputHandle input = TRY(open_input(path));
-  const AVStream& stream = *TRY(best_audio_stream(*input));
+  const OpenedAudio opened = TRY(open_audio(std::move(input)));
+  track.identity_ = opened.identity;
+  AVFormatContext& context = opened.context();
+  const AVStream& stream = *TRY(best_audio_stream(context));
   track.time_base_ = stream.time_base;
   track.parameters_ = TRY(copy_of(*stream.codecpar));
-  track.tags_ = song_tags(*input, stream);
-  const std::int64_t end = TRY(read_packets(*input, stream, track.packets_));
+  track.tags_ = song_tags(context, stream);
+  const std::int64_t end = TRY(read_packets(context, stream, track.packets_));
   const AVRational pack_time{1, static_cast<int>(kPacksPerSecond)};
   track.end_pack_ =
       static_cast<std::uint64_t>(av_rescale_q_rnd(end, stream.time_base, pack_time, AV_ROUND_UP));

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "common/file_identity.hpp"
@@ -12,14 +13,25 @@
 
 namespace tilegrab {
 
+// A sound held in memory, such as a member of a zipped song.
+struct SoundBytes {
+  std::string name;  // its name in the archive: only its extension counts, as a hint to the probe
+  std::vector<std::uint8_t> bytes;
+  FileIdentity identity;  // of the file that holds it, which no output may replace
+};
+
+// Where a sound is read from: the path of a file (raw bytes, as given), or bytes in memory.
+using AudioInput = std::variant<std::string, SoundBytes>;
+
 // The packets of the first audio stream of a file, as they are (nothing is decoded), with their
 // times moved so that the file's own start is 0: the sound starts with the first pack.
 class AudioTrack {
  public:
-  // Reads every packet of the best audio stream of the file at `path` (raw bytes, as given; never
-  // taken for a protocol or an option). Fails with "read audio file" and FFmpeg's description, or
-  // "read audio file: no audio stream".
-  static Result<AudioTrack> read(const std::string& path);
+  // Reads every packet of the best audio stream of `input`: the file at a path (never taken for
+  // a protocol or an option), or bytes in memory (through memory_input.hpp, nothing written).
+  // Fails with "read audio file" and FFmpeg's description, or "read audio file: no audio
+  // stream".
+  static Result<AudioTrack> read(AudioInput input);
 
   const AVCodecParameters& parameters() const { return *parameters_; }
   AVRational time_base() const { return time_base_; }

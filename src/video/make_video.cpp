@@ -34,15 +34,25 @@ namespace {
 // Every screen comes with the pass at threshold 0: each hold is shown at its first pack.
 constexpr std::uint64_t kEveryHold = 0;
 
-Result<std::optional<AudioTrack>> load_audio(const VideoRequest& request) {
-  if (!request.audio_path) {
-    return std::optional<AudioTrack>();
+// The sound --audio names, else the one of a zipped song, read from memory.
+Result<std::optional<AudioTrack>> load_audio(const VideoRequest& request, Song& song) {
+  if (request.audio_path) {
+    Result<AudioTrack> audio = AudioTrack::read(*request.audio_path);
+    if (!audio) {
+      return failed(naming_audio(std::move(audio.error()), *request.audio_path));
+    }
+    return std::optional<AudioTrack>(std::move(*audio));
   }
-  Result<AudioTrack> audio = AudioTrack::read(*request.audio_path);
-  if (!audio) {
-    return failed(naming_audio(std::move(audio.error()), *request.audio_path));
+  if (song.sound) {
+    SoundMember& sound = *song.sound;
+    Result<AudioTrack> audio =
+        AudioTrack::read(SoundBytes{sound.name, std::move(sound.bytes), song.identity});
+    if (!audio) {
+      return failed(naming_audio_member(std::move(audio.error()), request.input_path, sound.name));
+    }
+    return std::optional<AudioTrack>(std::move(*audio));
   }
-  return std::optional<AudioTrack>(std::move(*audio));
+  return std::optional<AudioTrack>();
 }
 
 PictureLayout layout_for(const VideoRequest& request) {
@@ -53,8 +63,8 @@ PictureLayout layout_for(const VideoRequest& request) {
 }
 
 // Encodes and writes the whole video into `output`'s descriptor.
-Status write_video(const VideoRequest& request, const PackFile& song,
-                   std::optional<AudioTrack>& audio, TemporaryOutput& output) {
+Status write_video(const VideoRequest& request, const Song& song, std::optional<AudioTrack>& audio,
+                   TemporaryOutput& output) {
   const FrameClock clock(request.frames_per_second);
   const std::uint64_t packs = pack_count(song.bytes);
   const std::uint64_t end = std::max(packs, audio ? audio->end_pack() : 0);
@@ -89,8 +99,10 @@ Status write_video(const VideoRequest& request, const PackFile& song,
 
 Status make_video(const VideoRequest& request) {
   return with_memory_of("make video", [&]() -> Status {
-    const PackFile song = TRY(load_song(request.input_path.c_str()));
-    std::optional<AudioTrack> audio = TRY(load_audio(request));
+    // A zip's own sound is read only where --audio names none.
+    Song song = TRY(load_song(request.input_path.c_str(), OtherKinds::refuse,
+                              request.audio_path ? ZippedSound::leave : ZippedSound::read));
+    std::optional<AudioTrack> audio = TRY(load_audio(request, song));
     std::vector<FileIdentity> inputs{song.identity};
     if (audio) {
       inputs.push_back(audio->identity());

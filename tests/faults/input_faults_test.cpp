@@ -1,4 +1,5 @@
-// input_faults_test.cpp - inputs that are no pack file: folders and truncated downloads
+// input_faults_test.cpp - inputs that are no pack file: folders, truncated downloads, and files
+// of another kind
 //
 // Every operation must stop at loading with status 101, before it creates any output file. This is
 // the one place for the rule that a pack file is whole 96-byte packets.
@@ -101,6 +102,69 @@ INSTANTIATE_TEST_SUITE_P(Remainders, TruncatedInputTest,
                                             ::testing::Values(std::size_t{4}, std::size_t{24},
                                                               std::size_t{48}, std::size_t{72})),
                          truncated_case_name);
+
+struct OtherKind {
+  const char* name;
+  std::string start;  // the file's first bytes; zeros follow up to a length of no whole packet
+  std::string kind;   // what the hint says it looks like
+};
+
+void PrintTo(const OtherKind& kind, std::ostream* out) {
+  *out << kind.name;
+}
+
+// The file `kind` describes, `length` bytes long.
+std::vector<std::uint8_t> file_of_kind(const OtherKind& kind, std::size_t length) {
+  std::vector<std::uint8_t> bytes(kind.start.begin(), kind.start.end());
+  bytes.resize(length);
+  return bytes;
+}
+
+// Two MPEG-1 layer III frames at 128 kbit/s and 44.1 kHz, 417 bytes each, without a tag.
+std::string mpeg_frames() {
+  const std::string header("\xFF\xFB\x90\x00", 4);
+  return header + std::string(413, '\0') + header;
+}
+
+const OtherKind kOtherKinds[] = {
+    {"Mp3WithTag", std::string("ID3\x04\0\0\0\0\0\x10", 10), "an MP3 file"},
+    {"Mp3Frames", mpeg_frames(), "an MP3 file"},
+    {"Wav", std::string("RIFF\x24\x10\0\0WAVEfmt ", 16), "a WAV file"},
+    {"Ogg", std::string("OggS\0\x02", 6), "an Ogg file"},
+    {"Flac", "fLaC", "a FLAC file"},
+    {"M4a", std::string("\0\0\0 ftypM4A ", 12), "an MP4 or M4A file"},
+    {"Png", "\x89PNG\r\n\x1A\n", "a PNG image"},
+    {"SevenZip", "7z\xBC\xAF\x27\x1C", "a 7z archive"},
+};
+
+class OtherKindInputTest : public ::testing::TestWithParam<OtherKind> {};
+
+// A file of another kind is no .cdg cut short: padding it, as the hint says of those, would
+// change a file that no player can show. The report says what it looks like instead.
+TEST_P(OtherKindInputTest, SaysWhatItLooksLikeAndNeverHowToPadIt) {
+  const TempDir dir;
+  write_file(dir.file(kInput), file_of_kind(GetParam(), 1000));
+  const RunResult result = run_operation(dir, kOperations[0]);
+  EXPECT_EQ(result.exit_status, kFailed);
+  EXPECT_NE(result.stderr_text.find(length_report(1000 % kPacketBytes)), std::string::npos)
+      << result.stderr_text;
+  EXPECT_EQ(hint_line(result.stderr_text),
+            "input: \"in.cdg\" looks like " + GetParam().kind + ", not CD+G graphics");
+  EXPECT_EQ(result.stderr_text.find("truncate"), std::string::npos) << result.stderr_text;
+  EXPECT_EQ(folder_entries(dir), std::vector<std::string>{kInput});
+}
+
+// tilegrab takes any file of whole packets as packs, whatever its first bytes say.
+TEST_P(OtherKindInputTest, OfWholePacketsIsStillDecoded) {
+  const TempDir dir;
+  write_file(dir.file(kInput), file_of_kind(GetParam(), 10 * kPacketBytes));
+  const RunResult result = run_tilegrab({kInput, "out.png", "40"}, dir.path());
+  EXPECT_EQ(result.exit_status, 0) << result.stderr_text;
+  EXPECT_TRUE(file_exists(dir.file("out.png")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OtherKindInputTest, ::testing::ValuesIn(kOtherKinds),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 class FolderInputTest : public ::testing::TestWithParam<Operation> {};
 

@@ -80,6 +80,12 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"SongOfNoWholePacket", kRun + "short.cdg out.mp4", "  expected: 0",
                     R"(input: "short.cdg" has 4 bytes past its last whole 96-byte packet; )"
                     R"(truncate -s %96 FILE pads it with empty packs, which draw nothing)"},
+        FailureCase{"SongThatIsAnMp3", kRun + "tone.mp3 out.mp4",
+                    "the song looks like an MP3 file, not CD+G graphics; give it with --audio",
+                    R"(input: "tone.mp3")"},
+        FailureCase{"SongThatIsAWav", kRun + "--audio tone.mp3 tone.wav out.mp4",
+                    "the song looks like a WAV file, not CD+G graphics; give it with --audio",
+                    R"(input: "tone.wav")"},
         FailureCase{"EmptySongWithoutSound", kRun + "empty.cdg out.mp4",
                     "the video would have no frame: the song has no packs and no sound",
                     R"(input: "empty.cdg")"},

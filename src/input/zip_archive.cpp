@@ -1,0 +1,196 @@
+// zip_archive.cpp - a zip archive in memory, its members listed and read into memory by libzip
+#include "input/zip_archive.hpp"
+
+#include <string_view>
+
+#include "common/out_of_memory.hpp"
+#include "input/zip_library.hpp"
+
+namespace tilegrab {
+namespace {
+
+constexpr int kMebibyteShift = 20;
+
+// Zstandard's number in the zip format's list, which libzip names only from version 1.8 on.
+constexpr std::uint16_t kZstandardMethod = 93;
+
+// The methods of the zip format's list that archives of songs are found with, by their names.
+struct MethodName {
+  std::uint16_t method;
+  std::string_view name;
+};
+constexpr MethodName kMethodNames[] = {
+    {ZIP_CM_STORE, "none (stored)"}, {ZIP_CM_SHRINK, "Shrink"},       {ZIP_CM_IMPLODE, "Implode"},
+    {ZIP_CM_DEFLATE, "deflate"},     {ZIP_CM_DEFLATE64, "Deflate64"}, {ZIP_CM_BZIP2, "bzip2"},
+    {ZIP_CM_LZMA, "LZMA"},           {kZstandardMethod, "Zstandard"}, {ZIP_CM_XZ, "xz"},
+    {ZIP_CM_WAVPACK, "WavPack"},     {ZIP_CM_PPMD, "PPMd"},
+};
+
+// libzip's error as the failure of `step`; its running out of memory as ours.
+Failure zip_failure(const ZipLibrary& zip, StepName step, zip_error_t& error,
+                    SourceLocation where = SourceLocation::current()) {
+  if (zip.error_code_zip(&error) == ZIP_ER_MEMORY) {
+    return Failure::out_of_memory(step, where);
+  }
+  std::string description = zip.error_strerror(&error);
+  if (zip.error_code_zip(&error) == ZIP_ER_NOZIP) {
+    // Only files that start with a zip's signature come here, so the directory at the end of
+    // the archive is what is missing.
+    description = "no central directory at its end: the archive is cut short, or damaged";
+  }
+  return Failure(step, std::move(description), where);
+}
+
+// libzip's error in unpacking a member. Its "inconsistent" there is the member's data against
+// its headers (sizes that are not the data's), which its text does not say.
+Failure member_failure(const ZipLibrary& zip, zip_error_t& error,
+                       SourceLocation where = SourceLocation::current()) {
+  if (zip.error_code_zip(&error) == ZIP_ER_INCONS) {
+    return Failure(kUnpackMemberStep,
+                   std::string(zip.error_strerror(&error)) +
+                       " (the member's data does not match what its headers state)",
+                   where);
+  }
+  return zip_failure(zip, kUnpackMemberStep, error, where);
+}
+
+// libzip's own error object, released however reading ends.
+class ZipError {
+ public:
+  explicit ZipError(const ZipLibrary& zip) : zip_(zip) { zip_.error_init(&error_); }
+  ZipError(const ZipError&) = delete;
+  ZipError& operator=(const ZipError&) = delete;
+  ~ZipError() { zip_.error_fini(&error_); }
+  zip_error_t* get() { return &error_; }
+
+ private:
+  const ZipLibrary& zip_;
+  zip_error_t error_{};
+};
+
+struct CloseFile {
+  const ZipLibrary* zip;
+  void operator()(zip_file_t* file) const { (void)zip->fclose(file); }
+};
+using FileHandle = std::unique_ptr<zip_file_t, CloseFile>;
+
+Result<ZipMember> member_at(const ZipLibrary& zip, zip_t& archive, std::uint64_t index) {
+  zip_stat_t status;
+  zip.stat_init(&status);
+  if (zip.stat_index(&archive, index, 0, &status) != 0) {
+    return failed(zip_failure(zip, kReadZipStep, *zip.get_error(&archive)));
+  }
+  ZipMember member;
+  member.index = index;
+  member.name = (status.valid & ZIP_STAT_NAME) != 0 ? status.name : "";
+  member.size = status.size;
+  member.method = status.comp_method;
+  member.encrypted = status.encryption_method != ZIP_EM_NONE;
+  member.is_folder = member.name.ends_with('/');
+  return member;
+}
+
+// Why `member` cannot be unpacked before a byte of it is, if it cannot.
+Status check_readable(const ZipLibrary& zip, const ZipMember& member, const UnpackLimit& limit) {
+  if (member.encrypted) {
+    return failed(
+        Failure(kUnpackMemberStep, "it is encrypted, and tilegrab reads no encrypted member"));
+  }
+  if (zip.compression_method_supported(member.method, 0) == 0) {
+    const std::string_view name = zip_method_name(member.method);
+    std::string description = "compressed with ";
+    description += name.empty() ? "an unknown method" : name;
+    description += " (zip method " + std::to_string(member.method) +
+                   "), which tilegrab cannot unpack; unzip or 7z can, and zip packs the files "
+                   "again with deflate";
+    return failed(Failure(kUnpackMemberStep, std::move(description)));
+  }
+  if (member.size > limit.bytes) {
+    return failed(Failure(kUnpackMemberStep, "it would unpack to " + std::to_string(member.size) +
+                                                 " bytes, over the limit of " +
+                                                 std::to_string(limit.bytes) + " (" +
+                                                 std::to_string(limit.bytes >> kMebibyteShift) +
+                                                 " MiB) for " + std::string(limit.member_kind)));
+  }
+  return {};
+}
+
+}  // namespace
+
+void DiscardZip::operator()(zip* archive) const {
+  library->discard(archive);
+}
+
+Result<ZipArchive> ZipArchive::open(std::span<const std::uint8_t> bytes) {
+  const ZipLibrary& zip = *TRY(zip_library());
+  ZipError error(zip);
+  zip_source_t* source = zip.source_buffer_create(bytes.data(), bytes.size(), 0, error.get());
+  if (source == nullptr) {
+    return failed(zip_failure(zip, kReadZipStep, *error.get()));
+  }
+  zip_t* opened = zip.open_from_source(source, ZIP_RDONLY, error.get());
+  if (opened == nullptr) {
+    zip.source_free(source);  // the archive takes the source only when it opens
+    return failed(zip_failure(zip, kReadZipStep, *error.get()));
+  }
+  ZipArchive archive;
+  archive.archive_ = std::unique_ptr<struct zip, DiscardZip>(opened, DiscardZip{&zip});
+  const zip_int64_t count = zip.get_num_entries(opened, 0);
+  for (zip_int64_t index = 0; index < count; ++index) {
+    archive.members_.push_back(TRY(member_at(zip, *opened, static_cast<std::uint64_t>(index))));
+  }
+  return archive;
+}
+
+Result<std::vector<std::uint8_t>> ZipArchive::read(const ZipMember& member,
+                                                   const UnpackLimit& limit) const {
+  const ZipLibrary& zip = *archive_.get_deleter().library;
+  TRY(check_readable(zip, member, limit));
+  const FileHandle file(zip.fopen_index(archive_.get(), member.index, 0), CloseFile{&zip});
+  if (!file) {
+    return failed(member_failure(zip, *zip.get_error(archive_.get())));
+  }
+  std::vector<std::uint8_t> content =
+      TRY(with_memory_of(kUnpackMemberStep, [&]() -> Result<std::vector<std::uint8_t>> {
+        return std::vector<std::uint8_t>(member.size);
+      }));
+  std::uint64_t length = 0;
+  while (length < content.size()) {
+    const zip_int64_t got = zip.fread(file.get(), content.data() + length, content.size() - length);
+    if (got < 0) {
+      return failed(member_failure(zip, *zip.file_get_error(file.get())));
+    }
+    if (got == 0) {
+      break;
+    }
+    length += static_cast<std::uint64_t>(got);
+  }
+  if (length < content.size()) {
+    return failed(Failure(kUnpackMemberStep, "it unpacks to " + std::to_string(length) +
+                                                 " bytes, fewer than the " +
+                                                 std::to_string(member.size) + " it states"));
+  }
+  // One read past the stated size: the member's end, where libzip checks its CRC, or more data
+  // than it states, which is never kept.
+  std::uint8_t beyond = 0;
+  const zip_int64_t more = zip.fread(file.get(), &beyond, 1);
+  if (more < 0) {
+    return failed(member_failure(zip, *zip.file_get_error(file.get())));
+  }
+  if (more > 0) {
+    return failed(Failure(kUnpackMemberStep, "it unpacks to more than the " +
+                                                 std::to_string(member.size) + " bytes it states"));
+  }
+  return content;
+}
+
+std::string_view zip_method_name(std::uint16_t method) {
+  for (const MethodName& known : kMethodNames) {
+    if (known.method == method) {
+      return known.name;
+    }
+  }
+  return "";
+}
+
+}  // namespace tilegrab

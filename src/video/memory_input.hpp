@@ -1,0 +1,48 @@
+// memory_input.hpp - bytes in memory opened by libavformat as a file, through its own AVIO context
+//
+// The sound of a zipped song is unpacked into memory; FFmpeg reads it from there, never from a
+// temporary file. FFmpeg is given no path to open: any other file the demuxer asks for (a
+// playlist's entries, a reference in a movie) is refused, so the bytes of an archive cannot make
+// it read anything else.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/failure.hpp"
+#include "common/result.hpp"
+#include "video/av_handles.hpp"
+
+namespace tilegrab {
+
+// An input context reading `bytes`, and the bytes and the AVIO context it reads through: the
+// context is closed before they go.
+class MemoryInput {
+ public:
+  // Opens `bytes` as a media file named `name` (only its extension counts, as a hint to the
+  // probe), its streams found. Fails with `step` and FFmpeg's description.
+  static Result<std::unique_ptr<MemoryInput>> open(std::string name,
+                                                   std::vector<std::uint8_t> bytes, StepName step);
+
+  MemoryInput(const MemoryInput&) = delete;
+  MemoryInput& operator=(const MemoryInput&) = delete;
+  ~MemoryInput() = default;
+
+  AVFormatContext& context() const { return *context_; }
+
+ private:
+  explicit MemoryInput(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+
+  static int read_bytes(void* opaque, std::uint8_t* destination, int size);
+  static std::int64_t seek(void* opaque, std::int64_t offset, int whence);
+
+  // Declared in the order they are made; destroyed the other way round.
+  std::vector<std::uint8_t> bytes_;
+  std::size_t position_ = 0;
+  IoHandle io_;
+  InputHandle context_;
+};
+
+}  // namespace tilegrab
