@@ -1,7 +1,6 @@
 // screen_timeline.cpp - the song's screens, in order of their first packs, as the video's frames
 #include "video/screen_timeline.hpp"
 
-#include <algorithm>
 #include <utility>
 
 #include "video/interrupt_signals.hpp"
@@ -16,16 +15,18 @@ constexpr std::uint64_t kFramesBetweenChecks = 300;
 
 }  // namespace
 
-// At a constant rate the next tick. Otherwise the next whole multiple of the repeat interval, or
-// the screen's last pack if that comes first; the next screen's first frame when neither is
-// after `frame`.
+// At a constant rate the next tick. Otherwise the next whole multiple of the repeat interval
+// within the screen; else its last pack, when the next screen is further than kEarlyScreenPacks
+// away; else the next screen's first frame.
 std::uint64_t ScreenTimeline::next_frame(std::uint64_t frame, std::uint64_t until_frame) const {
   if (clock_.constant_rate()) {
     return frame + 1;
   }
   const std::uint64_t repeat = (frame / kRepeatPacks + 1) * kRepeatPacks;
-  const std::uint64_t next = std::min(repeat, until_frame - 1);
-  return next > frame ? next : until_frame;
+  if (repeat < until_frame) {
+    return repeat;
+  }
+  return until_frame - frame > kEarlyScreenPacks ? until_frame - 1 : until_frame;
 }
 
 bool ScreenTimeline::keyframe_due(std::uint64_t frame) {

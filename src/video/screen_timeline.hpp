@@ -16,9 +16,11 @@ namespace tilegrab {
 // to the one waiting is no new frame: the one waiting goes on.
 //
 // Without a constant rate a screen is one frame at its first pack, repeated at every whole
-// multiple of kRepeatPacks within it and at its last pack: a player that seeks to t and shows the
+// multiple of kRepeatPacks within it, and at its last pack where its last frame would otherwise
+// be more than kEarlyScreenPacks before the next screen: a player that seeks to t and shows the
 // first frame that starts at t or later (as ffmpeg -ss does) then finds the screen on at t unless
-// t is within a pack of the next screen, and never waits longer than kRepeatPacks for a picture.
+// t is within kEarlyScreenPacks of the next screen, and never waits longer than kRepeatPacks for
+// a picture.
 // At a constant rate every tick is a frame. Either way the first frame at or after every whole
 // multiple of kKeyframePacks is a keyframe, so that a seek decodes a few seconds at most.
 class ScreenTimeline {

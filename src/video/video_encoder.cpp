@@ -29,12 +29,12 @@ constexpr const char* kCompactCrf = "18";
 constexpr const char* kLosslessQp = "0";
 
 // libx264 takes the stream's level from the frame rate it is told, 1 / time base unless the
-// rate is set: 300 without a constant rate, level 4.2 at 624 x 432, which television sets and
-// cast devices refuse. Told 30, it gives level 3.0 at 624 x 432, 3.1 at 1280 x 720 and 4.0 at
-// 1920 x 1080. The stream's own timing (its VUI) stays the time base's, a tick of 1/600 s and no
-// fixed rate, and the container keeps every frame's time in packs; only the level follows this.
-// Bursts of one-pack screens, 300 frames a second while they last, go beyond the level's
-// macroblock rate.
+// rate is set: 300 without a constant rate, level 4.2 at 624 x 432, above the 4.0 or 4.1 that
+// many television sets and cast devices take. Told 30, it gives level 3.0 at 624 x 432, 3.1 at
+// 1280 x 720 and 4.0 at 1920 x 1080. The stream's own timing (its VUI) stays the time base's, a
+// tick of 1/600 s and no fixed rate, and the container keeps every frame's time in packs; only the
+// level follows this. Bursts of one-pack screens, 300 frames a second while they last, go beyond
+// the level's macroblock rate.
 constexpr AVRational kNominalRate{30, 1};
 
 // libx264's own keyframe interval counts frames: more than a keyframe interval can hold even

@@ -1,5 +1,6 @@
 // video_seek_test.cpp - seeking into a song's video shows the screen on at that time, in headless
-// Chromium and with ffmpeg -ss, inside long screens, inside the final screen and next to changes
+// Chromium, and with ffmpeg -ss but for a tenth of a second before a change; inside long
+// screens, inside the final screen and next to changes
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,48 +30,46 @@ constexpr int kScale = 2;
 constexpr double kMostMeanDifference = 3.0;
 constexpr std::size_t kSampledLongScreens = 5;
 constexpr std::size_t kSampledChanges = 10;
+// ffmpeg -ss may show the next screen up to a tenth of a second early: it shows the first frame
+// that starts at the time or later, and a screen shorter than that has no repeat.
+constexpr double kEarlyScreenPacks = 30;
 
-// A time to seek to, the pack whose snapshot is on screen then, and the first packs of the
-// screens before and after it (the wrong answers a seek could give), where they exist.
+// A time to seek to, and the first packs of the screens a seek there may show and of those it
+// must not.
 struct Sample {
   double seconds;
-  std::uint64_t pack;
-  std::vector<std::uint64_t> neighbours;
+  std::vector<std::uint64_t> shown;  // the screen on at that time first
+  std::vector<std::uint64_t> wrong;  // the screens before and after those
 };
 
-// One song's default video and the times to seek to in it.
-struct SeekVideo {
-  TempDir dir;
-  std::string song;
-  std::vector<Sample> samples;
-};
-
-// The screen index (into `screens`, their first packs) that is on at `pack`.
-std::size_t screen_at(const std::vector<std::uint64_t>& screens, std::uint64_t pack) {
-  return static_cast<std::size_t>(std::upper_bound(screens.begin(), screens.end(), pack) -
-                                  screens.begin()) -
-         1;
-}
-
-Sample sample_at(const std::vector<std::uint64_t>& screens, double pack) {
-  Sample sample{pack / kPacksPerSecond, static_cast<std::uint64_t>(pack), {}};
-  const std::size_t screen = screen_at(screens, sample.pack);
+// A seek to `pack`: the screen on then, and those before and after it. With `early`, screens
+// that begin up to a tenth of a second after it may be shown too.
+Sample sample_at(const std::vector<std::uint64_t>& screens, double pack, bool early) {
+  Sample sample{pack / kPacksPerSecond, {}, {}};
+  const auto at = static_cast<std::uint64_t>(pack);
+  auto screen = static_cast<std::size_t>(std::upper_bound(screens.begin(), screens.end(), at) -
+                                         screens.begin()) -
+                1;
+  sample.shown.push_back(at);
   if (screen > 0) {
-    sample.neighbours.push_back(screens[screen - 1]);
+    sample.wrong.push_back(screens[screen - 1]);
   }
-  if (screen + 1 < screens.size()) {
-    sample.neighbours.push_back(screens[screen + 1]);
+  const double latest = early ? pack + kEarlyScreenPacks : pack;
+  for (++screen; screen < screens.size() && static_cast<double>(screens[screen]) <= latest;
+       ++screen) {
+    sample.shown.push_back(screens[screen]);
+  }
+  if (screen < screens.size()) {
+    sample.wrong.push_back(screens[screen]);
   }
   return sample;
 }
 
 // The middles of the longest screens and of the final one, a pack and a half before the end,
 // and next to changes spread over the song: a pack and a half before and a quarter pack after,
-// where the screens on both sides last two packs or more. Within the last pack before a change,
-// a seek that takes the first frame starting at or after its time shows the next screen; these
-// times stay out of it.
-std::vector<Sample> sample_times(const std::vector<std::uint64_t>& screens, std::uint64_t packs) {
-  std::vector<Sample> samples;
+// where the screens on both sides last two packs or more.
+std::vector<double> sample_packs(const std::vector<std::uint64_t>& screens, std::uint64_t packs) {
+  std::vector<double> samples;
   std::vector<std::pair<std::uint64_t, std::size_t>> lengths;  // length, screen
   for (std::size_t k = 0; k < screens.size(); ++k) {
     const std::uint64_t end = k + 1 < screens.size() ? screens[k + 1] : packs;
@@ -81,9 +80,9 @@ std::vector<Sample> sample_times(const std::vector<std::uint64_t>& screens, std:
   longest.resize(std::min(longest.size(), kSampledLongScreens));
   longest.emplace_back(lengths.back());
   for (const auto& [length, screen] : longest) {
-    samples.push_back(sample_at(screens, static_cast<double>(screens[screen] + length / 2) + 0.5));
+    samples.push_back(static_cast<double>(screens[screen] + length / 2) + 0.5);
   }
-  samples.push_back(sample_at(screens, static_cast<double>(packs) - 1.5));
+  samples.push_back(static_cast<double>(packs) - 1.5);
   std::vector<std::size_t> changes;
   for (std::size_t k = 1; k < screens.size(); ++k) {
     if (lengths[k - 1].first >= 2 && lengths[k].first >= 2) {
@@ -92,11 +91,19 @@ std::vector<Sample> sample_times(const std::vector<std::uint64_t>& screens, std:
   }
   for (std::size_t n = 0; n < std::min(kSampledChanges, changes.size()); ++n) {
     const std::uint64_t change = screens[changes[n * changes.size() / kSampledChanges]];
-    samples.push_back(sample_at(screens, static_cast<double>(change) - 1.5));
-    samples.push_back(sample_at(screens, static_cast<double>(change) + 0.25));
+    samples.push_back(static_cast<double>(change) - 1.5);
+    samples.push_back(static_cast<double>(change) + 0.25);
   }
   return samples;
 }
+
+// One song's default video, its screens and the times to seek to in it.
+struct SeekVideo {
+  TempDir dir;
+  std::string song;
+  std::vector<std::uint64_t> screens;  // their first packs
+  std::vector<double> packs;           // the times to seek to, in packs
+};
 
 class VideoSeek : public ::testing::Test {
  protected:
@@ -112,7 +119,8 @@ class VideoSeek : public ::testing::Test {
     const RunResult made = run_tilegrab_video({song, video_->dir.file("song.mp4")});
     ASSERT_EQ(made.exit_status, 0) << made.stderr_text;
     const std::uint64_t packs = read_file(song).size() / kPackBytes;
-    video_->samples = sample_times(held_frame_starts(song, "cdg"), packs);
+    video_->screens = held_frame_starts(song, "cdg");
+    video_->packs = sample_packs(video_->screens, packs);
   }
   static void TearDownTestSuite() { video_.reset(); }
 
@@ -120,18 +128,21 @@ class VideoSeek : public ::testing::Test {
     TILEGRAB_SKIP_WITHOUT_CORPUS_PART(video_ != nullptr, corpus_dir() << "/sample_project_04.cdg");
   }
 
-  // Whether `shown` is the screen of `sample`: near it, and nearer than to its neighbours.
-  void expect_screen_of(const Sample& sample, const Picture& shown) {
-    SCOPED_TRACE(::testing::Message()
-                 << "at " << sample.seconds << " s (pack " << sample.pack << ")");
-    ASSERT_EQ(shown.rgb.size(), static_cast<std::size_t>(3 * shown.width * shown.height))
+  // Whether `picture` is one of the screens a seek to `sample` may show: near it, and nearer to
+  // it than to any it must not show.
+  static void expect_screen_of(const Sample& sample, const Picture& picture) {
+    SCOPED_TRACE(::testing::Message() << "at " << sample.seconds << " s");
+    ASSERT_EQ(picture.rgb.size(), static_cast<std::size_t>(3 * picture.width * picture.height))
         << "no frame";
-    const double right = mean_difference(shown, kScale, snapshot_pixels(video_->song, sample.pack));
-    EXPECT_LT(right, kMostMeanDifference);
-    for (const std::uint64_t neighbour : sample.neighbours) {
-      const std::vector<std::uint8_t> other = snapshot_pixels(video_->song, neighbour);
-      EXPECT_LT(right, mean_difference(shown, kScale, other))
-          << "the screen from pack " << neighbour;
+    double nearest = 255;
+    for (const std::uint64_t pack : sample.shown) {
+      nearest =
+          std::min(nearest, mean_difference(picture, kScale, snapshot_pixels(video_->song, pack)));
+    }
+    EXPECT_LT(nearest, kMostMeanDifference);
+    for (const std::uint64_t pack : sample.wrong) {
+      EXPECT_LT(nearest, mean_difference(picture, kScale, snapshot_pixels(video_->song, pack)))
+          << "the screen from pack " << pack;
     }
   }
 
@@ -162,10 +173,10 @@ TEST_F(VideoSeek, ChromiumShowsTheScreenOnAtTheTime) {
   write_file(video_->dir.file("seek.html"),
              {reinterpret_cast<const std::uint8_t*>(page.data()), page.size()});
   std::vector<std::string> arguments{"song.mp4"};
-  for (const Sample& sample : video_->samples) {
+  for (const double pack : video_->packs) {
     std::ostringstream seconds;
     seconds.precision(9);
-    seconds << sample.seconds;
+    seconds << pack / kPacksPerSecond;
     arguments.push_back(seconds.str());
   }
   const RunResult run = run_browser_script({.root = video_->dir.path(),
@@ -175,16 +186,18 @@ TEST_F(VideoSeek, ChromiumShowsTheScreenOnAtTheTime) {
                                             .viewport = "800x600"});
   TILEGRAB_SKIP_WITHOUT_BROWSER(run);
   ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
-  for (std::size_t k = 0; k < video_->samples.size(); ++k) {
-    expect_screen_of(video_->samples[k],
+  for (std::size_t k = 0; k < video_->packs.size(); ++k) {
+    expect_screen_of(sample_at(video_->screens, video_->packs[k], false),
                      shot_picture(video_->dir.file("shots/seek_" + std::to_string(k) + ".png")));
   }
 }
 
 // ffmpeg -ss decodes from the keyframe before the time and gives the first frame that starts at
-// it or later: with the repeats, the same screen.
-TEST_F(VideoSeek, FfmpegShowsTheScreenOnAtTheTime) {
-  for (const Sample& sample : video_->samples) {
+// it or later: with the repeats the same screen, or one that begins up to a tenth of a second
+// later.
+TEST_F(VideoSeek, FfmpegShowsTheScreenOnAtTheTimeOrATenthOfASecondLater) {
+  for (const double pack : video_->packs) {
+    const Sample sample = sample_at(video_->screens, pack, true);
     expect_screen_of(sample, picture_after_seek(video_->dir.file("song.mp4"), sample.seconds));
   }
 }

@@ -121,7 +121,7 @@ TEST(VideoOutput, LongScreensRepeatAndKeyframesComeByTime) {
 }
 
 // `ffmpeg -ss t` shows the first frame that starts at t or later. With the repeats that is the
-// screen on at t: inside a long screen, a pack and a half before the next one, just after a
+// screen on at t: inside a long screen, even a pack and a half before the next one, just after a
 // change and inside the final screen, up to its last pack.
 TEST(VideoOutput, SeekingLikeFfmpegShowsTheScreenOnAtThatTime) {
   Made made;
