@@ -65,6 +65,7 @@ Result<ScreenPicture> ScreenPicture::make(VideoQuality quality, const PictureLay
     return picture;
   }
   picture.pixel_format_ = AV_PIX_FMT_YUV420P;
+  picture.last_.resize(kFrameBytes);
   picture.screen_ = TRY(frame_with_buffers(AV_PIX_FMT_RGB24, kScreenWidth, kScreenHeight));
   picture.planar_ = TRY(frame_with_buffers(AV_PIX_FMT_YUV444P, kScreenWidth, kScreenHeight));
   picture.scaler_.reset(sws_getContext(kScreenWidth, kScreenHeight, AV_PIX_FMT_RGB24, kScreenWidth,
@@ -92,15 +93,25 @@ void ScreenPicture::draw(const FrameImage& screen, AVFrame& picture) {
   }
   sws_scale(scaler_.get(), screen_->data, screen_->linesize, 0, kScreenHeight, planar_->data,
             planar_->linesize);
-  for (int plane = 0; plane < kPlanes; ++plane) {
-    expand_plane(plane, picture);
+  // The picture still holds the last screen (av_frame_make_writable copies what it replaces), and
+  // most screens differ from the one before in a few rows: only those are spread again, unless
+  // the border colour, and with it the bands around the screen, has changed too.
+  const bool whole = !drawn_ || std::memcmp(source, last_.data(), kBytesPerPixel) != 0;
+  for (std::size_t row = 0; row < kFrameHeight; ++row) {
+    changed_[row] = whole || std::memcmp(source + row * kFrameRowBytes,
+                                         last_.data() + row * kFrameRowBytes, kFrameRowBytes) != 0;
   }
+  for (int plane = 0; plane < kPlanes; ++plane) {
+    expand_plane(plane, picture, whole);
+  }
+  std::memcpy(last_.data(), source, kFrameBytes);
+  drawn_ = true;
 }
 
-// One plane of the picture: the bands above and below and the sides in the sample of the
-// screen's top left pixel (its border), and each row of the screen's place from its screen row,
-// a row the one before it repeats copied.
-void ScreenPicture::expand_plane(int plane, AVFrame& picture) const {
+// One plane of the picture: with `whole`, the bands above and below and the sides in the sample
+// of the screen's top left pixel (its border); and each row of the screen's place whose screen
+// row has changed from that row, a row the one before it repeats copied.
+void ScreenPicture::expand_plane(int plane, AVFrame& picture, bool whole) const {
   const int shift = chroma_shift(plane);
   const std::vector<std::uint16_t>& columns = columns_[shift];
   const std::vector<std::uint16_t>& rows = rows_[shift];
@@ -115,11 +126,16 @@ void ScreenPicture::expand_plane(int plane, AVFrame& picture) const {
   const int inner_end = top + static_cast<int>(rows.size());
   const std::uint8_t border = source[0];
 
-  fill_rows(target, stride, 0, top, width, border);
-  fill_rows(target, stride, inner_end, layout_.height >> shift, width, border);
+  if (whole) {
+    fill_rows(target, stride, 0, top, width, border);
+    fill_rows(target, stride, inner_end, layout_.height >> shift, width, border);
+  }
   for (int row = top; row < inner_end; ++row) {
     std::uint8_t* line = target + static_cast<std::ptrdiff_t>(row) * stride;
     const std::size_t inner_row = static_cast<std::size_t>(row - top);
+    if (!changed_[rows[inner_row]]) {
+      continue;
+    }
     if (inner_row > 0 && rows[inner_row] == rows[inner_row - 1]) {
       std::memcpy(line, line - stride, static_cast<std::size_t>(width));
       continue;

@@ -1,6 +1,7 @@
 // screen_picture.hpp - a screen drawn into the encoder's picture: scaled, placed and framed
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -32,7 +33,7 @@ class ScreenPicture {
  private:
   ScreenPicture() = default;
 
-  void expand_plane(int plane, AVFrame& picture) const;
+  void expand_plane(int plane, AVFrame& picture, bool whole) const;
 
   AVPixelFormat pixel_format_ = AV_PIX_FMT_NONE;
   PictureLayout layout_;
@@ -45,6 +46,10 @@ class ScreenPicture {
   // the screen's place in the picture shows.
   std::vector<std::uint16_t> columns_[2];
   std::vector<std::uint16_t> rows_[2];
+  // The screen drawn last, and which of its rows the one drawn now changes.
+  std::vector<std::uint8_t> last_;
+  bool drawn_ = false;
+  std::array<bool, kFrameHeight> changed_{};
 };
 
 }  // namespace tilegrab
