@@ -22,8 +22,10 @@ find_package(tl-expected REQUIRED)
 find_package(hwy REQUIRED)
 
 # FFmpeg's libraries encode and mux tilegrab-video's videos (src/video/): libavcodec's H.264
-# encoders (libx264), libavformat's containers, libswscale's colour conversion.
-pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libavutil)
+# encoders (libx264) and its AAC encoder, libavformat's containers, libswscale's colour
+# conversion, libswresample's conversion of sound to the AAC encoder's rate and channels.
+pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libswresample
+  libavutil)
 
 # libzip reads the zip archives that songs come in (src/input/zip_archive.cpp): the archive's
 # directory first, then only the members a song needs, each unpacked into memory with its CRC

@@ -7,12 +7,14 @@ packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev libicu-dev libpng-
 # Both programs read songs from zip archives with libzip. The tests make archives with Info-ZIP's
 # zip and, for Deflate64 (which Windows tools write and no library here unpacks), with 7-Zip.
 packages+=(libzip-dev zip 7zip)
-# tilegrab-video encodes with FFmpeg's libraries, found through pkg-config; its tests make sound
-# and read the videos back with the ffmpeg and ffprobe programs.
-packages+=(libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg)
+# tilegrab-video encodes with FFmpeg's libraries, found through pkg-config (libswresample for the
+# sound it encodes as AAC); its tests make sound and read the videos back with the ffmpeg and
+# ffprobe programs.
+packages+=(libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg)
 # The browser tests drive Debian's Chromium, headless, through playwright-core (an npm package,
-# installed below into tests/browser/node_modules from its lock file).
-packages+=(chromium nodejs)
+# installed below into tests/browser/node_modules from its lock file). The web player they test
+# is built for WebAssembly with emscripten (scripts/build-web.sh).
+packages+=(chromium nodejs emscripten)
 # Fuzzing, the clang build, the formatting check, the man-page lint, the memcheck run and the
 # package check (lintian) need these too. CI systems set CI (and .ci/run does), so there the
 # README's build command installs everything in one run.

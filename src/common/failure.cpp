@@ -4,9 +4,11 @@
 namespace tilegrab {
 namespace {
 
-// Short enough for the string's own small buffer, so this description never allocates.
+// Short enough for the string's own small buffer, so this description never allocates. A 32-bit
+// string's buffer is shorter; the one 32-bit build, for WebAssembly, runs out of memory by
+// aborting and never makes this failure.
 constexpr std::string_view kOutOfMemory = "out of memory";
-static_assert(kOutOfMemory.size() < sizeof(std::string));
+static_assert(sizeof(void*) < sizeof(std::uint64_t) || kOutOfMemory.size() < sizeof(std::string));
 
 }  // namespace
 

@@ -1,7 +1,6 @@
 // color256_rows.cpp - frame rows of two planes that form one 8-bit colour index
 #include "render/color256_rows.hpp"
 
-#include <bit>
 #include <cstring>
 
 namespace tilegrab {
@@ -12,7 +11,9 @@ Color256Table make_color256_table(const std::array<Rgb, kPalette256Size>& palett
     const Rgb& color = palette_256_rgb[entry];
     const std::array<std::uint8_t, sizeof(std::uint32_t)> bytes{color.red, color.green, color.blue,
                                                                 0};
-    table[entry] = std::bit_cast<std::uint32_t>(bytes);
+    // The bytes in memory order, as std::bit_cast would give them (the WebAssembly build's libc++
+    // has no std::bit_cast).
+    std::memcpy(&table[entry], bytes.data(), sizeof(std::uint32_t));
   }
   return table;
 }

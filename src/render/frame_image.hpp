@@ -19,8 +19,9 @@ inline constexpr std::size_t kFrameBytes = kFrameRowBytes * kFrameHeight;    // 
 // handed on, never duplicated by accident.
 class FrameImage {
  public:
-  // The bytes start undefined; the renderer writes every one of them.
-  FrameImage() : bytes_(std::make_unique_for_overwrite<std::uint8_t[]>(kFrameBytes)) {}
+  // The bytes start undefined; the renderer writes every one of them. (A new[] without an
+  // initialiser is std::make_unique_for_overwrite, which the WebAssembly build's libc++ lacks.)
+  FrameImage() : bytes_(new std::uint8_t[kFrameBytes]) {}
 
   std::span<std::uint8_t, kFrameBytes> bytes() {
     return std::span<std::uint8_t, kFrameBytes>(bytes_.get(), kFrameBytes);

@@ -152,4 +152,17 @@ Result<AudioTrack> AudioTrack::read(AudioInput input) {
   return track;
 }
 
+AudioTrack AudioTrack::of_packets(CodecParametersHandle parameters, AVRational time_base,
+                                  const FileIdentity& identity, SongTags tags,
+                                  std::vector<PacketHandle> packets, std::uint64_t end_pack) {
+  AudioTrack track;
+  track.parameters_ = std::move(parameters);
+  track.time_base_ = time_base;
+  track.identity_ = identity;
+  track.tags_ = std::move(tags);
+  track.packets_ = std::move(packets);
+  track.end_pack_ = end_pack;
+  return track;
+}
+
 }  // namespace tilegrab

@@ -33,6 +33,13 @@ class AudioTrack {
   // stream".
   static Result<AudioTrack> read(AudioInput input);
 
+  // A track of packets made rather than read (the sound encoded again): their codec's
+  // parameters and time base, the identity and the tags of the file they came from, and where
+  // the sound ends.
+  static AudioTrack of_packets(CodecParametersHandle parameters, AVRational time_base,
+                               const FileIdentity& identity, SongTags tags,
+                               std::vector<PacketHandle> packets, std::uint64_t end_pack);
+
   const AVCodecParameters& parameters() const { return *parameters_; }
   AVRational time_base() const { return time_base_; }
   const FileIdentity& identity() const { return identity_; }

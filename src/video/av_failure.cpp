@@ -56,6 +56,10 @@ void capture_ffmpeg_log() {
   av_log_set_callback(keep_error_lines);
 }
 
+void forget_ffmpeg_error_line() {
+  (void)take_last_error_line();
+}
+
 Failure av_failure(StepName step, int error, SourceLocation where) {
   std::array<char, AV_ERROR_MAX_STRING_SIZE> code_text{};
   av_strerror(error, code_text.data(), code_text.size());

@@ -11,6 +11,10 @@ namespace tilegrab {
 // tilegrab-video's own report. Call once before any other FFmpeg call.
 void capture_ffmpeg_log();
 
+// Forgets the error line FFmpeg's log gave last, for a call whose failure is an answer rather
+// than a failure of the run (whether a container takes a stream).
+void forget_ffmpeg_error_line();
+
 // The failure of `step` for FFmpeg's error code `error` (a negative AVERROR): FFmpeg's text for
 // the code, then the last error line its log gave since the previous av_failure, if any.
 Failure av_failure(StepName step, int error, SourceLocation where = SourceLocation::current());

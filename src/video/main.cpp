@@ -8,6 +8,7 @@
 #include "input/run_program.hpp"
 #include "video/av_failure.hpp"
 #include "video/interrupt_signals.hpp"
+#include "video/library_run.hpp"
 #include "video/make_video.hpp"
 #include "video/video_command_line.hpp"
 
@@ -30,8 +31,20 @@ int run(std::span<const char* const> arguments) {
     (void)write_standard_error({kProgram, ": ", usage->problem, "\n", kVideoUsageText, "\n"});
     return kUsageStatus;
   }
-  const int status =
-      run_program(kProgram, [&] { return make_video(std::get<VideoRequest>(command)); });
+  int status = kSuccessExitStatus;
+  if (const auto* library = std::get_if<LibraryRequest>(&command)) {
+    // The summary has told of every song that failed; the status only says that one did.
+    bool every_song_made = false;
+    status = run_program(kProgram, [&]() -> Status {
+      every_song_made = TRY(run_library(*library));
+      return {};
+    });
+    if (status == kSuccessExitStatus && !every_song_made) {
+      status = kFailureExitStatus;
+    }
+  } else {
+    status = run_program(kProgram, [&] { return make_video(std::get<VideoRequest>(command)); });
+  }
   // An interrupted run has cleaned up and reported; it ends as the signal would have ended it.
   if (const int signal = interrupting_signal(); status != kSuccessExitStatus && signal != 0) {
     end_by_signal(signal);

@@ -16,14 +16,18 @@
 
 #include "common/file_hint.hpp"
 #include "common/out_of_memory.hpp"
+#include "common/quoted_path.hpp"
+#include "common/standard_error.hpp"
 #include "decoder/pack.hpp"
 #include "holds/hold_pass.hpp"
 #include "input/song_source.hpp"
+#include "video/audio_encoder.hpp"
 #include "video/audio_track.hpp"
 #include "video/picture_layout.hpp"
 #include "video/progress_line.hpp"
 #include "video/screen_sink.hpp"
 #include "video/screen_timeline.hpp"
+#include "video/sound_beside.hpp"
 #include "video/temporary_output.hpp"
 #include "video/video_encoder.hpp"
 #include "video/video_file.hpp"
@@ -33,26 +37,90 @@ namespace {
 
 // Every screen comes with the pass at threshold 0: each hold is shown at its first pack.
 constexpr std::uint64_t kEveryHold = 0;
+constexpr StepName kAudioStep = "copy audio";
+constexpr std::int64_t kBitsPerKilobit = 1000;
 
-// The sound --audio names, else the one of a zipped song, read from memory.
-Result<std::optional<AudioTrack>> load_audio(const VideoRequest& request, Song& song) {
+// Where the song's sound comes from, and whether it was found rather than named.
+struct SoundSource {
+  std::optional<std::string> path;  // a file; none for the sound member of a zipped song
+  bool found = false;
+};
+
+// --audio's file; none with --no-audio; else a zipped song's own sound, or the one beside the
+// song.
+std::optional<SoundSource> sound_source(const VideoRequest& request, const Song& song) {
   if (request.audio_path) {
-    Result<AudioTrack> audio = AudioTrack::read(*request.audio_path);
-    if (!audio) {
-      return failed(naming_audio(std::move(audio.error()), *request.audio_path));
-    }
-    return std::optional<AudioTrack>(std::move(*audio));
+    return SoundSource{*request.audio_path};
+  }
+  if (request.no_audio) {
+    return std::nullopt;
   }
   if (song.sound) {
-    SoundMember& sound = *song.sound;
-    Result<AudioTrack> audio =
-        AudioTrack::read(SoundBytes{sound.name, std::move(sound.bytes), song.identity});
-    if (!audio) {
-      return failed(naming_audio_member(std::move(audio.error()), request.input_path, sound.name));
-    }
-    return std::optional<AudioTrack>(std::move(*audio));
+    return SoundSource{std::nullopt, true};
   }
-  return std::optional<AudioTrack>();
+  std::optional<std::string> beside = sound_beside(request.input_path, request.output_path);
+  if (!beside) {
+    return std::nullopt;
+  }
+  return SoundSource{*std::move(beside), true};
+}
+
+// `failure` with the hint that names the sound: its file, or the zip and the member.
+Failure naming_sound(Failure failure, const VideoRequest& request, const Song& song,
+                     const SoundSource& source) {
+  if (source.path) {
+    return naming_audio(std::move(failure), *source.path);
+  }
+  return naming_audio_member(std::move(failure), request.input_path, song.sound->name);
+}
+
+// The sound's file read, or the zip's member read from memory.
+Result<std::optional<AudioTrack>> load_audio(const VideoRequest& request, Song& song,
+                                             const std::optional<SoundSource>& source) {
+  if (!source) {
+    return std::optional<AudioTrack>();
+  }
+  Result<AudioTrack> audio =
+      source->path ? AudioTrack::read(*source->path)
+                   : AudioTrack::read(
+                         SoundBytes{song.sound->name, std::move(song.sound->bytes), song.identity});
+  if (!audio) {
+    return failed(naming_sound(std::move(audio.error()), request, song, *source));
+  }
+  return std::optional<AudioTrack>(std::move(*audio));
+}
+
+// The sound as the container holds it: the track as it is, or encoded as AAC. Says which sound
+// was taken where the command line did not name it, and that it was encoded where it was.
+Status fit_sound_to(const VideoFile& container, const VideoRequest& request, const Song& song,
+                    const std::optional<SoundSource>& source, std::optional<AudioTrack>& audio) {
+  if (!audio) {
+    return {};
+  }
+  std::string line = "tilegrab-video: sound from ";
+  if (source->path) {
+    append_quoted_path(line, *source->path);
+  } else {
+    append_quoted_path(line, song.sound->name);
+    line += " in ";
+    append_quoted_path(line, request.input_path);
+  }
+  const AVCodecID codec = audio->parameters().codec_id;
+  if (!container.holds_sound(audio->parameters())) {
+    if (!container.holds_codec(AV_CODEC_ID_AAC)) {
+      return failed(
+          Failure(kAudioStep, std::string("the container cannot hold ") + avcodec_get_name(codec) +
+                                  " sound, nor AAC; .mp4, .mkv and .mov files hold both"));
+    }
+    Result<AudioTrack> encoded = encode_as_aac(*audio, container.wants_global_header());
+    if (!encoded) {
+      return failed(naming_sound(std::move(encoded.error()), request, song, *source));
+    }
+    audio = std::move(*encoded);
+    return print_line(line + ", " + avcodec_get_name(codec) + " encoded as AAC at " +
+                      std::to_string(kAacBitRate / kBitsPerKilobit) + " kb/s");
+  }
+  return source->found ? print_line(line) : Status{};
 }
 
 PictureLayout layout_for(const VideoRequest& request) {
@@ -63,7 +131,8 @@ PictureLayout layout_for(const VideoRequest& request) {
 }
 
 // Encodes and writes the whole video into `output`'s descriptor.
-Status write_video(const VideoRequest& request, const Song& song, std::optional<AudioTrack>& audio,
+Status write_video(const VideoRequest& request, const Song& song,
+                   const std::optional<SoundSource>& source, std::optional<AudioTrack>& audio,
                    TemporaryOutput& output) {
   const FrameClock clock(request.frames_per_second);
   const std::uint64_t packs = pack_count(song.bytes);
@@ -75,6 +144,7 @@ Status write_video(const VideoRequest& request, const Song& song, std::optional<
   }
   const std::unique_ptr<VideoFile> container =
       TRY(VideoFile::open(request.output_path, output.descriptor()));
+  TRY(fit_sound_to(*container, request, song, source, audio));
   const std::unique_ptr<VideoEncoder> encoder = TRY(VideoEncoder::open(
       request.quality, clock, layout_for(request), container->wants_global_header()));
   TRY(container->start(encoder->context(), audio ? &*audio : nullptr));
@@ -99,10 +169,12 @@ Status write_video(const VideoRequest& request, const Song& song, std::optional<
 
 Status make_video(const VideoRequest& request) {
   return with_memory_of("make video", [&]() -> Status {
-    // A zip's own sound is read only where --audio names none.
+    // A zip's own sound is read only where the command line names none and asks for one.
+    const bool sound_named = request.audio_path || request.no_audio;
     Song song = TRY(load_song(request.input_path.c_str(), OtherKinds::refuse,
-                              request.audio_path ? ZippedSound::leave : ZippedSound::read));
-    std::optional<AudioTrack> audio = TRY(load_audio(request, song));
+                              sound_named ? ZippedSound::leave : ZippedSound::read));
+    const std::optional<SoundSource> source = sound_source(request, song);
+    std::optional<AudioTrack> audio = TRY(load_audio(request, song, source));
     std::vector<FileIdentity> inputs{song.identity};
     if (audio) {
       inputs.push_back(audio->identity());
@@ -111,7 +183,7 @@ Status make_video(const VideoRequest& request) {
     if (!output) {
       return failed(naming_output(std::move(output.error()), request.output_path));
     }
-    Status written = write_video(request, song, audio, *output);
+    Status written = write_video(request, song, source, audio, *output);
     if (written) {
       written = output->commit();
     }

@@ -6,10 +6,11 @@
 
 namespace tilegrab {
 
-// Reads the song (and its sound), decodes every pack once, and writes the video under a
-// temporary name beside `request.output_path`, renamed into place only when everything is
-// written. On every failure, a caught signal included, the temporary file is gone before this
-// returns.
+// Reads the song and its sound (the file --audio names, or the one beside the song, said on
+// standard error; sound the container cannot hold is encoded as AAC, which is said too), decodes
+// every pack once, and writes the video under a temporary name beside `request.output_path`,
+// renamed into place only when everything is written. On every failure, a caught signal
+// included, the temporary file is gone before this returns.
 Status make_video(const VideoRequest& request);
 
 }  // namespace tilegrab

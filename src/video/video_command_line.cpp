@@ -2,7 +2,9 @@
 #include "video/video_command_line.hpp"
 
 #include <getopt.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <utility>
@@ -19,15 +21,26 @@ namespace tilegrab {
 
 const std::string_view kVideoHelpText =
     "usage: tilegrab-video [options] song.cdg video.mp4\n"
+    "       tilegrab-video [options] FOLDER... [song.cdg...]\n"
     "\n"
     "Makes one video of a karaoke song's graphics: every screen from its first pack until the\n"
-    "next one, 300 packs a second, with the song's sound if it is given. The video's container\n"
-    "follows its name's extension (.mp4, .mov, .mkv).\n"
+    "next one, 300 packs a second, with the song's sound. The video's container follows its\n"
+    "name's extension (.mp4, .mov, .mkv). The sound is a zipped song's own, or else the file\n"
+    "beside the song of the same name, any case, ending in .mp3, .ogg, .wav, .flac or .m4a\n"
+    "(the first of these there is), unless --audio or --no-audio says otherwise; a line on\n"
+    "standard error names it. Sound the container cannot hold is encoded as AAC at 192 kb/s;\n"
+    "other sound is copied as it is.\n"
+    "\n"
+    "With a folder among the paths, every song below each folder (.cdg and .zip files, any\n"
+    "case), and every song named, gets its video beside it, several at a time; a song whose\n"
+    "video is newer than the song and its sound is left as it is. A summary of the songs\n"
+    "converted, skipped and failed ends the run.\n"
     "\n"
     "options:\n"
-    "  --audio FILE   copy the sound of FILE (song.mp3) into the video, starting with the first\n"
+    "  --audio FILE   the sound of FILE (song.mp3) in the video, starting with the first\n"
     "                 pack, and its title, artist and album; the last screen stays until the\n"
     "                 sound ends if that is later\n"
+    "  --no-audio     a video without sound, even where a sound lies beside the song\n"
     "  --mode MODE    cdg (the default: graphics packs only) or cdeg (extended graphics too)\n"
     "  --height N     a 16:9 picture N pixels high (even, 216 to 4320; 1080 for a TV): the\n"
     "                 screen scaled by the largest whole number that fits, in its border colour;\n"
@@ -40,21 +53,33 @@ const std::string_view kVideoHelpText =
     "  -h, --help     show this text\n"
     "  --version      show the version\n"
     "\n"
+    "options for folders:\n"
+    "  --format EXT   the videos' container: mp4 (the default), mkv or mov\n"
+    "  --out-dir DIR  the videos under DIR, in folders as the songs are below their folder\n"
+    "  --jobs N       N songs at once (1 to 256); by default as many as keep the processors\n"
+    "                 busy\n"
+    "\n"
     "Exit status: 0 done, 2 a wrong command line, 101 a failure (reported on standard error;\n"
-    "no video is left then).";
+    "no video is left then), or with folders: some song failed.";
 
 const std::string_view kVideoVersionText = "tilegrab-video " TILEGRAB_VERSION;
 
 const std::string_view kVideoUsageText =
-    "usage: tilegrab-video [--audio FILE] [--mode cdg|cdeg] [--height N] [--fps RATE] "
-    "[--lossless]\n"
-    "                      song.cdg video.mp4\n"
+    "usage: tilegrab-video [--audio FILE | --no-audio] [--mode cdg|cdeg] [--height N] "
+    "[--fps RATE]\n"
+    "                      [--lossless] song.cdg video.mp4\n"
+    "       tilegrab-video [options] [--format mp4|mkv|mov] [--out-dir DIR] [--jobs N] FOLDER... "
+    "[song.cdg...]\n"
     "Try 'tilegrab-video --help' for more.";
 
 namespace {
 
 // The smallest picture that holds the screen whole.
 constexpr std::uint64_t kMinPictureHeight = 216;
+constexpr std::uint64_t kMaxJobs = 256;
+
+// The containers a folder's videos may be made in, by the extension they get.
+constexpr std::array<std::string_view, 3> kLibraryFormats{"mp4", "mkv", "mov"};
 
 // Codes of the long options without a letter, past every character.
 constexpr int kFirstLongOption = 128;
@@ -62,23 +87,41 @@ constexpr int kFirstLongOption = 128;
 enum OptionCode : int {
   kHelp = 'h',
   kAudio = kFirstLongOption,
+  kNoAudio,
   kMode,
   kFps,
   kHeight,
   kLossless,
+  kFormat,
+  kOutDir,
+  kJobs,
   kVersion,
 };
 
-constexpr std::array<option, 8> kOptions{{
+constexpr std::array<option, 12> kOptions{{
     {"audio", required_argument, nullptr, kAudio},
+    {"no-audio", no_argument, nullptr, kNoAudio},
     {"mode", required_argument, nullptr, kMode},
     {"fps", required_argument, nullptr, kFps},
     {"height", required_argument, nullptr, kHeight},
     {"lossless", no_argument, nullptr, kLossless},
+    {"format", required_argument, nullptr, kFormat},
+    {"out-dir", required_argument, nullptr, kOutDir},
+    {"jobs", required_argument, nullptr, kJobs},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
 }};
+
+// The options that shape a run over folders rather than one song's video; every other option
+// that a command line gives is handed on to each song's run.
+constexpr std::array<int, 3> kLibraryOptions{kFormat, kOutDir, kJobs};
+// --audio names one song's sound, and help and version end the run before any song.
+constexpr std::array<int, 3> kNotHandedOn{kAudio, kHelp, kVersion};
+
+bool is_one_of(int code, std::span<const int> codes) {
+  return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
 
 std::string quoted(std::string_view text) {
   return quote_for_message(text);
@@ -117,6 +160,24 @@ OptionProblem read_height(std::string_view text, std::optional<std::uint32_t>& h
   return std::nullopt;
 }
 
+OptionProblem read_jobs(std::string_view text, std::optional<std::size_t>& jobs) {
+  const auto number = read_number(text);
+  const auto* value = std::get_if<std::uint64_t>(&number);
+  if (value == nullptr || *value < 1 || *value > kMaxJobs) {
+    return UsageError{"--jobs " + quoted(text) + ": expected a whole number from 1 to 256"};
+  }
+  jobs = static_cast<std::size_t>(*value);
+  return std::nullopt;
+}
+
+OptionProblem read_format(std::string_view text, std::string& extension) {
+  if (std::find(kLibraryFormats.begin(), kLibraryFormats.end(), text) == kLibraryFormats.end()) {
+    return UsageError{"--format " + quoted(text) + R"(: expected "mp4", "mkv" or "mov")"};
+  }
+  extension = text;
+  return std::nullopt;
+}
+
 // getopt_long permutes its argument array, so it works on a copy with the program name first
 // and a null pointer last.
 std::vector<char*> getopt_copy(std::span<const char* const> arguments) {
@@ -139,9 +200,24 @@ std::string rejected_option(const std::vector<char*>& argv, int letter) {
   return argv[static_cast<std::size_t>(optind) - 1];
 }
 
+// The option of `code` as one argument, "--name" or "--name=value", for a song's run; "--name"
+// without a value.
+std::string as_one_argument(int code, const char* value) {
+  const auto* entry = std::find_if(kOptions.begin(), kOptions.end(),
+                                   [code](const option& known) { return known.val == code; });
+  std::string argument = std::string("--") + entry->name;
+  if (entry->has_arg != no_argument && value != nullptr) {
+    argument += '=';
+    argument += value;
+  }
+  return argument;
+}
+
 // What the options ask for; help and version are answered only once every option is read.
 struct Options {
   VideoRequest request;
+  LibraryRequest library;
+  std::optional<int> first_library_option;  // for the refusal of one with a single song
   bool help = false;
   bool version = false;
 };
@@ -158,6 +234,10 @@ OptionProblem apply_option(int code, const std::vector<char*>& argv, Options& op
     case kAudio:
       options.request.audio_path = std::string(optarg);
       return std::nullopt;
+    case kNoAudio:
+      options.request.no_audio = true;
+      options.library.no_audio = true;
+      return std::nullopt;
     case kLossless:
       options.request.quality = VideoQuality::Lossless;
       return std::nullopt;
@@ -167,6 +247,13 @@ OptionProblem apply_option(int code, const std::vector<char*>& argv, Options& op
       return read_fps(optarg, options.request.frames_per_second);
     case kHeight:
       return read_height(optarg, options.request.height);
+    case kFormat:
+      return read_format(optarg, options.library.extension);
+    case kOutDir:
+      options.library.out_dir = std::string(optarg);
+      return std::nullopt;
+    case kJobs:
+      return read_jobs(optarg, options.library.jobs);
     case ':':
       return UsageError{"option " + quoted(rejected_option(argv, optopt)) + " needs a value"};
     default:
@@ -188,7 +275,19 @@ OptionProblem read_options(std::vector<char*>& argv, Options& options) {
     if (OptionProblem problem = apply_option(code, argv, options)) {
       return problem;
     }
+    if (is_one_of(code, kLibraryOptions)) {
+      if (!options.first_library_option) {
+        options.first_library_option = code;
+      }
+    } else if (!is_one_of(code, kNotHandedOn)) {
+      options.library.song_options.push_back(as_one_argument(code, optarg));
+    }
   }
+}
+
+bool is_folder(const char* path) {
+  struct stat status {};
+  return ::stat(path, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 // The song's and the video's path, the two arguments that are not options, into `request`.
@@ -200,6 +299,18 @@ OptionProblem read_paths(std::span<char* const> paths, VideoRequest& request) {
   request.input_path = paths[0];
   request.output_path = paths[1];
   return std::nullopt;
+}
+
+// With a folder among the paths: the run over folders, with what a single song's options
+// cannot ask for there.
+VideoCommand library_command(std::span<char* const> paths, Options& options) {
+  if (options.request.audio_path) {
+    return UsageError{
+        "--audio names the sound of one song; with a folder each song's sound is "
+        "the one beside it"};
+  }
+  options.library.paths.assign(paths.begin(), paths.end());
+  return std::move(options.library);
 }
 
 }  // namespace
@@ -221,9 +332,21 @@ VideoCommand parse_video_command_line(std::span<const char* const> arguments) {
         "--height and --lossless do not go together: a lossless video is the "
         "screen's own 312 x 216"};
   }
+  if (options.request.audio_path && options.request.no_audio) {
+    return UsageError{"--audio and --no-audio ask for opposite things"};
+  }
   // Past the options and before the null pointer at the end.
-  const auto paths = std::span<char* const>(argv).subspan(static_cast<std::size_t>(optind));
-  if (OptionProblem problem = read_paths(paths.first(paths.size() - 1), options.request)) {
+  const auto all = std::span<char* const>(argv).subspan(static_cast<std::size_t>(optind));
+  const auto paths = all.first(all.size() - 1);
+  if (std::any_of(paths.begin(), paths.end(), is_folder)) {
+    return library_command(paths, options);
+  }
+  if (options.first_library_option) {
+    const std::string name = as_one_argument(*options.first_library_option, nullptr);
+    return UsageError{"option " + quoted(name.substr(0, name.find('='))) +
+                      " goes with folders of songs"};
+  }
+  if (OptionProblem problem = read_paths(paths, options.request)) {
     return *std::move(problem);
   }
   return std::move(options.request);

@@ -27,10 +27,13 @@ struct UsageError {
   std::string problem;
 };
 
-using VideoCommand = std::variant<ShowHelp, ShowVersion, UsageError, VideoRequest>;
+using VideoCommand = std::variant<ShowHelp, ShowVersion, UsageError, VideoRequest, LibraryRequest>;
 
 // Reads the arguments after the program path, GNU style: options before, between or after the
-// two paths, "--opt value" or "--opt=value", and "--" before paths that start with '-'.
+// paths, "--opt value" or "--opt=value", and "--" before paths that start with '-'. Two paths
+// of which neither is a folder are one song and its video (a VideoRequest); with a folder among
+// the paths, each path is a folder of songs or a song (a LibraryRequest), which --audio cannot
+// go with. --format, --out-dir and --jobs go with folders only.
 VideoCommand parse_video_command_line(std::span<const char* const> arguments);
 
 }  // namespace tilegrab

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -152,6 +153,49 @@ Status add_tags(AVFormatContext& context, const SongTags& tags) {
   return {};
 }
 
+// A writer that takes every byte and keeps none, for a muxer set up only to see whether it takes
+// a stream; it seeks anywhere, as the file's descriptor does, since MP4's muxer wants that.
+int discard_bytes(void*, std::uint8_t*, int size) {
+  return size;
+}
+
+std::int64_t seek_nowhere(void*, std::int64_t offset, int whence) {
+  return (whence & AVSEEK_SIZE) != 0 ? AVERROR(ENOSYS) : offset;
+}
+
+// Whether the muxer of `format` takes a stream of `sound` when it is set up
+// (avformat_init_output), before any byte is written.
+bool muxer_takes(const AVOutputFormat& format, const AVCodecParameters& sound) {
+  Result<OutputHandle> context = output_context(format);
+  BytesHandle buffer(static_cast<std::uint8_t*>(av_malloc(kIoBufferBytes)));
+  if (!context || !buffer) {
+    return false;
+  }
+  IoHandle io(avio_alloc_context(buffer.get(), kIoBufferBytes, 1, nullptr, nullptr, discard_bytes,
+                                 seek_nowhere));
+  if (!io) {
+    return false;
+  }
+  (void)buffer.release();  // the context's now
+  AVFormatContext& muxer = **context;
+  muxer.pb = io.get();
+  muxer.flags |= AVFMT_FLAG_CUSTOM_IO;
+  AVStream* stream = avformat_new_stream(&muxer, nullptr);
+  if (stream == nullptr || avcodec_parameters_copy(stream->codecpar, &sound) < 0) {
+    return false;
+  }
+  stream->codecpar->codec_tag = 0;
+  stream->time_base = AVRational{1, sound.sample_rate > 0 ? sound.sample_rate : 1};
+  const int set_up = avformat_init_output(&muxer, nullptr);
+  forget_ffmpeg_error_line();
+  return set_up >= 0;
+}
+
+// Codecs that FFmpeg writes into a container without a registered place for them there.
+bool has_no_registered_place(const AVOutputFormat& format, AVCodecID codec) {
+  return codec == AV_CODEC_ID_VORBIS && std::string_view(format.name) == "mp4";
+}
+
 }  // namespace
 
 Result<std::unique_ptr<VideoFile>> VideoFile::open(const std::string& output_path, int descriptor) {
@@ -200,6 +244,16 @@ bool VideoFile::wants_global_header() const {
   return (context_->oformat->flags & AVFMT_GLOBALHEADER) != 0;
 }
 
+bool VideoFile::holds_codec(AVCodecID codec) const {
+  return avformat_query_codec(context_->oformat, codec, FF_COMPLIANCE_NORMAL) == 1;
+}
+
+bool VideoFile::holds_sound(const AVCodecParameters& sound) const {
+  return holds_codec(sound.codec_id) &&
+         !has_no_registered_place(*context_->oformat, sound.codec_id) &&
+         muxer_takes(*context_->oformat, sound);
+}
+
 Status VideoFile::check_written(int result) {
   if (writer_.error != 0) {
     return failed(Failure(kWriteStep, os_error_text(writer_.error)));
@@ -228,9 +282,9 @@ Status VideoFile::start(const AVCodecContext& encoder, AudioTrack* audio) {
   }
   if (audio != nullptr) {
     const AVCodecID codec = audio->parameters().codec_id;
-    if (avformat_query_codec(context_->oformat, codec, FF_COMPLIANCE_NORMAL) != 1) {
+    if (!holds_codec(codec)) {
       return failed(Failure(kAudioStep, std::string("the container cannot hold ") +
-                                            avcodec_get_name(codec) + " sound; a .mkv file can"));
+                                            avcodec_get_name(codec) + " sound"));
     }
     AVStream* sound = avformat_new_stream(context_.get(), nullptr);
     if (sound == nullptr) {

@@ -36,6 +36,16 @@ class VideoFile {
   // Whether the container keeps the streams' parameters in its header.
   bool wants_global_header() const;
 
+  // Whether the container holds sound of these parameters as it is, for players to read:
+  // FFmpeg says that it holds the codec at its normal strictness, the muxer takes the stream
+  // when it is set up (it refuses FLAC in MP4, which FFmpeg holds experimental, and FLAC and
+  // Opus in MOV), and the codec has a registered place in the container (Vorbis in MP4 has
+  // none; FFmpeg writes it in a form of its own that players do not read).
+  bool holds_sound(const AVCodecParameters& sound) const;
+
+  // Whether it holds `codec` at all, as FFmpeg says at its normal strictness.
+  bool holds_codec(AVCodecID codec) const;
+
   // Adds the video stream of `encoder` (opened), then the copy of `audio` if there is one, and
   // writes the header. Fails with "write video file", or "copy audio" when the container cannot
   // hold the sound's codec.

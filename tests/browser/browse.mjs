@@ -2,11 +2,12 @@
 //
 //   node browse.mjs --root DIR --script FILE.mjs --out OUTDIR [--viewport WIDTHxHEIGHT] [ARG...]
 //
-// FILE.mjs exports a default async function ({ page, baseUrl, shoot, args }): `page` is a
+// FILE.mjs exports a default async function ({ page, baseUrl, shoot, args, out }): `page` is a
 // Playwright page at a device scale of 1 (so a screenshot holds the page's own pixels), `baseUrl`
 // the address DIR is served at, `shoot(name, target)` writes OUTDIR/name.png of `target` (a CSS
-// selector, or a clip {x, y, width, height} of the page), `args` the ARGs. The tests read the
-// screenshots back with libpng.
+// selector, or a clip {x, y, width, height} of the page), `args` the ARGs, `out` the path of
+// OUTDIR, for other files the script writes there. The tests read the screenshots back with
+// libpng.
 //
 // The page gets no network but this server: any other request is refused and fails the run, so a
 // page that fetches something from elsewhere cannot pass. Files are served with HTTP range
@@ -163,7 +164,7 @@ async function main() {
       }
       return file;
     };
-    await script.default({ page, baseUrl, shoot, args: positionals });
+    await script.default({ page, baseUrl, shoot, args: positionals, out });
   } finally {
     await browser.close();
     server.close();

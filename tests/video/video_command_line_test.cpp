@@ -42,10 +42,36 @@ TEST(VideoCommandLine, DefaultsAndPathsAfterTheEndOfOptions) {
   EXPECT_EQ(request->input_path, "-song.cdg");
   EXPECT_EQ(request->output_path, "--lossless");
   EXPECT_FALSE(request->audio_path.has_value());
+  EXPECT_FALSE(request->no_audio);
   EXPECT_EQ(request->mode, DecodeMode::cdg);
   EXPECT_EQ(request->quality, VideoQuality::Compact);
   EXPECT_FALSE(request->frames_per_second.has_value());
   EXPECT_FALSE(request->height.has_value());
+}
+
+// A folder among the paths makes a run over folders: the paths in their order, the options of
+// each song's run handed on as one argument each, and the library's own options taken.
+TEST(VideoCommandLine, AFolderAmongThePathsMakesALibraryRun) {
+  const VideoCommand command =
+      parse({"--mode", "cdeg", "song.cdg", "--jobs", "3", "--fps=30", "--no-audio", ".",
+             "--out-dir", "videos", "--format", "mkv", "--lossless", "--", "-a.cdg"});
+  const auto* request = std::get_if<LibraryRequest>(&command);
+  ASSERT_NE(request, nullptr);
+  EXPECT_EQ(request->paths, (std::vector<std::string>{"song.cdg", ".", "-a.cdg"}));
+  EXPECT_EQ(request->song_options,
+            (std::vector<std::string>{"--mode=cdeg", "--fps=30", "--no-audio", "--lossless"}));
+  EXPECT_EQ(request->jobs, 3U);
+  EXPECT_EQ(request->out_dir, "videos");
+  EXPECT_EQ(request->extension, "mkv");
+  EXPECT_TRUE(request->no_audio);
+
+  const VideoCommand plain = parse({"."});
+  const auto* defaults = std::get_if<LibraryRequest>(&plain);
+  ASSERT_NE(defaults, nullptr);
+  EXPECT_EQ(defaults->extension, "mp4");
+  EXPECT_FALSE(defaults->jobs.has_value());
+  EXPECT_FALSE(defaults->out_dir.has_value());
+  EXPECT_TRUE(defaults->song_options.empty());
 }
 
 TEST(VideoCommandLine, HelpAndVersionWinOverTheRest) {
@@ -118,6 +144,16 @@ TEST(VideoCommandLine, UsageErrorsSayWhatIsWrong) {
       {{"a.cdg", "b.mp4", "--audio"}, R"(option "--audio" needs a value)"},
       {{"a.cdg", "b.mp4", "--loud"}, R"(unknown option "--loud")"},
       {{"a.cdg", "b.mp4", "-x"}, R"(unknown option "-x")"},
+      {{"a.cdg", "b.mp4", "--audio", "a.mp3", "--no-audio"},
+       "--audio and --no-audio ask for opposite things"},
+      {{"a.cdg", "b.mp4", "--jobs", "2"}, R"(option "--jobs" goes with folders of songs)"},
+      {{"--out-dir=v", "a.cdg", "b.mp4"}, R"(option "--out-dir" goes with folders of songs)"},
+      {{".", "--jobs", "0"}, R"(--jobs "0": expected a whole number from 1 to 256)"},
+      {{".", "--jobs", "257"}, R"(--jobs "257": expected a whole number from 1 to 256)"},
+      {{".", "--format", "avi"}, R"(--format "avi": expected "mp4", "mkv" or "mov")"},
+      {{".", "--audio", "a.mp3"},
+       "--audio names the sound of one song; with a folder each song's sound is the one beside "
+       "it"},
   };
   for (const Case& test : cases) {
     const VideoCommand command = parse(test.arguments);

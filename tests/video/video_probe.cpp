@@ -274,11 +274,19 @@ void write_click_track(const std::string& path, double seconds, double click_sec
                          "-c:a", "libmp3lame", "-b:a", "192k", path});
 }
 
-double loudest_sample_second(const std::string& video) {
+double loudest_sample_second(const std::string& file, SoundOrigin origin) {
   const TempDir dir;
   const std::string raw = dir.file("sound.s16");
-  run_checked("ffmpeg", {"-nostdin", "-v", "error", "-i", video, "-map", "0:a:0", "-ac", "1", "-ar",
-                         std::to_string(kAudioRate), "-f", "s16le", raw});
+  // Without -copyts ffmpeg counts from the file's earliest time; the filter puts silence before
+  // a first sample that comes later than that origin, so that a sample's place is its time.
+  std::vector<std::string> arguments{"-nostdin", "-v", "error"};
+  if (origin == SoundOrigin::TimeZero) {
+    arguments.emplace_back("-copyts");
+  }
+  arguments.insert(arguments.end(),
+                   {"-i", file, "-map", "0:a:0", "-af", "aresample=async=1:first_pts=0", "-ac", "1",
+                    "-ar", std::to_string(kAudioRate), "-f", "s16le", raw});
+  run_checked("ffmpeg", arguments);
   const std::vector<std::uint8_t> bytes = read_file(raw);
   std::size_t loudest = 0;
   int loudest_level = -1;

@@ -78,9 +78,13 @@ void write_tone(const std::string& path, double seconds, const std::string& form
 // Writes `seconds` of silence with one click at exactly `click_second` as MP3.
 void write_click_track(const std::string& path, double seconds, double click_second);
 
-// The time in seconds of the loudest sample of the video's sound, as ffmpeg decodes it at
-// 48 kHz.
-double loudest_sample_second(const std::string& video);
+// Where a sound's times count from: 0, as a player counts a video's; or the file's own start,
+// its earliest time stamp, as the sound copied into a video is moved to start with the first pack.
+enum class SoundOrigin { TimeZero, FileStart };
+
+// The time in seconds of the loudest sample of the first sound of `file` (a video or a sound
+// file), as ffmpeg decodes it at 48 kHz, from `origin`.
+double loudest_sample_second(const std::string& file, SoundOrigin origin = SoundOrigin::TimeZero);
 
 // The pixels of tilegrab's snapshot of `song` after `packs` packs, read with libpng.
 std::vector<std::uint8_t> snapshot_pixels(const std::string& song, std::uint64_t packs,

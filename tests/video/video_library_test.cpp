@@ -1,0 +1,316 @@
+// video_library_test.cpp - tilegrab-video on folders of songs: every song's video beside it or
+// under --out-dir, a rerun that skips what is up to date, the summary and the status, a song's
+// run that dies without taking the others, and an interruption that leaves nothing half-made
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/pack_builder.hpp"
+#include "support/run_binary.hpp"
+#include "support/temp_dir.hpp"
+#include "support/zip_builder.hpp"
+#include "video/video_probe.hpp"
+
+namespace tilegrab::testing {
+namespace {
+
+constexpr int kFailed = 101;
+
+// `seconds` of screens that change colour every second.
+std::vector<std::uint8_t> song_of(int seconds) {
+  PackStream stream;
+  for (int second = 0; second < seconds; ++second) {
+    const auto level = static_cast<std::uint8_t>(second % 16);
+    stream.add(load_color_table_low(EightColors{Rgb{level, 0, 15}}))
+        .add_repeated(empty_pack(), 299);
+  }
+  return stream.bytes();
+}
+
+void make_folder(const std::string& path) {
+  ASSERT_EQ(::mkdir(path.c_str(), 0755), 0) << path;
+}
+
+// Every file below `folder`, as paths below it, sorted; hidden ones included.
+std::vector<std::string> files_below(const std::string& folder, const std::string& below = "") {
+  std::vector<std::string> files;
+  for (const std::string& name : folder_entries(folder + "/" + below)) {
+    const std::string path = below + name;
+    struct stat status {};
+    ::lstat((folder + "/" + path).c_str(), &status);
+    if (S_ISDIR(status.st_mode)) {
+      const std::vector<std::string> inner = files_below(folder, path + "/");
+      files.insert(files.end(), inner.begin(), inner.end());
+    } else {
+      files.push_back(path);
+    }
+  }
+  return files;
+}
+
+timespec modified(const std::string& path) {
+  struct stat status {};
+  EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+  return status.st_mtim;
+}
+
+// A library below `dir`/lib: a song with its sound in a folder of its own, a song without
+// sound in upper case, a song cut short, and a file that macOS leaves beside songs.
+struct Library {
+  TempDir dir;
+  std::string root = dir.file("lib");
+
+  explicit Library(bool with_broken_song = true) {
+    make_folder(root);
+    make_folder(root + "/Artist A");
+    write_file(root + "/Artist A/Song.cdg", song_of(1));
+    write_tone(root + "/Artist A/Song.mp3", 1.0);
+    write_file(root + "/Artist A/QUIET.CDG", song_of(1));
+    write_file(root + "/Artist A/._Song.cdg", std::vector<std::uint8_t>(4096, 0));
+    if (with_broken_song) {
+      const std::vector<std::uint8_t> song = song_of(1);
+      write_file(root + "/broken.cdg", std::span(song).first(1000));
+    }
+  }
+};
+
+const std::string kBrokenLine = "  \"lib/broken.cdg\": check failed: cdg file length % 96 == 0\n";
+
+// A zipped pair with a WAV beside it besides: the zip's own MP3 is its sound.
+void add_zipped_song(const Library& library) {
+  const TempDir sound;
+  write_tone(sound.file("tone.mp3"), 1.0);
+  write_file(library.root + "/Zipped.ZIP",
+             crafted_zip({{.name = "Zipped.cdg", .content = song_of(1)},
+                          {.name = "Zipped.mp3", .content = read_file(sound.file("tone.mp3"))}}));
+  write_tone(library.root + "/Zipped.wav", 1.0, "wav");
+}
+
+TEST(VideoLibrary, EverySongsVideoBesideItTheFailedOnesInTheSummary) {
+  const Library library;
+  add_zipped_song(library);
+  const RunResult result = run_tilegrab_video({"lib"}, library.dir.path());
+  EXPECT_EQ(result.exit_status, kFailed) << result.stderr_text;
+  EXPECT_EQ(
+      files_below(library.root),
+      (std::vector<std::string>{"Artist A/._Song.cdg", "Artist A/QUIET.CDG", "Artist A/QUIET.mp4",
+                                "Artist A/Song.cdg", "Artist A/Song.mp3", "Artist A/Song.mp4",
+                                "Zipped.ZIP", "Zipped.mp4", "Zipped.wav", "broken.cdg"}));
+  // The broken song's own report as it ended, then the summary.
+  EXPECT_NE(result.stderr_text.find("input: \"lib/broken.cdg\" has 40 bytes past"),
+            std::string::npos)
+      << result.stderr_text;
+  EXPECT_TRUE(result.stderr_text.ends_with(
+      "tilegrab-video: 3 converted (1 without sound), 0 skipped, 1 failed\n" + kBrokenLine))
+      << result.stderr_text;
+  EXPECT_EQ(media_durations(library.root + "/Artist A/Song.mp4").audio_codec, "mp3");
+  EXPECT_EQ(media_durations(library.root + "/Artist A/QUIET.mp4").audio, -1);
+  EXPECT_EQ(media_durations(library.root + "/Zipped.mp4").audio_codec, "mp3");
+
+  // Each video is the one the song's own command line makes, byte for byte.
+  const RunResult alone = run_tilegrab_video(
+      {"lib/Artist A/Song.cdg", library.dir.file("alone.mp4")}, library.dir.path());
+  ASSERT_EQ(alone.exit_status, 0) << alone.stderr_text;
+  EXPECT_EQ(alone.stderr_text, "tilegrab-video: sound from \"lib/Artist A/Song.mp3\"\n");
+  EXPECT_TRUE(read_file(library.dir.file("alone.mp4")) ==
+              read_file(library.root + "/Artist A/Song.mp4"));
+}
+
+// A rerun makes only what is not up to date: a video newer than its song and its sound stays
+// as it is, and a sound newer than its video makes that song again.
+TEST(VideoLibrary, ARerunSkipsWhatIsUpToDate) {
+  const Library library;
+  ASSERT_EQ(run_tilegrab_video({"lib"}, library.dir.path()).exit_status, kFailed);
+  const std::string song_video = library.root + "/Artist A/Song.mp4";
+  const std::string quiet_video = library.root + "/Artist A/QUIET.mp4";
+  const std::vector<std::uint8_t> song_bytes = read_file(song_video);
+  const timespec song_time = modified(song_video);
+  const timespec quiet_time = modified(quiet_video);
+
+  const RunResult again = run_tilegrab_video({"lib"}, library.dir.path());
+  EXPECT_EQ(again.exit_status, kFailed);
+  EXPECT_TRUE(again.stderr_text.ends_with("tilegrab-video: 0 converted, 2 skipped, 1 failed\n" +
+                                          kBrokenLine))
+      << again.stderr_text;
+  EXPECT_TRUE(read_file(song_video) == song_bytes);
+  EXPECT_EQ(modified(song_video).tv_nsec, song_time.tv_nsec);
+  EXPECT_EQ(modified(quiet_video).tv_nsec, quiet_time.tv_nsec);
+
+  // The sound changes after the video was made.
+  const timespec later[2] = {{0, UTIME_OMIT}, {song_time.tv_sec + 10, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (library.root + "/Artist A/Song.mp3").c_str(), later, 0), 0);
+  const RunResult changed = run_tilegrab_video({"lib"}, library.dir.path());
+  EXPECT_TRUE(changed.stderr_text.ends_with("tilegrab-video: 1 converted, 1 skipped, 1 failed\n" +
+                                            kBrokenLine))
+      << changed.stderr_text;
+  EXPECT_EQ(modified(quiet_video).tv_nsec, quiet_time.tv_nsec);
+}
+
+// --out-dir puts the videos in the folders the songs lie in below their folder, made where
+// they are missing, in the container --format names; the library itself gets nothing new.
+TEST(VideoLibrary, OutDirMirrorsTheFolders) {
+  const Library library(false);
+  const std::vector<std::string> before = files_below(library.root);
+  const RunResult result = run_tilegrab_video(
+      {"--out-dir", "videos/all", "--format", "mkv", "--jobs", "1", "lib"}, library.dir.path());
+  ASSERT_EQ(result.exit_status, 0) << result.stderr_text;
+  EXPECT_EQ(result.stderr_text,
+            "tilegrab-video: 2 converted (1 without sound), 0 skipped, 0 failed\n");
+  EXPECT_EQ(files_below(library.dir.file("videos/all")),
+            (std::vector<std::string>{"Artist A/QUIET.mkv", "Artist A/Song.mkv"}));
+  EXPECT_EQ(files_below(library.root), before);
+}
+
+// Folders and songs may be given together: a song named goes beside itself, and a song named
+// and found below a folder is made once.
+TEST(VideoLibrary, FoldersAndSongsTogether) {
+  const Library library(false);
+  make_folder(library.dir.file("other"));
+  write_file(library.dir.file("other/-named song.cdg"), song_of(1));
+  const RunResult result = run_tilegrab_video(
+      {"--no-audio", "--", "lib/Artist A", "other/-named song.cdg", "lib/Artist A/Song.cdg"},
+      library.dir.path());
+  ASSERT_EQ(result.exit_status, 0) << result.stderr_text;
+  EXPECT_EQ(result.stderr_text, "tilegrab-video: 3 converted, 0 skipped, 0 failed\n");
+  EXPECT_TRUE(file_exists(library.dir.file("other/-named song.mp4")));
+  EXPECT_EQ(media_durations(library.root + "/Artist A/Song.mp4").audio, -1) << "--no-audio";
+}
+
+// The walk follows no symbolic link out of the folder, to a file or a folder, and a link to a
+// song inside it is the same song; two songs that would make one video make it once.
+TEST(VideoLibrary, NoLinkOutOfTheFolderAndOneSongForEachVideo) {
+  const Library library(false);
+  make_folder(library.dir.file("elsewhere"));
+  write_file(library.dir.file("elsewhere/Out.cdg"), song_of(1));
+  ASSERT_EQ(::symlink("../elsewhere/Out.cdg", (library.root + "/outside.cdg").c_str()), 0);
+  ASSERT_EQ(::symlink("../elsewhere", (library.root + "/more").c_str()), 0);
+  ASSERT_EQ(::symlink("Artist A/QUIET.CDG", (library.root + "/alias.cdg").c_str()), 0);
+  write_file(library.root + "/Artist A/Song.CDG", song_of(1));
+  const RunResult result = run_tilegrab_video({"--no-audio", "lib"}, library.dir.path());
+  EXPECT_EQ(result.exit_status, kFailed);
+  const std::string twice =
+      R"("lib/Artist A/Song.cdg": its video "lib/Artist A/Song.mp4" is that of )"
+      R"("lib/Artist A/Song.CDG" too)";
+  EXPECT_EQ(result.stderr_text, "tilegrab-video: " + twice +
+                                    "\ntilegrab-video: 2 converted, 0 skipped, 1 failed\n  " +
+                                    twice + "\n");
+  EXPECT_EQ(
+      files_below(library.root),
+      (std::vector<std::string>{"Artist A/._Song.cdg", "Artist A/QUIET.CDG", "Artist A/QUIET.mp4",
+                                "Artist A/Song.CDG", "Artist A/Song.cdg", "Artist A/Song.mp3",
+                                "Artist A/Song.mp4", "alias.cdg", "more", "outside.cdg"}));
+}
+
+// On a terminal one line shows the whole library's progress (the songs' own runs draw none),
+// and goes before the summary; `script` gives the run a terminal and passes on what it shows,
+// with each line feed as the terminal's carriage return and line feed.
+TEST(VideoLibrary, OneProgressLineOnATerminal) {
+  const Library library(false);
+  const RunResult result =
+      run_shell_script(R"(exec script -qec '"$TILEGRAB_VIDEO" lib' /dev/null)", library.dir.path());
+  ASSERT_EQ(result.exit_status, 0) << result.stdout_text;
+  EXPECT_TRUE(result.stdout_text.starts_with(
+      "\rtilegrab-video: [                    ] 0 of 2 songs, 00:00"))
+      << result.stdout_text;
+  EXPECT_TRUE(result.stdout_text.ends_with(
+      "\r\x1b[Ktilegrab-video: 2 converted (1 without sound), 0 skipped, 0 failed\r\n"))
+      << result.stdout_text;
+  EXPECT_EQ(result.stdout_text.find(" of 00:01"), std::string::npos) << result.stdout_text;
+}
+
+// The process ids of the running children of `parent`.
+std::vector<pid_t> children_of(pid_t parent) {
+  std::ifstream list("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
+                     "/children");
+  std::vector<pid_t> children;
+  for (pid_t child = 0; list >> child;) {
+    children.push_back(child);
+  }
+  return children;
+}
+
+// Starts tilegrab-video on `arguments` in `dir` and waits until `count` songs' runs are going.
+pid_t start_library_run(const std::vector<std::string>& arguments, const std::string& errors,
+                        const std::string& dir, std::size_t count) {
+  const pid_t parent = start_program(tilegrab_video_binary(), arguments, errors, dir);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (children_of(parent).size() < count && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return parent;
+}
+
+std::string file_text(const std::string& path) {
+  const std::vector<std::uint8_t> bytes = read_file(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// A song's run that ends in a way no report tells (here: killed) is one failed song; the others
+// are made, and the run reports it with the rest.
+TEST(VideoLibrary, ASongsRunThatDiesTakesNoOtherSongDown) {
+  const TempDir dir;
+  make_folder(dir.file("lib"));
+  write_file(dir.file("lib/long.cdg"), song_of(600));
+  write_file(dir.file("lib/short.cdg"), song_of(1));
+  const std::string errors = dir.file("errors");
+  // The long song is the larger, so it starts first, with the one job there is.
+  const pid_t parent =
+      start_library_run({"--jobs", "1", "--fps", "300", "lib"}, errors, dir.path(), 1);
+  const std::vector<pid_t> children = children_of(parent);
+  ASSERT_EQ(children.size(), 1U);
+  ::kill(children[0], SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(parent, &status, 0), parent);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kFailed) << status;
+  EXPECT_EQ(file_text(errors),
+            "tilegrab-video: \"lib/long.cdg\": the song's run ended by SIGKILL\n"
+            "tilegrab-video: 1 converted (1 without sound), 0 skipped, 1 failed\n"
+            "  \"lib/long.cdg\": the song's run ended by SIGKILL\n");
+  EXPECT_EQ(files_below(dir.file("lib")),
+            (std::vector<std::string>{"long.cdg", "short.cdg", "short.mp4"}));
+}
+
+// An interruption reaches every song's run, each removes its temporary file, the summary says
+// how far the run came, and the run ends by the signal, as a shell expects.
+TEST(VideoLibrary, InterruptedLeavesNoPartialVideoAndEndsByTheSignal) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    const TempDir dir;
+    make_folder(dir.file("lib"));
+    for (const std::string name : {"a.cdg", "b.cdg", "c.cdg"}) {
+      write_file(dir.file("lib/" + name), song_of(600));
+    }
+    const std::string errors = dir.file("errors");
+    const pid_t parent =
+        start_library_run({"--jobs", "2", "--fps", "300", "lib"}, errors, dir.path(), 2);
+    // Both runs have begun their videos.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (files_below(dir.file("lib")).size() < 5 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(files_below(dir.file("lib")).size(), 5U) << "no temporary files appeared";
+    ::kill(parent, signal);
+    int status = 0;
+    ASSERT_EQ(::waitpid(parent, &status, 0), parent);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_EQ(file_text(errors), std::string("tilegrab-video: interrupted by SIG") +
+                                     sigabbrev_np(signal) +
+                                     ": 0 converted, 0 skipped, 0 failed, 3 not made\n");
+    EXPECT_EQ(files_below(dir.file("lib")), (std::vector<std::string>{"a.cdg", "b.cdg", "c.cdg"}));
+  }
+}
+
+}  // namespace
+}  // namespace tilegrab::testing

@@ -1,0 +1,185 @@
+// play_steps.mjs - drives the web player through steps and records what its canvas shows
+//
+//   args: STEP ...
+//     open:QUERY        loads index.html?QUERY and waits for the song's sound (or silence)
+//     choose:FILE,...   gives the files (paths on this machine) to the page's file input
+//     drop:NAME,...     drops files of the served folder on the page
+//     seek:SECONDS      sets the sound's time and waits for the seek to end
+//     rate:RATE         sets the playback rate
+//     play:MS[:SECONDS] plays for MS milliseconds, noting time and screen at each animation frame
+//                       (and seeking to SECONDS halfway), then pauses
+//     mode:MODE         picks cdg or cdeg in the page's mode control
+//     fullscreen        presses the page's full-screen button
+//     shot:NAME         shoots the canvas as it is on the page (scaled) as NAME.png
+//     view:NAME         shoots the whole viewport as NAME.png
+//     message           waits for the page's message
+//
+// Each shot, play, choose and drop adds a line to OUT/steps.txt:
+//   shot NAME TIME PACKS DURATION    the sound's currentTime, the canvas's data-packs and the
+//                                    sound's duration
+//   play TIME:PACKS ...              one pair an animation frame
+//   choose STATE MESSAGE          and the same for drop
+//   message TEXT
+//   fullscreen ELEMENT WIDTHxHEIGHT  the full-screen element's id and the canvas's CSS size
+import { writeFile } from 'node:fs/promises';
+import path from 'node:path';
+
+// Two animation frames: whatever the page draws in reply to an event is on screen after them.
+function settle(page) {
+  return page.evaluate(
+      () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+}
+
+function waitForState(page) {
+  return page.waitForSelector('html[data-state]', { state: 'attached' });
+}
+
+async function waitForMetadata(page) {
+  await page.evaluate(() => new Promise((done) => {
+    const sound = document.getElementById('sound');
+    if (sound.readyState >= HTMLMediaElement.HAVE_METADATA) {
+      done();
+    } else {
+      sound.addEventListener('loadedmetadata', done, { once: true });
+    }
+  }));
+}
+
+// After files were given to the page: its state and message, noted as `step`, and, when it opened
+// them, its sound loaded.
+async function noteOpened(page, lines, step) {
+  await waitForState(page);
+  const [state, message] = await page.evaluate(() => [
+    document.documentElement.dataset.state,
+    document.getElementById('message').textContent.replace(/\s+/g, ' '),
+  ]);
+  if (state === 'ready') {
+    await waitForMetadata(page);
+    await settle(page);
+  }
+  lines.push(`${step} ${state} ${message}`);
+}
+
+const steps = {
+  async open(page, query, { baseUrl }) {
+    await page.goto(`${baseUrl}index.html?${query}`);
+    await waitForState(page);
+    if (query.includes('cdg=')) {
+      await waitForMetadata(page);
+    }
+    await settle(page);
+  },
+
+  async choose(page, files, { lines }) {
+    await page.evaluate(() => delete document.documentElement.dataset.state);
+    await page.setInputFiles('#files', files.split(','));
+    await noteOpened(page, lines, 'choose');
+  },
+
+  // Files of the served folder dropped on the page, as a file manager drops them.
+  async drop(page, names, { lines }) {
+    await page.evaluate(() => delete document.documentElement.dataset.state);
+    const dataTransfer = await page.evaluateHandle(async (list) => {
+      const files = new DataTransfer();
+      for (const name of list) {
+        const blob = await (await fetch(name)).blob();
+        files.items.add(new File([blob], name));
+      }
+      return files;
+    }, names.split(','));
+    await page.dispatchEvent('html', 'dragover', { dataTransfer });
+    await page.dispatchEvent('html', 'drop', { dataTransfer });
+    await noteOpened(page, lines, 'drop');
+  },
+
+  async seek(page, seconds) {
+    await page.evaluate((time) => new Promise((done) => {
+      const sound = document.getElementById('sound');
+      sound.addEventListener('seeked', done, { once: true });
+      sound.currentTime = time;
+    }), Number(seconds));
+    await settle(page);
+  },
+
+  async rate(page, rate) {
+    await page.evaluate((value) => { document.getElementById('sound').playbackRate = value; },
+                        Number(rate));
+    await settle(page);
+  },
+
+  // play:MS, or play:MS:SECONDS to seek to SECONDS halfway through.
+  async play(page, value, { lines }) {
+    const [milliseconds, seekTo = null] = value.split(':').map(Number);
+    const samples = await page.evaluate(async ([duration, target]) => {
+      const sound = document.getElementById('sound');
+      const screen = document.getElementById('screen');
+      await sound.play();
+      const noted = [];
+      const start = performance.now();
+      let sought = target === null;
+      while (performance.now() < start + duration) {
+        await new Promise((done) => requestAnimationFrame(done));
+        noted.push(`${sound.currentTime}:${screen.dataset.packs}`);
+        if (!sought && performance.now() > start + duration / 2) {
+          sound.currentTime = target;
+          sought = true;
+        }
+      }
+      sound.pause();
+      return noted;
+    }, [milliseconds, seekTo]);
+    await settle(page);
+    lines.push(`play ${samples.join(' ')}`);
+  },
+
+  async mode(page, mode) {
+    await page.selectOption('#mode', mode);
+    await settle(page);
+  },
+
+  async fullscreen(page, _, { lines }) {
+    await page.click('#fullscreen');
+    await page.waitForFunction(() => document.fullscreenElement !== null);
+    await settle(page);
+    const [element, size] = await page.evaluate(() => {
+      const { style } = document.getElementById('screen');
+      return [document.fullscreenElement.id, `${style.width}x${style.height}`];
+    });
+    lines.push(`fullscreen ${element} ${size.replaceAll('px', '')}`);
+  },
+
+  async shot(page, name, { shoot, lines }) {
+    const [time, packs, duration] = await page.evaluate(() => [
+      document.getElementById('sound').currentTime,
+      document.getElementById('screen').dataset.packs,
+      document.getElementById('sound').duration,
+    ]);
+    await shoot(name, '#screen');
+    lines.push(`shot ${name} ${time} ${packs} ${duration}`);
+  },
+
+  async view(page, name, { shoot }) {
+    const { width, height } = page.viewportSize();
+    await shoot(name, { x: 0, y: 0, width, height });
+  },
+
+  async message(page, _, { lines }) {
+    await page.waitForSelector('#message:not([hidden])');
+    const text = await page.evaluate(
+        () => document.getElementById('message').textContent.replace(/\s+/g, ' '));
+    lines.push(`message ${text}`);
+  },
+};
+
+export default async function ({ page, baseUrl, shoot, args, out }) {
+  const lines = [];
+  for (const arg of args) {
+    const split = arg.indexOf(':');
+    const [name, value] = split < 0 ? [arg, ''] : [arg.slice(0, split), arg.slice(split + 1)];
+    if (!steps[name]) {
+      throw new Error(`unknown step ${arg}`);
+    }
+    await steps[name](page, value, { baseUrl, shoot, lines });
+  }
+  await writeFile(path.join(out, 'steps.txt'), lines.join('\n') + '\n');
+}
