@@ -53,13 +53,13 @@ TEST(VideoCommandLine, DefaultsAndPathsAfterTheEndOfOptions) {
 // each song's run handed on as one argument each, and the library's own options taken.
 TEST(VideoCommandLine, AFolderAmongThePathsMakesALibraryRun) {
   const VideoCommand command =
-      parse({"--mode", "cdeg", "song.cdg", "--jobs", "3", "--fps=30", "--no-audio", ".",
-             "--out-dir", "videos", "--format", "mkv", "--lossless", "--", "-a.cdg"});
+      parse({"--mode", "cdeg", "song.cdg", "--jobs", "3", "--fps", "29.97", "--no-audio", ".",
+             "--out-dir", "videos", "--format", "mkv", "--height", "1080", "--", "-a.cdg"});
   const auto* request = std::get_if<LibraryRequest>(&command);
   ASSERT_NE(request, nullptr);
   EXPECT_EQ(request->paths, (std::vector<std::string>{"song.cdg", ".", "-a.cdg"}));
-  EXPECT_EQ(request->song_options,
-            (std::vector<std::string>{"--mode=cdeg", "--fps=30", "--no-audio", "--lossless"}));
+  EXPECT_EQ(request->song_options, (std::vector<std::string>{"--mode=cdeg", "--fps=29.97",
+                                                             "--no-audio", "--height=1080"}));
   EXPECT_EQ(request->jobs, 3U);
   EXPECT_EQ(request->out_dir, "videos");
   EXPECT_EQ(request->extension, "mkv");

@@ -6,12 +6,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "support/pack_builder.hpp"
 #include "support/run_binary.hpp"
 #include "support/temp_dir.hpp"
+#include "support/zip_builder.hpp"
 #include "video/video_probe.hpp"
 
 namespace tilegrab::testing {
@@ -314,15 +317,38 @@ TEST(VideoOutput, TheExtensionChoosesTheContainerWithTheIndexFirst) {
   }
 }
 
-// The sound's title, artist and album go into the video, and nothing else of its tags.
-TEST(VideoOutput, TheSoundsTitleArtistAndAlbumComeAlong) {
-  Made made;
-  write_tone(made.dir.file("tone.mp3"), 1.0, "mp3",
+// Where the sound comes from, for its tags: the files the case writes beside song.cdg (given the
+// tagged sound's bytes) and the arguments of the run.
+struct TaggedSound {
+  const char* name;
+  const char* format;  // of the tagged sound, as ffmpeg names it
+  const char* codec;   // of the video's sound
+  std::function<void(const TempDir&, const std::vector<std::uint8_t>&)> place;
+  std::vector<std::string> arguments;
+};
+
+void PrintTo(const TaggedSound& test, std::ostream* out) {
+  *out << test.name;
+}
+
+class SongTags : public ::testing::TestWithParam<TaggedSound> {};
+
+// The sound's title, artist and album go into the video, and nothing else of its tags, wherever
+// the sound comes from and whether it is copied or encoded as AAC.
+TEST_P(SongTags, TheSoundsTitleArtistAndAlbumComeAlong) {
+  const TaggedSound& test = GetParam();
+  const TempDir dir;
+  write_tone(dir.file("tagged"), 1.0, test.format,
              {"title=Les Feuilles mortes", "artist=Ève Müller", "album=Chansons",
               "comment=ripped at home", "genre=Chanson", "date=1946"});
-  make(made, small_song(), {"--audio", made.dir.file("tone.mp3")});
-  const std::vector<std::string> tags = container_tags(made.video);
-  EXPECT_TRUE(std::find(tags.begin(), tags.end(), "title=Les Feuilles mortes") != tags.end());
+  write_file(dir.file("song.cdg"), small_song());
+  test.place(dir, read_file(dir.file("tagged")));
+  const RunResult result = run_tilegrab_video(test.arguments, dir.path());
+  ASSERT_EQ(result.exit_status, 0) << result.stderr_text;
+  EXPECT_EQ(media_durations(dir.file("song.mp4")).audio_codec, test.codec);
+  const std::vector<std::string> tags = container_tags(dir.file("song.mp4"));
+  EXPECT_TRUE(std::find(tags.begin(), tags.end(), "title=Les Feuilles mortes") != tags.end())
+      << ::testing::PrintToString(tags);
   EXPECT_TRUE(std::find(tags.begin(), tags.end(), "artist=Ève Müller") != tags.end());
   EXPECT_TRUE(std::find(tags.begin(), tags.end(), "album=Chansons") != tags.end());
   for (const std::string& tag : tags) {
@@ -331,6 +357,47 @@ TEST(VideoOutput, TheSoundsTitleArtistAndAlbumComeAlong) {
     }
   }
 }
+
+void place_as(const TempDir& dir, const std::string& name, const std::vector<std::uint8_t>& bytes) {
+  write_file(dir.file(name), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachSource, SongTags,
+    ::testing::Values(TaggedSound{"Named",
+                                  "mp3",
+                                  "mp3",
+                                  [](const TempDir& dir, const std::vector<std::uint8_t>& bytes) {
+                                    place_as(dir, "tone.mp3", bytes);
+                                  },
+                                  {"--audio", "tone.mp3", "song.cdg", "song.mp4"}},
+                      TaggedSound{"BesideTheSong",
+                                  "mp3",
+                                  "mp3",
+                                  [](const TempDir& dir, const std::vector<std::uint8_t>& bytes) {
+                                    place_as(dir, "song.mp3", bytes);
+                                  },
+                                  {"song.cdg", "song.mp4"}},
+                      TaggedSound{"EncodedAsAac",
+                                  "wav",
+                                  "aac",
+                                  [](const TempDir& dir, const std::vector<std::uint8_t>& bytes) {
+                                    place_as(dir, "song.wav", bytes);
+                                  },
+                                  {"song.cdg", "song.mp4"}},
+                      TaggedSound{"InTheZip",
+                                  "mp3",
+                                  "mp3",
+                                  [](const TempDir& dir, const std::vector<std::uint8_t>& bytes) {
+                                    place_as(
+                                        dir, "song.zip",
+                                        crafted_zip({{.name = "Song.cdg", .content = small_song()},
+                                                     {.name = "Song.mp3", .content = bytes}}));
+                                  },
+                                  {"song.zip", "song.mp4"}}),
+    [](const ::testing::TestParamInfo<TaggedSound>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 // Names are paths, whatever bytes they hold: never options, protocols or shell words. Nothing
 // but the video is left beside it.
