@@ -22,8 +22,8 @@ void write_report(std::string_view program, std::string_view step, std::string_v
                               static_cast<std::size_t>(end - line_digits.data()));
   const std::string_view separator = !step.empty() && !description.empty() ? ": " : "";
   const std::string_view hint_end = hint.empty() ? "" : "\n";
-  (void)write_standard_error({program, ": failed at ", where.file_name(), ":", line, "\n", step,
-                              separator, description, "\n", hint, hint_end});
+  write_report_to_standard_error({program, ": failed at ", where.file_name(), ":", line, "\n", step,
+                                  separator, description, "\n", hint, hint_end});
 }
 
 }  // namespace

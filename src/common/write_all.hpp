@@ -16,13 +16,25 @@ namespace tilegrab {
 // The callers word it themselves ("the file accepted no more bytes").
 inline constexpr int kNoByteWritten = -1;
 
-// Writes every byte of `pieces` in order, resuming where an interrupted (EINTR) or a short write
-// stopped, and waiting while a non-blocking stream is full. Returns 0 once everything is out, the
-// errno value of the write that failed, or kNoByteWritten. The iovec entries are advanced past
-// what was written, so the array must be the caller's to change.
-int write_all(int descriptor, std::span<iovec> pieces);
+// How a write treats the signals that interrupt a run (common/interrupt_signals.hpp). A write
+// that waits (a full pipe, a terminal on hold) returns EINTR when one lands on its thread; a
+// write goes on after none.
+enum class OnSignal : std::uint8_t {
+  // The output of a run: it stops once a signal has arrived, before or while it writes.
+  stop,
+  // The failure report, written after a signal may have interrupted the run: only a signal that
+  // comes while it waits stops it, so that a stream that takes nothing cannot hold the process.
+  stop_if_waiting,
+};
+
+// Writes every byte of `pieces` in order, resuming where a short write stopped, and waiting while
+// a non-blocking stream is full. Returns 0 once everything is out, the errno value of the write
+// that failed, kNoByteWritten, or EINTR where a signal stopped it as `on_signal` says. The iovec
+// entries are advanced past what was written, so the array must be the caller's to change.
+int write_all(int descriptor, std::span<iovec> pieces, OnSignal on_signal = OnSignal::stop);
 
 // The same for one block of bytes.
-int write_all(int descriptor, std::span<const std::uint8_t> bytes);
+int write_all(int descriptor, std::span<const std::uint8_t> bytes,
+              OnSignal on_signal = OnSignal::stop);
 
 }  // namespace tilegrab

@@ -2,6 +2,7 @@
 // memory presets answered without refilling the memory
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -11,6 +12,10 @@
 #include "decoder/pack.hpp"
 
 namespace tilegrab {
+
+// Decoding takes a few milliseconds a minute of song, but a song may be hours of packs: a loop
+// over a whole file stops to look at the signals that interrupt a run this often.
+inline constexpr std::size_t kPacksBetweenSignalLooks = std::size_t{1} << 16;
 
 // Owns the display state, so that nothing but the packs it is given can change it. Every pack
 // leaves the state and returns `changed` exactly as apply_pack would.

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/file_hint.hpp"
+#include "common/interrupt_signals.hpp"
 #include "common/out_of_memory.hpp"
 #include "decoder/decode_pass.hpp"
 #include "image_output/output_file.hpp"
@@ -46,6 +47,9 @@ Status snapshot_frame(std::span<const std::uint8_t> packs, const char* output_pa
   }
   const std::size_t count = pack_count(packs);
   for (std::size_t index = 0; index < count; ++index) {
+    if (index % kPacksBetweenSignalLooks == 0) {
+      TRY(check_interrupted());
+    }
     (void)pass->apply(pack_at(packs, index));
   }
   render_frame_into(pass->state(), mode, output->frame);

@@ -55,7 +55,22 @@ Status HeldFrameFiles::skip(std::string_view line) {
 Status HeldFrameFiles::write(std::string_view line, const std::string& path, const Status& encoded,
                              std::span<const std::uint8_t> png) {
   TRY(print_line(line));
+  if (encoded && unnamed_possible_ && last_name_free_) {
+    switch (new_files_.write_new(path, png)) {
+      case UnnamedOutcome::placed:
+        return {};
+      case UnnamedOutcome::name_taken:
+        last_name_free_ = false;
+        break;
+      case UnnamedOutcome::not_possible:
+        unnamed_possible_ = false;
+        break;
+      case UnnamedOutcome::not_written:
+        break;
+    }
+  }
   Status written = file_->create(path.c_str(), input_);
+  last_name_free_ = !file_->found_existing();
   if (written) {
     // A failure to encode is reported once the file exists, where writing would have met it.
     written = encoded;

@@ -11,6 +11,7 @@
 #include "common/result.hpp"
 #include "holds/held_frame_name.hpp"
 #include "image_output/output_file.hpp"
+#include "image_output/unnamed_file.hpp"
 
 namespace tilegrab {
 
@@ -38,7 +39,10 @@ class HeldFrameNames {
 inline constexpr std::size_t kHeldFrameLineReserve = 160;
 
 // What a hold's frame comes to on standard error and in the file system, one hold after another.
-// Its buffer is allocated once, when it is made (which may throw std::bad_alloc).
+// Every file is written whole before it gets its name: a new one as a file without a name that
+// is then linked to it (image_output/unnamed_file.hpp), one that replaces a file under a
+// temporary name that is then renamed over it (image_output/output_file.hpp). Its buffer is
+// allocated once, when it is made (which may throw std::bad_alloc).
 class HeldFrameFiles {
  public:
   explicit HeldFrameFiles(const FileIdentity& input);
@@ -55,6 +59,12 @@ class HeldFrameFiles {
  private:
   FileIdentity input_;
   std::unique_ptr<OutputFile> file_;
+  UnnamedFiles new_files_;
+  // New files are made without a name first until the file system says it makes none, and as
+  // long as the last name was free: a run into a folder of an earlier run finds every name
+  // taken, and goes the other way from its second file on.
+  bool unnamed_possible_ = true;
+  bool last_name_free_ = true;
 };
 
 }  // namespace tilegrab

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "common/interrupt_signals.hpp"
 #include "common/out_of_memory.hpp"
 #include "render/render_frame.hpp"
 
@@ -102,6 +103,7 @@ Result<std::unique_ptr<HeldFrameStages>> HeldFrameStages::make(const HeldFrameOu
 }
 
 Status HeldFrameStages::keep(const DisplayState& state) {
+  TRY(check_interrupted());
   TRY(engine_->acquire());
   copy_rendered_fields(state, mode_, *slot(engine_->submitted()).state);
   return {};
@@ -147,6 +149,7 @@ Status HeldFrameStages::encode(std::uint64_t frame, std::size_t runner) {
 }
 
 Status HeldFrameStages::write(std::uint64_t frame) {
+  TRY(check_interrupted());
   const Slot& held = slot(frame);
   return held.same_as_previous ? files_.skip(held.line)
                                : files_.write(held.line, held.path, held.encoded, held.png.bytes());

@@ -17,9 +17,12 @@
 // takes the frames of several holds one after the other renders each of them once.
 //
 // Which threads run the stages is the engine's plan for the thread count; the stages only say how
-// many threads they may use. A broken internal invariant met in a stage or in the hold pass, on
-// whichever thread, is handed back to the calling thread, which reports it and ends the process
-// once every frame before it is written, as one thread would.
+// many threads they may use. The threads are started with the signals that interrupt a run
+// blocked, so those land on the calling thread; it looks at them for every hold it hands on, and
+// the writing stage before every file, so that an interrupted run stops within a frame, its
+// failure handed back like any other. A broken internal invariant met in a stage or in the hold
+// pass, on whichever thread, is handed back to the calling thread, which reports it and ends the
+// process once every frame before it is written, as one thread would.
 #pragma once
 
 #include <cstddef>
@@ -29,6 +32,7 @@
 #include <vector>
 
 #include "common/failure_report.hpp"
+#include "common/interrupt_signals.hpp"
 #include "common/result.hpp"
 #include "decoder/decode_mode.hpp"
 #include "decoder/display_state.hpp"
@@ -60,7 +64,11 @@ class HeldFrameStages {
   template <typename Pass>
   Status run(Pass&& pass) {
     try {
+      // The engine starts its threads before it calls the producer, which unblocks the signals
+      // on the calling thread alone.
+      InterruptSignalsBlocked blocked;
       return engine_->run([&] {
+        blocked.release();
         const InternalErrorsHandedBack handed_back;
         return std::forward<Pass>(pass)();
       });

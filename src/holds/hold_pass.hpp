@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 
+#include "common/interrupt_signals.hpp"
 #include "common/result.hpp"
 #include "decoder/decode_mode.hpp"
 #include "decoder/decode_pass.hpp"
@@ -41,6 +42,9 @@ Status run_hold_pass(std::span<const std::uint8_t> packs, DecodeMode mode,
   const std::size_t count = pack_count(packs);
   Hold hold;
   for (std::size_t index = 0; index < count; ++index) {
+    if (index % kPacksBetweenSignalLooks == 0) {
+      TRY(check_interrupted());
+    }
     // No pack inside a hold changes what the renderer reads, so the live state shows the hold's
     // screen for as long as it lasts: it is shown to the sink once, not at every hold start.
     if (!hold.reached && hold.length == threshold) {

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "common/file_hint.hpp"
+#include "common/interrupt_signals.hpp"
 #include "common/os_error.hpp"
 #include "common/out_of_memory.hpp"
 #include "common/source_location.hpp"
@@ -45,11 +46,17 @@ Failure reading_failure(int error_number, SourceLocation where = SourceLocation:
 }
 
 // Reads into `destination` until `capacity` bytes are there or the file ends; returns the bytes
-// read.
-Result<std::size_t> read_until_full_or_end(int descriptor, std::uint8_t* destination,
+// read. A file that `may_wait` (a pipe, a FIFO, a device) is read once it has bytes, so that a
+// signal ends the wait for its writer.
+Result<std::size_t> read_until_full_or_end(int descriptor, bool may_wait, std::uint8_t* destination,
                                            std::size_t capacity) {
   std::size_t total = 0;
   while (total < capacity) {
+    if (may_wait) {
+      TRY(wait_until_readable(descriptor));
+    } else {
+      TRY(check_interrupted());
+    }
     const ssize_t got = ::read(descriptor, destination + total, capacity - total);
     if (got < 0) {
       if (errno == EINTR) {
@@ -69,11 +76,11 @@ Result<std::size_t> read_until_full_or_end(int descriptor, std::uint8_t* destina
 // file has: a file of the size it said then ends within the first allocation. The file may still
 // grow or shrink while it is read, so reading goes on to the end of the file whatever the size
 // said.
-Status read_to_end(int descriptor, std::vector<std::uint8_t>& content) {
+Status read_to_end(int descriptor, bool may_wait, std::vector<std::uint8_t>& content) {
   std::size_t length = 0;
   while (true) {
-    length +=
-        TRY(read_until_full_or_end(descriptor, content.data() + length, content.size() - length));
+    length += TRY(read_until_full_or_end(descriptor, may_wait, content.data() + length,
+                                         content.size() - length));
     if (length < content.size()) {
       break;
     }
@@ -83,11 +90,22 @@ Status read_to_end(int descriptor, std::vector<std::uint8_t>& content) {
   return {};
 }
 
-Result<PackFile> read_whole_file(const char* path) {
-  const ScopedDescriptor file(::open(path, O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) {
-    return failed(reading_failure(errno));
+// Opens `path` for reading. Opening a FIFO waits for its writer; a signal of ours ends that.
+Result<int> open_for_reading(const char* path) {
+  while (true) {
+    const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (descriptor >= 0) {
+      return descriptor;
+    }
+    if (errno != EINTR) {
+      return failed(reading_failure(errno));
+    }
+    TRY(check_interrupted());
   }
+}
+
+Result<PackFile> read_whole_file(const char* path) {
+  const ScopedDescriptor file(TRY(open_for_reading(path)));
   struct stat status {};
   if (::fstat(file.get(), &status) != 0) {
     return failed(reading_failure(errno));
@@ -96,7 +114,7 @@ Result<PackFile> read_whole_file(const char* path) {
     // Sized once from the file system: one allocation for every file that says its size.
     const std::size_t stated = status.st_size > 0 ? static_cast<std::size_t>(status.st_size) : 0;
     PackFile pack_file{std::vector<std::uint8_t>(stated + 1), identity_of(status)};
-    TRY(read_to_end(file.get(), pack_file.bytes));
+    TRY(read_to_end(file.get(), !S_ISREG(status.st_mode), pack_file.bytes));
     return pack_file;
   });
 }

@@ -6,6 +6,8 @@
 
 #include <csignal>
 
+#include "common/interrupt_signals.hpp"
+
 namespace tilegrab {
 namespace {
 
@@ -22,6 +24,7 @@ void prepare_process() {
   }
   (void)std::signal(SIGPIPE, SIG_IGN);
   (void)std::signal(SIGXFSZ, SIG_IGN);
+  catch_interrupt_signals();
 }
 
 }  // namespace tilegrab

@@ -20,10 +20,16 @@ inline constexpr StepName kRunStep = "run";
 // line naming `program`, and kFailureExitStatus.
 int exit_status_of(const Status& outcome, std::string_view program);
 
+// exit_status_of(outcome, program), unless a caught signal has arrived: the process then ends by
+// that signal, after the report of the failure it caused (an interrupted run), or without one
+// when the signal came once the work was done (its outputs are finished and stay).
+int finish_run(const Status& outcome, std::string_view program);
+
 // Reserves the memory that failure reports need (reserve_memory_for_failures), then runs `body`
 // (returning a Status) inside with_memory_of(kRunStep), so that every failure, running out of
 // memory included, becomes one report naming `program`. Returns the exit status: 0, or 101 after
-// the report. An allocation failure that reaches this level is reported at `where`, the caller.
+// the report; an interrupted run ends by its signal instead (finish_run). An allocation failure
+// that reaches this level is reported at `where`, the caller.
 template <typename Body>
 int run_program(std::string_view program, Body&& body,
                 SourceLocation where = SourceLocation::current()) {
@@ -31,7 +37,7 @@ int run_program(std::string_view program, Body&& body,
   if (outcome) {
     outcome = with_memory_of(kRunStep, std::forward<Body>(body), where);
   }
-  return exit_status_of(outcome, program);
+  return finish_run(outcome, program);
 }
 
 }  // namespace tilegrab

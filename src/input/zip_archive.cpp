@@ -1,13 +1,18 @@
 // zip_archive.cpp - a zip archive in memory, its members listed and read into memory by libzip
 #include "input/zip_archive.hpp"
 
+#include <algorithm>
 #include <string_view>
 
+#include "common/interrupt_signals.hpp"
 #include "common/out_of_memory.hpp"
 #include "input/zip_library.hpp"
 
 namespace tilegrab {
 namespace {
+
+// Members are unpacked in pieces of this size, between which a signal is looked at.
+constexpr std::uint64_t kUnpackPieceBytes = std::uint64_t{4} << 20;
 
 constexpr int kMebibyteShift = 20;
 
@@ -156,7 +161,11 @@ Result<std::vector<std::uint8_t>> ZipArchive::read(const ZipMember& member,
       }));
   std::uint64_t length = 0;
   while (length < content.size()) {
-    const zip_int64_t got = zip.fread(file.get(), content.data() + length, content.size() - length);
+    // Unpacking hundreds of megabytes takes seconds: a signal is looked at between pieces.
+    TRY(check_interrupted());
+    const zip_int64_t got =
+        zip.fread(file.get(), content.data() + length,
+                  std::min<std::uint64_t>(kUnpackPieceBytes, content.size() - length));
     if (got < 0) {
       return failed(member_failure(zip, *zip.file_get_error(file.get())));
     }

@@ -8,11 +8,13 @@ extern "C" {
 
 #include <algorithm>
 #include <array>
+#include <deque>
+#include <memory>
 #include <utility>
 #include <vector>
 
+#include "common/interrupt_signals.hpp"
 #include "video/av_failure.hpp"
-#include "video/interrupt_signals.hpp"
 
 namespace tilegrab {
 namespace {
@@ -150,7 +152,16 @@ class AacConversion {
     return receive_packets();
   }
 
-  std::vector<PacketHandle> take_packets() { return std::move(packets_); }
+  // The oldest packet the encoder has made and not yet handed on, moved into `packet`; false
+  // when there is none.
+  bool take_packet(AVPacket& packet) {
+    if (packets_.empty()) {
+      return false;
+    }
+    av_packet_move_ref(&packet, packets_.front().get());
+    packets_.pop_front();
+    return true;
+  }
   const AVCodecContext& encoder() const { return *encoder_; }
 
  private:
@@ -275,7 +286,40 @@ class AacConversion {
   std::int64_t next_source_time_ = 0;  // where the decoded sound has come to, in source time
   std::int64_t first_output_sample_ = 0;
   std::int64_t samples_encoded_ = 0;
-  std::vector<PacketHandle> packets_;
+  std::deque<PacketHandle> packets_;  // made by the encoder, not yet handed on
+};
+
+// The AAC packets of the source's sound, made as they are asked for: the source is read and
+// encoded only as far as the video has come, so that no more than a few packets wait.
+class AacStream : public PacketStream {
+ public:
+  AacStream(AudioTrack source, std::unique_ptr<AacConversion> conversion)
+      : source_(std::move(source)), conversion_(std::move(conversion)) {}
+
+  Result<bool> read(AVPacket& packet) override {
+    while (!conversion_->take_packet(packet)) {
+      if (finished_) {
+        return false;
+      }
+      TRY(check_interrupted());
+      AVPacket* const next = TRY(source_.next_packet());
+      if (next == nullptr) {
+        TRY(conversion_->decode(nullptr));
+        TRY(conversion_->finish());
+        finished_ = true;
+        continue;
+      }
+      Status decoded = conversion_->decode(next);
+      source_.take_packet();
+      TRY(std::move(decoded));
+    }
+    return true;
+  }
+
+ private:
+  AudioTrack source_;
+  std::unique_ptr<AacConversion> conversion_;
+  bool finished_ = false;
 };
 
 Result<CodecParametersHandle> parameters_of(const AVCodecContext& encoder) {
@@ -292,19 +336,17 @@ Result<CodecParametersHandle> parameters_of(const AVCodecContext& encoder) {
 Result<AudioTrack> encode_as_aac(AudioTrack& source, bool global_header) {
   CodecContextHandle decoder = TRY(open_decoder(source));
   const int source_rate = decoder->sample_rate;
-  AacConversion conversion(source, std::move(decoder),
-                           TRY(open_encoder(source_rate, global_header)));
-  TRY(conversion.prepare());
-  for (PacketHandle& packet : source.packets()) {
-    TRY(check_interrupted());
-    TRY(conversion.decode(packet.get()));
-    packet.reset();
-  }
-  TRY(conversion.decode(nullptr));
-  TRY(conversion.finish());
-  const AVCodecContext& encoder = conversion.encoder();
-  return AudioTrack::of_packets(TRY(parameters_of(encoder)), encoder.time_base, source.identity(),
-                                source.tags(), conversion.take_packets(), source.end_pack());
+  auto conversion = std::make_unique<AacConversion>(source, std::move(decoder),
+                                                    TRY(open_encoder(source_rate, global_header)));
+  TRY(conversion->prepare());
+  CodecParametersHandle parameters = TRY(parameters_of(conversion->encoder()));
+  const AVRational time_base = conversion->encoder().time_base;
+  const FileIdentity identity = source.identity();
+  SongTags tags = source.tags();
+  const std::uint64_t end_pack = source.end_pack();
+  return AudioTrack::of_stream(
+      std::move(parameters), time_base, identity, std::move(tags),
+      std::make_unique<AacStream>(std::move(source), std::move(conversion)), end_pack);
 }
 
 }  // namespace tilegrab

@@ -27,7 +27,8 @@ void keep_error_lines(void* context, int level, const char* format, std::va_list
     return;
   }
   std::array<char, kLogLineBytes> line{};
-  int print_prefix = 1;
+  // Without the "[name @ 0x...]" that starts each line: the address differs from run to run.
+  int print_prefix = 0;
   av_log_format_line2(context, level, format, arguments, line.data(), static_cast<int>(line.size()),
                       &print_prefix);
   // This runs inside FFmpeg's C code: nothing may throw out of it, and a line that cannot be kept

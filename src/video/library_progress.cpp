@@ -12,6 +12,9 @@
 namespace tilegrab {
 namespace {
 
+// The progress goes on, and goes away, after a signal too: the run waits for its songs then.
+constexpr OnSignal kAfterInterruption = OnSignal::stop_if_waiting;
+
 constexpr auto kRedrawInterval = std::chrono::milliseconds(250);
 constexpr std::size_t kBarWidth = 20;
 constexpr long long kSecondsPerMinute = 60;
@@ -27,7 +30,7 @@ std::string minutes_and_seconds(std::chrono::steady_clock::duration elapsed) {
 }  // namespace
 
 LibraryProgress::LibraryProgress(std::size_t songs)
-    : shown_on_terminal_(::isatty(STDERR_FILENO) == 1),
+    : shown_on_terminal_(standard_error_is_terminal()),
       songs_(songs),
       start_(std::chrono::steady_clock::now()),
       next_draw_(start_) {}
@@ -50,17 +53,18 @@ Status LibraryProgress::draw(std::size_t done, std::size_t failed) {
   const std::string bar = std::string(filled, '#') + std::string(kBarWidth - filled, ' ');
   const std::string failures = failed == 0 ? "" : ", " + std::to_string(failed) + " failed";
   // Carriage return, then the line, then erase whatever a longer line left to its right.
-  return write_standard_error({"\rtilegrab-video: [", bar, "] ", std::to_string(done), " of ",
-                               std::to_string(songs_), " songs", failures, ", ",
-                               minutes_and_seconds(std::chrono::steady_clock::now() - start_),
-                               "\x1b[K"});
+  return write_standard_error(
+      {"\rtilegrab-video: [", bar, "] ", std::to_string(done), " of ", std::to_string(songs_),
+       " songs", failures, ", ", minutes_and_seconds(std::chrono::steady_clock::now() - start_),
+       "\x1b[K"},
+      kAfterInterruption);
 }
 
 Status LibraryProgress::print_above(std::string_view text) {
   TRY(clear());
   // The line comes back at the next update.
   next_draw_ = std::chrono::steady_clock::now();
-  return write_standard_error({text});
+  return write_standard_error({text}, kAfterInterruption);
 }
 
 Status LibraryProgress::clear() {
@@ -68,7 +72,7 @@ Status LibraryProgress::clear() {
     return {};
   }
   drawn_ = false;
-  return write_standard_error({"\r\x1b[K"});
+  return write_standard_error({"\r\x1b[K"}, kAfterInterruption);
 }
 
 }  // namespace tilegrab

@@ -15,12 +15,12 @@
 #include <utility>
 #include <vector>
 
+#include "common/interrupt_signals.hpp"
 #include "common/os_error.hpp"
 #include "common/out_of_memory.hpp"
 #include "common/processors.hpp"
 #include "common/quoted_path.hpp"
 #include "common/standard_error.hpp"
-#include "video/interrupt_signals.hpp"
 #include "video/library_progress.hpp"
 #include "video/song_process.hpp"
 #include "video/song_walk.hpp"
@@ -306,7 +306,8 @@ class LibraryRun {
         summary += ": " + song.failure + "\n";
       }
     }
-    return write_standard_error({summary});
+    // Written after a signal too: it says how far the run came.
+    return write_standard_error({summary}, OnSignal::stop_if_waiting);
   }
 
   const LibraryRequest& request_;

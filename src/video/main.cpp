@@ -7,7 +7,6 @@
 #include "input/process_setup.hpp"
 #include "input/run_program.hpp"
 #include "video/av_failure.hpp"
-#include "video/interrupt_signals.hpp"
 #include "video/library_run.hpp"
 #include "video/make_video.hpp"
 #include "video/video_command_line.hpp"
@@ -31,32 +30,25 @@ int run(std::span<const char* const> arguments) {
     (void)write_standard_error({kProgram, ": ", usage->problem, "\n", kVideoUsageText, "\n"});
     return kUsageStatus;
   }
-  int status = kSuccessExitStatus;
   if (const auto* library = std::get_if<LibraryRequest>(&command)) {
-    // The summary has told of every song that failed; the status only says that one did.
+    // The summary has told of every song that failed; the status only says that one did. An
+    // interrupted run ends by its signal in run_program, once the summary is out.
     bool every_song_made = false;
-    status = run_program(kProgram, [&]() -> Status {
+    const int status = run_program(kProgram, [&]() -> Status {
       every_song_made = TRY(run_library(*library));
       return {};
     });
-    if (status == kSuccessExitStatus && !every_song_made) {
-      status = kFailureExitStatus;
-    }
-  } else {
-    status = run_program(kProgram, [&] { return make_video(std::get<VideoRequest>(command)); });
+    return status == kSuccessExitStatus && !every_song_made ? kFailureExitStatus : status;
   }
-  // An interrupted run has cleaned up and reported; it ends as the signal would have ended it.
-  if (const int signal = interrupting_signal(); status != kSuccessExitStatus && signal != 0) {
-    end_by_signal(signal);
-  }
-  return status;
+  return run_program(kProgram, [&] { return make_video(std::get<VideoRequest>(command)); });
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   tilegrab::prepare_process();
-  tilegrab::catch_interrupt_signals();
+  // Lines that libx264 writes to descriptor 2 on its own go nowhere; the report still goes out.
+  tilegrab::keep_standard_error_apart();
   tilegrab::capture_ffmpeg_log();
   // The program's own path (argument 0) is never looked at.
   const auto arguments = std::span<const char* const>(argv, static_cast<std::size_t>(argc));

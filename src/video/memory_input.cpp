@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "common/interrupt_signals.hpp"
 #include "video/av_failure.hpp"
 
 namespace tilegrab {
@@ -19,23 +20,28 @@ int refuse_other_files(AVFormatContext* /*context*/, AVIOContext** /*io*/, const
   return AVERROR(EPERM);
 }
 
+// libavformat's loops over packets and probes ask this between steps.
+int interrupted(void* /*opaque*/) {
+  return interrupting_signal() != 0 ? 1 : 0;
+}
+
 }  // namespace
 
 int MemoryInput::read_bytes(void* opaque, std::uint8_t* destination, int size) {
   auto& input = *static_cast<MemoryInput*>(opaque);
-  const std::size_t left = input.bytes_.size() - input.position_;
+  const std::size_t left = input.bytes_->size() - input.position_;
   if (left == 0 || size <= 0) {
     return AVERROR_EOF;
   }
   const std::size_t count = std::min(left, static_cast<std::size_t>(size));
-  std::memcpy(destination, input.bytes_.data() + input.position_, count);
+  std::memcpy(destination, input.bytes_->data() + input.position_, count);
   input.position_ += count;
   return static_cast<int>(count);
 }
 
 std::int64_t MemoryInput::seek(void* opaque, std::int64_t offset, int whence) {
   auto& input = *static_cast<MemoryInput*>(opaque);
-  const auto size = static_cast<std::int64_t>(input.bytes_.size());
+  const auto size = static_cast<std::int64_t>(input.bytes_->size());
   if ((whence & AVSEEK_SIZE) != 0) {
     return size;
   }
@@ -59,8 +65,7 @@ std::int64_t MemoryInput::seek(void* opaque, std::int64_t offset, int whence) {
   return base + offset;
 }
 
-Result<std::unique_ptr<MemoryInput>> MemoryInput::open(std::string name,
-                                                       std::vector<std::uint8_t> bytes,
+Result<std::unique_ptr<MemoryInput>> MemoryInput::open(const std::string& name, SharedBytes bytes,
                                                        StepName step) {
   std::unique_ptr<MemoryInput> input(new MemoryInput(std::move(bytes)));
   BytesHandle buffer(static_cast<std::uint8_t*>(av_malloc(kIoBufferBytes)));
@@ -80,6 +85,7 @@ Result<std::unique_ptr<MemoryInput>> MemoryInput::open(std::string name,
   context->pb = input->io_.get();
   context->flags |= AVFMT_FLAG_CUSTOM_IO;
   context->io_open = refuse_other_files;
+  context->interrupt_callback = AVIOInterruptCB{interrupted, nullptr};
   // The name is never opened: with an AVIO context given, the probe only weighs its extension.
   // On a failure the context is freed, and `context` set to null.
   if (const int error = avformat_open_input(&context, name.c_str(), nullptr, nullptr); error < 0) {

@@ -17,14 +17,18 @@
 
 namespace tilegrab {
 
+// The bytes of a sound, shared by the inputs that read them (the sound is read twice).
+using SharedBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+
 // An input context reading `bytes`, and the bytes and the AVIO context it reads through: the
 // context is closed before they go.
 class MemoryInput {
  public:
   // Opens `bytes` as a media file named `name` (only its extension counts, as a hint to the
-  // probe), its streams found. Fails with `step` and FFmpeg's description.
-  static Result<std::unique_ptr<MemoryInput>> open(std::string name,
-                                                   std::vector<std::uint8_t> bytes, StepName step);
+  // probe), its streams found. libavformat's loops give up once a signal interrupts the run.
+  // Fails with `step` and FFmpeg's description.
+  static Result<std::unique_ptr<MemoryInput>> open(const std::string& name, SharedBytes bytes,
+                                                   StepName step);
 
   MemoryInput(const MemoryInput&) = delete;
   MemoryInput& operator=(const MemoryInput&) = delete;
@@ -33,13 +37,13 @@ class MemoryInput {
   AVFormatContext& context() const { return *context_; }
 
  private:
-  explicit MemoryInput(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  explicit MemoryInput(SharedBytes bytes) : bytes_(std::move(bytes)) {}
 
   static int read_bytes(void* opaque, std::uint8_t* destination, int size);
   static std::int64_t seek(void* opaque, std::int64_t offset, int whence);
 
   // Declared in the order they are made; destroyed the other way round.
-  std::vector<std::uint8_t> bytes_;
+  SharedBytes bytes_;
   std::size_t position_ = 0;
   IoHandle io_;
   InputHandle context_;

@@ -1,8 +1,6 @@
 // progress_line.cpp - how far a long song has come, on one line of a terminal
 #include "video/progress_line.hpp"
 
-#include <unistd.h>
-
 #include <array>
 #include <cstdio>
 #include <string>
@@ -30,7 +28,7 @@ std::string minutes_and_seconds(std::uint64_t pack) {
 }  // namespace
 
 ProgressLine::ProgressLine(std::uint64_t total_packs)
-    : shown_on_terminal_(::isatty(STDERR_FILENO) == 1),
+    : shown_on_terminal_(standard_error_is_terminal()),
       total_packs_(total_packs),
       next_draw_(std::chrono::steady_clock::now()) {}
 

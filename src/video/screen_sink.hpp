@@ -3,11 +3,11 @@
 
 #include <cstdint>
 
+#include "common/interrupt_signals.hpp"
 #include "common/result.hpp"
 #include "decoder/decode_mode.hpp"
 #include "holds/hold_pass.hpp"
 #include "render/render_frame.hpp"
-#include "video/interrupt_signals.hpp"
 #include "video/progress_line.hpp"
 #include "video/screen_timeline.hpp"
 

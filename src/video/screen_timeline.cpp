@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "video/interrupt_signals.hpp"
+#include "common/interrupt_signals.hpp"
 #include "video/seek_points.hpp"
 
 namespace tilegrab {

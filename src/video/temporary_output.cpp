@@ -7,39 +7,27 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <utility>
 
+#include "common/interrupt_signals.hpp"
 #include "common/os_error.hpp"
+#include "common/temporary_file.hpp"
 
 namespace tilegrab {
 namespace {
 
 constexpr StepName kCreateStep = "create output file";
 
-// mkostemp replaces these six characters with a name of its own.
-constexpr std::string_view kUniqueSuffix = ".XXXXXX";
-constexpr std::string_view kHiddenPrefix = ".";
-constexpr mode_t kNewFileMode = 0666;
-
-// "dir/.name.XXXXXX" for "dir/name": the same folder, so that the rename never crosses file
-// systems, and hidden, so that a listing of the folder shows only finished videos.
-std::string temporary_template(const std::string& final_path) {
-  const std::size_t slash = final_path.rfind('/');
-  const std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
-  std::string pattern = final_path.substr(0, name_start);
-  pattern += kHiddenPrefix;
-  pattern += final_path.substr(name_start);
-  pattern += kUniqueSuffix;
-  return pattern;
-}
-
-// The permissions open() would give a new file: 0666 less the process's umask, which can only
-// be read by setting it.
-mode_t new_file_permissions() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return kNewFileMode & ~mask;
+// Flushes the folder of `final_path` to the disk, so that the rename is there after a crash.
+// Some file systems take no flush of a folder; the video is in place whatever they say.
+void sync_folder_of(const std::string& final_path) {
+  const std::string_view folder = split_final_path(final_path).folder;
+  const std::string path = folder.empty() ? std::string(".") : std::string(folder);
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor >= 0) {
+    (void)::fsync(descriptor);
+    ::close(descriptor);
+  }
 }
 
 }  // namespace
@@ -56,16 +44,15 @@ Result<TemporaryOutput> TemporaryOutput::create(const std::string& final_path,
   if ((exists && S_ISDIR(existing.st_mode)) || (!final_path.empty() && final_path.back() == '/')) {
     return failed(Failure(kCreateStep, os_error_text(EISDIR)));
   }
-  std::string temporary_path = temporary_template(final_path);
-  const int descriptor = ::mkostemp(temporary_path.data(), O_CLOEXEC);
+  std::string temporary_path;
+  const int descriptor = create_temporary_beside(final_path, temporary_path, O_RDWR);
   if (descriptor < 0) {
     return failed(Failure(kCreateStep, os_error_text(errno)));
   }
-  TemporaryOutput output(final_path, std::move(temporary_path), descriptor);
-  if (::fchmod(descriptor, new_file_permissions()) != 0) {
-    return failed(Failure(kCreateStep, os_error_text(errno)));
+  if (exists && S_ISREG(existing.st_mode)) {
+    keep_owner_and_permissions(descriptor, existing);
   }
-  return output;
+  return TemporaryOutput(final_path, std::move(temporary_path), descriptor);
 }
 
 TemporaryOutput::TemporaryOutput(TemporaryOutput&& other) noexcept
@@ -88,20 +75,40 @@ void TemporaryOutput::discard() {
   }
 }
 
+Status TemporaryOutput::unless_interrupted() {
+  Status interrupted = check_interrupted();
+  if (!interrupted) {
+    discard();
+  }
+  return interrupted;
+}
+
 Status TemporaryOutput::commit() {
+  TRY(unless_interrupted());
+  // Without the flush, a crash soon after the rename could leave the name on an empty or partial
+  // file: the rename may reach the disk before the data.
+  if (::fsync(descriptor_) != 0) {
+    const int error = errno;
+    discard();
+    return failed(Failure("sync video file", os_error_text(error)));
+  }
+  // A flush of a long video may take seconds; a signal that came meanwhile still counts.
+  TRY(unless_interrupted());
   // A file system that reports a write error only at close (a network one, a quota) fails here.
-  const int closed = ::close(std::exchange(descriptor_, -1));
-  if (closed != 0) {
+  if (::close(std::exchange(descriptor_, -1)) != 0) {
     const int error = errno;
     discard();
     return failed(Failure("close video file", os_error_text(error)));
   }
+  // The last moment a signal still stops the run: after the rename the video is finished.
+  TRY(unless_interrupted());
   if (::rename(temporary_path_.c_str(), final_path_.c_str()) != 0) {
     const int error = errno;
     discard();
     return failed(Failure("rename video file", os_error_text(error)));
   }
   temporary_path_.clear();
+  sync_folder_of(final_path_);
   return {};
 }
 

@@ -200,6 +200,17 @@ std::string rejected_option(const std::vector<char*>& argv, int letter) {
   return argv[static_cast<std::size_t>(optind) - 1];
 }
 
+// The long name of the option whose code is `code`, if it takes no value: getopt_long gives its
+// code as optopt when "--name=value" gives it one.
+const char* option_without_value(int code) {
+  for (const option& known : kOptions) {
+    if (known.name != nullptr && known.val == code && known.has_arg == no_argument) {
+      return known.name;
+    }
+  }
+  return nullptr;
+}
+
 // The option of `code` as one argument, "--name" or "--name=value", for a song's run; "--name"
 // without a value.
 std::string as_one_argument(int code, const char* value) {
@@ -257,6 +268,10 @@ OptionProblem apply_option(int code, const std::vector<char*>& argv, Options& op
     case ':':
       return UsageError{"option " + quoted(rejected_option(argv, optopt)) + " needs a value"};
     default:
+      // No short option is unknown under the code of a long one, nor "-h": this is "--help=1".
+      if (const char* name = option_without_value(optopt)) {
+        return UsageError{"option " + quoted(std::string("--") + name) + " takes no value"};
+      }
       return UsageError{"unknown option " + quoted(rejected_option(argv, optopt))};
   }
 }

@@ -7,8 +7,8 @@ extern "C" {
 
 #include <cstring>
 
+#include "common/interrupt_signals.hpp"
 #include "video/av_failure.hpp"
-#include "video/muted_standard_error.hpp"
 #include "video/seek_points.hpp"
 
 namespace tilegrab {
@@ -103,11 +103,12 @@ Result<CodecContextHandle> configured_context(const AVCodec& codec, const Encode
   return context;
 }
 
-// Opens the encoder, with what libx264 writes to standard error on its own kept out of it.
-Status open_muted(AVCodecContext& context, const AVCodec& codec) {
+// Opens the encoder. libx264 starts its threads here; they start with the signals that
+// interrupt a run blocked, so that those land on the run's own thread.
+Status open_encoder(AVCodecContext& context, const AVCodec& codec) {
   int opened = 0;
   {
-    const MutedStandardError muted;
+    const InterruptSignalsBlocked blocked;
     opened = avcodec_open2(&context, &codec, nullptr);
   }
   if (opened < 0) {
@@ -142,7 +143,7 @@ Result<std::unique_ptr<VideoEncoder>> VideoEncoder::open(VideoQuality quality,
   ScreenPicture painter = TRY(ScreenPicture::make(quality, layout));
   CodecContextHandle context =
       TRY(configured_context(*codec, choice, clock, painter, global_header));
-  TRY(open_muted(*context, *codec));
+  TRY(open_encoder(*context, *codec));
   FrameHandle picture = TRY(picture_for(*context));
   auto encoder = std::unique_ptr<VideoEncoder>(
       new VideoEncoder(std::move(context), std::move(painter), std::move(picture)));

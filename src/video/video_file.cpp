@@ -4,13 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <optional>
 #include <string_view>
 
 extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include "common/interrupt_signals.hpp"
 #include "common/os_error.hpp"
 #include "common/write_all.hpp"
 #include "video/av_failure.hpp"
@@ -25,6 +29,8 @@ constexpr int kIoBufferBytes = 64 * 1024;
 
 int write_to_descriptor(void* opaque, std::uint8_t* bytes, int size) {
   auto& writer = *static_cast<DescriptorWriter*>(opaque);
+  // Once a signal has come nothing more is written, the index at the end included; write_all
+  // then gives EINTR.
   const int error = write_all(writer.descriptor,
                               std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(size)));
   if (error != 0) {
@@ -109,16 +115,9 @@ IoHandle buffered_io(void* opaque, int (*read)(void*, std::uint8_t*, int),
   return io;
 }
 
-// The container that the extension of `output_path` names, if it holds H.264.
-Result<const AVOutputFormat*> container_for(const std::string& output_path) {
-  const AVOutputFormat* format = av_guess_format(nullptr, output_path.c_str(), nullptr);
-  if (format == nullptr ||
-      avformat_query_codec(format, AV_CODEC_ID_H264, FF_COMPLIANCE_NORMAL) != 1) {
-    return failed(Failure(kContainerStep,
-                          "the name's extension names no container for H.264 "
-                          "video (.mp4, .mkv or .mov are)"));
-  }
-  return format;
+// libavformat's loops ask this between steps (writing the index of a long video, for one).
+int interrupted(void*) {
+  return interrupting_signal() != 0 ? 1 : 0;
 }
 
 Result<OutputHandle> output_context(const AVOutputFormat& format) {
@@ -131,6 +130,7 @@ Result<OutputHandle> output_context(const AVOutputFormat& format) {
   // Without it Matroska puts random identifiers in every file, and the same song must give the
   // same bytes.
   context->flags |= AVFMT_FLAG_BITEXACT;
+  context->interrupt_callback = AVIOInterruptCB{interrupted, nullptr};
   return context;
 }
 
@@ -163,9 +163,11 @@ std::int64_t seek_nowhere(void*, std::int64_t offset, int whence) {
   return (whence & AVSEEK_SIZE) != 0 ? AVERROR(ENOSYS) : offset;
 }
 
-// Whether the muxer of `format` takes a stream of `sound` when it is set up
-// (avformat_init_output), before any byte is written.
-bool muxer_takes(const AVOutputFormat& format, const AVCodecParameters& sound) {
+// Whether the muxer of `format` takes a stream of `sound` (or of a picture) when it is set up
+// (avformat_init_output); with `header_too`, when it writes its header as well, where some
+// muxers look at the streams first (MPEG-PS). Nothing is written anywhere.
+bool muxer_takes(const AVOutputFormat& format, const AVCodecParameters& sound,
+                 bool header_too = false) {
   Result<OutputHandle> context = output_context(format);
   BytesHandle buffer(static_cast<std::uint8_t*>(av_malloc(kIoBufferBytes)));
   if (!context || !buffer) {
@@ -186,9 +188,88 @@ bool muxer_takes(const AVOutputFormat& format, const AVCodecParameters& sound) {
   }
   stream->codecpar->codec_tag = 0;
   stream->time_base = AVRational{1, sound.sample_rate > 0 ? sound.sample_rate : 1};
-  const int set_up = avformat_init_output(&muxer, nullptr);
+  int set_up = avformat_init_output(&muxer, nullptr);
+  if (set_up >= 0 && header_too) {
+    set_up = avformat_write_header(&muxer, nullptr);
+    if (set_up >= 0) {
+      set_up = av_write_trailer(&muxer);
+    }
+  }
   forget_ffmpeg_error_line();
   return set_up >= 0;
+}
+
+// A stream of `codec` as a muxer is shown it where FFmpeg does not say whether the container
+// holds the codec: a picture or a sound of ordinary size.
+Result<CodecParametersHandle> ordinary_stream_of(AVCodecID codec) {
+  constexpr int kOrdinaryWidth = 640;
+  constexpr int kOrdinaryHeight = 480;
+  constexpr int kOrdinaryRate = 48000;
+  constexpr int kOrdinaryChannels = 2;
+  CodecParametersHandle stream(avcodec_parameters_alloc());
+  if (!stream) {
+    return failed(Failure::out_of_memory(kContainerStep));
+  }
+  stream->codec_id = codec;
+  stream->codec_type = avcodec_get_type(codec);
+  if (stream->codec_type == AVMEDIA_TYPE_VIDEO) {
+    stream->width = kOrdinaryWidth;
+    stream->height = kOrdinaryHeight;
+  } else {
+    stream->sample_rate = kOrdinaryRate;
+    av_channel_layout_default(&stream->ch_layout, kOrdinaryChannels);
+  }
+  return stream;
+}
+
+// Whether FFmpeg says that `format` holds `codec`, at its normal strictness; nothing where it
+// does not say (MPEG-TS, MPEG-PS, Ogg and raw streams).
+std::optional<bool> said_to_hold(const AVOutputFormat& format, AVCodecID codec) {
+  if (const int known = avformat_query_codec(&format, codec, FF_COMPLIANCE_NORMAL); known >= 0) {
+    return known == 1;
+  }
+  return std::nullopt;
+}
+
+// An MPEG transport stream takes a stream of any codec, but gives a stream type of its own, which
+// players read, only to these; any other it carries as private data that players pass over.
+bool transport_stream_carries(AVCodecID codec) {
+  constexpr std::array kCarried{AV_CODEC_ID_H264, AV_CODEC_ID_MP2, AV_CODEC_ID_MP3,
+                                AV_CODEC_ID_AAC,  AV_CODEC_ID_AC3, AV_CODEC_ID_EAC3,
+                                AV_CODEC_ID_DTS,  AV_CODEC_ID_OPUS};
+  return std::find(kCarried.begin(), kCarried.end(), codec) != kCarried.end();
+}
+
+// Whether a container that does not say whether it holds `codec` holds `stream` of it: one that
+// players read in it, which its muxer takes when set up and when it writes its header.
+bool unsaid_container_holds(const AVOutputFormat& format, const AVCodecParameters& stream) {
+  if (std::string_view(format.name) == "mpegts" && !transport_stream_carries(stream.codec_id)) {
+    return false;
+  }
+  return muxer_takes(format, stream, true);
+}
+
+// Whether `format` holds `codec`: FFmpeg says so, or does not say and the container holds a
+// stream of it of ordinary size.
+bool may_hold(const AVOutputFormat& format, AVCodecID codec) {
+  if (const std::optional<bool> said = said_to_hold(format, codec)) {
+    return *said;
+  }
+  const Result<CodecParametersHandle> stream = ordinary_stream_of(codec);
+  return stream && unsaid_container_holds(format, **stream);
+}
+
+// The container that the extension of `output_path` names, if it holds H.264. A container that
+// writes files of its own by name (an image sequence) is none.
+Result<const AVOutputFormat*> container_for(const std::string& output_path) {
+  const AVOutputFormat* format = av_guess_format(nullptr, output_path.c_str(), nullptr);
+  if (format == nullptr || (format->flags & AVFMT_NOFILE) != 0 ||
+      !may_hold(*format, AV_CODEC_ID_H264)) {
+    return failed(Failure(kContainerStep,
+                          "the name's extension names no container for H.264 "
+                          "video (.mp4, .mkv or .mov are)"));
+  }
+  return format;
 }
 
 // Codecs that FFmpeg writes into a container without a registered place for them there.
@@ -245,16 +326,23 @@ bool VideoFile::wants_global_header() const {
 }
 
 bool VideoFile::holds_codec(AVCodecID codec) const {
-  return avformat_query_codec(context_->oformat, codec, FF_COMPLIANCE_NORMAL) == 1;
+  return may_hold(*context_->oformat, codec);
 }
 
 bool VideoFile::holds_sound(const AVCodecParameters& sound) const {
-  return holds_codec(sound.codec_id) &&
-         !has_no_registered_place(*context_->oformat, sound.codec_id) &&
-         muxer_takes(*context_->oformat, sound);
+  const AVOutputFormat& format = *context_->oformat;
+  const std::optional<bool> said = said_to_hold(format, sound.codec_id);
+  if (said == false || has_no_registered_place(format, sound.codec_id)) {
+    return false;
+  }
+  return said ? muxer_takes(format, sound) : unsaid_container_holds(format, sound);
 }
 
 Status VideoFile::check_written(int result) {
+  // A write that a signal stopped, or a step of libavformat that gave up for one.
+  if (writer_.error == EINTR || result == AVERROR_EXIT) {
+    TRY(check_interrupted());
+  }
   if (writer_.error != 0) {
     return failed(Failure(kWriteStep, os_error_text(writer_.error)));
   }
@@ -300,28 +388,32 @@ Status VideoFile::start(const AVCodecContext& encoder, AudioTrack* audio) {
     TRY(add_tags(*context_, audio->tags()));
   }
   (void)av_opt_set(context_->priv_data, "movflags", "+faststart", 0);
-  return check_written(avformat_write_header(context_.get(), nullptr));
+  const int header = avformat_write_header(context_.get(), nullptr);
+  if (header < 0 && writer_.error == 0 && header != AVERROR_EXIT) {
+    // Nothing failed to be written: the container refused the streams it was given.
+    return failed(av_failure(kContainerStep, header));
+  }
+  return check_written(header);
 }
 
 Status VideoFile::write_audio_until(std::int64_t video_time, AVRational video_base) {
   if (audio_ == nullptr) {
     return {};
   }
-  std::vector<PacketHandle>& packets = audio_->packets();
   AVStream& sound = *context_->streams[1];
-  while (next_audio_ < packets.size()) {
-    AVPacket& packet = *packets[next_audio_];
-    const std::int64_t at = packet.dts != AV_NOPTS_VALUE ? packet.dts : packet.pts;
+  // The sound after the last screen may be hours: a signal is looked at for every packet.
+  while (AVPacket* packet = TRY(audio_->next_packet())) {
+    const std::int64_t at = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
     if (video_time != INT64_MAX && at != AV_NOPTS_VALUE &&
         av_compare_ts(at, audio_->time_base(), video_time, video_base) > 0) {
       return {};
     }
-    packet.stream_index = sound.index;
-    av_packet_rescale_ts(&packet, audio_->time_base(), sound.time_base);
-    const int written = av_interleaved_write_frame(context_.get(), &packet);
-    packets[next_audio_].reset();
-    ++next_audio_;
+    packet->stream_index = sound.index;
+    av_packet_rescale_ts(packet, audio_->time_base(), sound.time_base);
+    const int written = av_interleaved_write_frame(context_.get(), packet);
+    audio_->take_packet();
     TRY(check_written(written));
+    TRY(check_interrupted());
   }
   return {};
 }

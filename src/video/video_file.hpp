@@ -43,12 +43,14 @@ class VideoFile {
   // none; FFmpeg writes it in a form of its own that players do not read).
   bool holds_sound(const AVCodecParameters& sound) const;
 
-  // Whether it holds `codec` at all, as FFmpeg says at its normal strictness.
+  // Whether it holds `codec` at all: FFmpeg says it does at its normal strictness, or does not
+  // say (MPEG-TS, MPEG-PS, Ogg) and the muxer takes a stream of it when it is set up.
   bool holds_codec(AVCodecID codec) const;
 
   // Adds the video stream of `encoder` (opened), then the copy of `audio` if there is one, and
-  // writes the header. Fails with "write video file", or "copy audio" when the container cannot
-  // hold the sound's codec.
+  // writes the header. Fails with "write video file", "copy audio" when the container cannot
+  // hold the sound's codec, or "choose video container" when a container that did not say
+  // whether it holds the streams refuses them.
   Status start(const AVCodecContext& encoder, AudioTrack* audio);
 
   // Writes one packet of the encoder, time stamps in its time base; the sound up to its time
@@ -77,7 +79,6 @@ class VideoFile {
   OutputHandle context_;
   AVRational video_time_base_{0, 1};
   AudioTrack* audio_ = nullptr;
-  std::size_t next_audio_ = 0;
 };
 
 }  // namespace tilegrab

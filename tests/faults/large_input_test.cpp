@@ -1,19 +1,21 @@
-// large_input_test.cpp - a pack file of 300 MB, made on the fly
+// large_input_test.cpp - a pack file of 300 MB, and an hour of sound, made on the fly
 //
 // 12.5 million packs: a table load, ten thousand stretches of real-looking packs that each begin
 // with a tile block, then a screen held for two million packs from pack 10000002 (a held-frame
 // name of 8 digits), and a last stretch without changes. The histogram must count every hold, the
 // held frame must be written under its full number, and neither run may hold much more memory
-// than the file itself.
+// than the file itself. The sound, copied into a video, is never held whole.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/address_space.hpp"
 #include "support/pack_builder.hpp"
 #include "support/png_reader.hpp"
 #include "support/run_binary.hpp"
@@ -159,6 +161,69 @@ TEST_F(LargeInputTest, HeldFrameBeyondTenMillionPacksHasItsFullNumber) {
               static_cast<unsigned long long>(kFileBytes >> 20));
   EXPECT_LT(peak, kMemoryLimit);
 }
+
+// An hour of sound at 44.1 kHz, 317 MB as PCM, into a video of a one-second song: read as the
+// video is written, copied as it is (Matroska holds PCM) or encoded as AAC (MP4 holds no PCM),
+// it fits in 256 MiB more address space than the shortest video in that container needs, and
+// the run's peak memory stays far below the sound's size.
+struct LongSoundCase {
+  const char* name;
+  const char* output;
+  const char* codec;  // of the video's sound
+};
+
+class LongSound : public ::testing::TestWithParam<LongSoundCase> {};
+
+TEST_P(LongSound, AnHourOfWaveFitsInLittleMemory) {
+  if (kSanitized || binary_is_wrapped(tilegrab_video_binary())) {
+    GTEST_SKIP() << "an address-space limit would bind the sanitizer or the wrapper";
+  }
+  const LongSoundCase& test = GetParam();
+  const std::string output = test.output;
+  const std::string extension = output.substr(output.rfind('.'));
+  const TempDir dir;
+  PackStream song;
+  song.add(load_color_table_low(EightColors{Rgb{15, 0, 0}})).add_repeated(empty_pack(), 299);
+  write_file(dir.file("song.cdg"), song.bytes());
+  const RunResult sound =
+      run_program("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "anullsrc=r=44100:cl=mono", "-t",
+                             "3600", dir.file("sound.wav")});
+  ASSERT_EQ(sound.exit_status, 0) << sound.stderr_text;
+
+  const std::string video = R"(exec "$TILEGRAB_VIDEO" )";
+  const std::uint64_t shortest =
+      smallest_startup_limit(video + "--no-audio song.cdg short" + extension, dir);
+  constexpr std::uint64_t kMoreKilobytes = 256 * 1024;
+  const RunResult result =
+      run_shell_script("ulimit -v " + std::to_string(shortest + kMoreKilobytes) + " && " + video +
+                           "--audio sound.wav song.cdg " + output,
+                       dir.path());
+  ASSERT_EQ(result.exit_status, kOk) << result.stderr_text;
+  const RunResult probe = run_program(
+      "ffprobe", {"-v", "error", "-select_streams", "a", "-show_entries",
+                  "stream=codec_name:format=duration", "-of", "csv=p=0", dir.file(output)});
+  std::istringstream lines(probe.stdout_text);
+  std::string codec;
+  std::string duration;
+  std::getline(lines, codec);
+  std::getline(lines, duration);
+  EXPECT_EQ(codec, test.codec) << probe.stdout_text;
+  EXPECT_NEAR(std::stod(duration), 3600.0, 0.1) << probe.stdout_text;
+  const std::uint64_t peak = children_peak_memory();
+  std::printf("peak memory of the video runs so far: %llu MB for an hour of sound\n",
+              static_cast<unsigned long long>(peak >> 20));
+  // Well under the 86 MB that an hour of the AAC alone would take if it were encoded whole
+  // before the video is written.
+  constexpr std::uint64_t kSmallMemory = std::uint64_t{96} << 20;
+  EXPECT_LT(peak, kSmallMemory);
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, LongSound,
+                         ::testing::Values(LongSoundCase{"Copied", "out.mkv", "pcm_s16le"},
+                                           LongSoundCase{"EncodedAsAac", "out.mp4", "aac"}),
+                         [](const ::testing::TestParamInfo<LongSoundCase>& test) {
+                           return std::string(test.param.name);
+                         });
 
 }  // namespace
 }  // namespace tilegrab::testing

@@ -114,4 +114,39 @@ PackStream& PackStream::pad_to_packet() {
   return *this;
 }
 
+PackStream held_screens_of_tiles(std::size_t holds, std::uint32_t seed) {
+  constexpr std::uint8_t kRows = 18;
+  constexpr std::uint8_t kColumns = 50;
+  constexpr std::uint32_t kSeedSpread = 4099;  // far apart in the colour sequence
+  PackStream stream;
+  std::uint32_t random = 7;
+  const auto next = [&random] {
+    random = random * 1103515245U + 12345U;
+    return random >> 16;
+  };
+  for (std::uint8_t row = 0; row < kRows; ++row) {
+    for (std::uint8_t column = 0; column < kColumns; ++column) {
+      TileBlockFields fields{.color0 = static_cast<std::uint8_t>(next() % 8),
+                             .color1 = static_cast<std::uint8_t>(next() % 8),
+                             .row = row,
+                             .column = column};
+      for (std::uint8_t& pattern_row : fields.pattern) {
+        pattern_row = static_cast<std::uint8_t>(next() & 0x3F);
+      }
+      stream.add(tile_block(fields));
+    }
+  }
+  for (std::size_t hold = 0; hold < holds; ++hold) {
+    EightColors colors{};
+    for (std::size_t entry = 0; entry < colors.size(); ++entry) {
+      const std::size_t value = hold * colors.size() + entry + seed * kSeedSpread;
+      colors[entry] =
+          Rgb{static_cast<std::uint8_t>(value % 16), static_cast<std::uint8_t>((value / 16) % 16),
+              static_cast<std::uint8_t>((value / 256) % 16)};
+    }
+    stream.add(load_color_table_low(colors)).add_repeated(empty_pack(), 3);
+  }
+  return stream.pad_to_packet();
+}
+
 }  // namespace tilegrab::testing

@@ -102,4 +102,9 @@ class PackStream {
   std::vector<std::uint8_t> bytes_;
 };
 
+// Tiles of random patterns all over the screen, then `holds` holds of 3 packs, each under other
+// colours of the same tiles: with --held-frames 3 a frame of some 20 KB for each but the last,
+// which is the final hold. Any `seed` gives the same hold starts; another gives other pictures.
+PackStream held_screens_of_tiles(std::size_t holds, std::uint32_t seed);
+
 }  // namespace tilegrab::testing

@@ -144,6 +144,8 @@ TEST(VideoCommandLine, UsageErrorsSayWhatIsWrong) {
       {{"a.cdg", "b.mp4", "--audio"}, R"(option "--audio" needs a value)"},
       {{"a.cdg", "b.mp4", "--loud"}, R"(unknown option "--loud")"},
       {{"a.cdg", "b.mp4", "-x"}, R"(unknown option "-x")"},
+      {{"a.cdg", "b.mp4", "--help=1"}, R"(option "--help" takes no value)"},
+      {{"a.cdg", "b.mp4", "--lossless=yes"}, R"(option "--lossless" takes no value)"},
       {{"a.cdg", "b.mp4", "--audio", "a.mp3", "--no-audio"},
        "--audio and --no-audio ask for opposite things"},
       {{"a.cdg", "b.mp4", "--jobs", "2"}, R"(option "--jobs" goes with folders of songs)"},

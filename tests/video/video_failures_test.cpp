@@ -104,16 +104,69 @@ INSTANTIATE_TEST_SUITE_P(
                     "create output file: Is a directory", R"(output: "new/")"},
         FailureCase{"ExtensionOfNoContainer", kRun + "song.cdg out.xyz",
                     "choose video container: ...", R"(output: "out.xyz")"},
+        // Ogg does not say which codecs it holds; its muxer, asked, takes no H.264.
+        FailureCase{"ContainerThatTakesNoH264WhenAsked", kRun + "song.cdg out.ogg",
+                    "choose video container: the name's extension names no container for H.264 "
+                    "video (.mp4, .mkv or .mov are)",
+                    R"(output: "out.ogg")"},
         FailureCase{"OutputOverTheSong", kRun + "song.cdg song.cdg", "output file is an input file",
                     R"(output: "song.cdg")"},
         FailureCase{"OutputOverTheSound", kRun + "--audio tone.mp3 song.cdg tone.mp3",
                     "output file is an input file", R"(output: "tone.mp3")"},
+        // MPEG-PS does not say which codecs it holds; its muxer, asked, takes neither.
+        FailureCase{"ContainerThatTakesNeitherTheSoundNorAac",
+                    kRun + "--audio tone.wav song.cdg out.mpg",
+                    "copy audio: the container cannot hold pcm_s16le sound, nor AAC; .mp4, .mkv "
+                    "and .mov files hold both",
+                    R"(output: "out.mpg")"},
         FailureCase{"FileSizeLimit", "ulimit -f 1 && " + kRun + "song.cdg out.mp4",
                     "write video file: File too large", R"(output: "out.mp4")"}),
     [](const ::testing::TestParamInfo<FailureCase>& test) { return std::string(test.param.name); });
 
+// MPEG-TS does not say which codecs it holds either, and takes a stream of any: it holds H.264
+// with MP3 sound as they are, and sound that it would carry only as private data, which players
+// pass over, encoded as AAC.
+struct TransportStreamCase {
+  const char* name;
+  const char* sound;
+  const char* codec;  // of the video's sound
+};
+
+class VideoInTransportStream : public ::testing::TestWithParam<TransportStreamCase> {};
+
+TEST_P(VideoInTransportStream, HoldsTheVideoAndSoundPlayersRead) {
+  const TransportStreamCase& test = GetParam();
+  const TempDir dir;
+  write_file(dir.file("song.cdg"), red_song());
+  write_tone(dir.file("tone.mp3"), 0.5);
+  write_tone(dir.file("tone.wav"), 0.5, "wav");
+  const RunResult result =
+      run_tilegrab_video({"--audio", test.sound, "song.cdg", "song.ts"}, dir.path());
+  ASSERT_EQ(result.exit_status, 0) << result.stderr_text;
+  // The streams of the file, not those ffprobe lists again under the file's programs.
+  const auto codecs_of = [&](const char* kind) {
+    return run_program("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name", "-of",
+                                   "csv=p=0", "-select_streams", kind, dir.file("song.ts")})
+        .stdout_text;
+  };
+  EXPECT_TRUE(codecs_of("v").starts_with("h264\n")) << codecs_of("v");
+  EXPECT_TRUE(codecs_of("a").starts_with(std::string(test.codec) + "\n")) << codecs_of("a");
+  // No stream of data (ffprobe prints an empty line for the program).
+  EXPECT_EQ(codecs_of("d").find_first_not_of('\n'), std::string::npos) << codecs_of("d");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sounds, VideoInTransportStream,
+                         ::testing::Values(TransportStreamCase{"Mp3AsItIs", "tone.mp3", "mp3"},
+                                           TransportStreamCase{"WaveEncodedAsAac", "tone.wav",
+                                                               "aac"}),
+                         [](const ::testing::TestParamInfo<TransportStreamCase>& test) {
+                           return std::string(test.param.name);
+                         });
+
 // From the smallest limit it starts under upwards, every run either makes the video or reports
-// a failure and leaves nothing; none crashes or leaves a temporary file.
+// a failure and leaves nothing; none crashes or leaves a temporary file. The steps are fine
+// enough to land in the band where libx264's own allocations fail: its "malloc of size ...
+// failed" line, which it writes to descriptor 2 itself, must not come before the report.
 TEST(VideoAddressSpaceLimit, EveryRunSucceedsOrReportsAndLeavesNothing) {
   if (kSanitized || binary_is_wrapped(tilegrab_video_binary())) {
     GTEST_SKIP() << "an address-space limit would bind the sanitizer or the wrapper";
@@ -123,7 +176,10 @@ TEST(VideoAddressSpaceLimit, EveryRunSucceedsOrReportsAndLeavesNothing) {
   const std::uint64_t floor = smallest_startup_limit(kRun + "--version", dir);
   std::size_t failures = 0;
   bool succeeded = false;
-  for (std::uint64_t extra = 64; !succeeded && extra < (std::uint64_t{1} << 22); extra *= 2) {
+  constexpr std::uint64_t kStepKilobytes = 2048;
+  constexpr std::uint64_t kMostExtraKilobytes = std::uint64_t{1} << 22;  // 4 GiB
+  for (std::uint64_t extra = 64; !succeeded && extra < kMostExtraKilobytes;
+       extra += kStepKilobytes) {
     const std::uint64_t limit = floor + extra;
     SCOPED_TRACE("limit " + std::to_string(limit) + " KiB");
     const RunResult result = run_shell_script(
@@ -154,14 +210,18 @@ std::vector<std::uint8_t> long_song() {
   return stream.bytes();
 }
 
-// SIGINT and SIGTERM, as a user's Ctrl-C or a job runner sends them: the run reports, removes
-// its temporary file and ends by the signal, so a shell loop over songs stops too.
+// SIGINT and SIGTERM, as a user's Ctrl-C or a job runner sends them, SIGHUP from a closed
+// terminal, SIGUSR1 that no handler of ours takes otherwise: the run reports, removes its
+// temporary file and ends by the signal, so a shell loop over songs stops too.
 TEST(VideoInterrupted, BySignalRemovesItsTemporaryFile) {
-  for (const int signal : {SIGINT, SIGTERM}) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGUSR1}) {
     SCOPED_TRACE(signal);
     const TempDir dir;
     write_file(dir.file("song.cdg"), long_song());
-    const std::string errors = dir.path() + "/../" + "stderr-of-interrupted-run";
+    // Standard error goes outside the song's folder, whose entries are counted, into a folder
+    // of its own, so that runs of this test at once never share it.
+    const TempDir error_dir;
+    const std::string errors = error_dir.file("stderr");
     const pid_t child = start_program(tilegrab_video_binary(),
                                       {"--fps", "300", "song.cdg", "out.mp4"}, errors, dir.path());
 
@@ -177,7 +237,6 @@ TEST(VideoInterrupted, BySignalRemovesItsTemporaryFile) {
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), signal);
     const std::vector<std::uint8_t> report = read_file(errors);
-    ::unlink(errors.c_str());
     const std::string text(report.begin(), report.end());
     EXPECT_TRUE(text.starts_with(kReportStart)) << text;
     EXPECT_EQ(message_line(text), std::string("interrupted by SIG") + sigabbrev_np(signal));
