@@ -12,8 +12,8 @@
 #     lines and of files of the same mean size, and nothing else);
 #   - tilegrab on one core against tilegrab on every core it may use;
 #   - the peak memory of tilegrab on the longest corpus song.
-# With BASELINE set to another tilegrab binary, it also times a snapshot and the histogram of
-# the largest corpus file against that binary.
+# With BASELINE set to another tilegrab binary, it also times the same held frames, a snapshot and
+# the histogram of the largest corpus file against that binary.
 #
 # FFmpeg does the same work: every distinct screen as a PNG, Paeth filter, deflate level 1. The
 # script installs ffmpeg and GNU time where they are missing; nothing else depends on them.
@@ -61,6 +61,8 @@ if [[ -f "$longest_song" ]]; then
 fi
 
 if [[ -n "${BASELINE:-}" ]]; then
+  compare "held frames: this build (A) vs BASELINE (B)" "$held_frames" \
+    "exec $BASELINE $cdg $out/f --held-frames 0"
   largest="$(ls -S "$corpus"/*.cdg | head -n 1)"
   last_pack=$(($(stat -c %s "$largest") / 24))
   compare "snapshot: this build (A) vs BASELINE (B)" \

@@ -10,6 +10,11 @@
 #                                                 and AAC at their defaults)
 # and prints the medians of the wall times and of the ratios B/A taken pair by pair.
 #
+# With HEIGHT=1080 (or another height) both make a 16:9 picture of that height instead:
+#   A  tilegrab-video --height 1080 --audio song.mp3 song.cdg song.mp4
+#   B  ffmpeg -i song.cdg -i song.mp3 -vf scale=-2:1080:flags=neighbor,pad=1920:1080:-1:-1 song.mp4
+#      (its 300 x 216 screen scaled by 5 to 1500 x 1080, nearest neighbour, and padded to 16:9)
+#
 # With CHOICE=1 it also times, on the first song, the two ways of driving the ffmpeg program that
 # tilegrab-video does not take:
 #   - the route through files: held frames at threshold 0, a concat list in a 1/300 s time base,
@@ -34,16 +39,27 @@ prepare_benchmark  # sets tilegrab, video, floor, scratch and out
 # song_seconds SONG: its length, packs / 300.
 song_seconds() { awk -v bytes="$(stat -c %s "$1")" 'BEGIN { printf "%.3f", bytes / 24 / 300 }'; }
 
-echo "$(nproc) processors usable ($(grep -c ^processor /proc/cpuinfo) on the machine); $pairs pairs each"
+height="${HEIGHT:-}"
+size_options=""
+ffmpeg_size=""
+if [[ -n "$height" ]]; then
+  width=$((2 * ((height * 16 + 9) / 18)))
+  size_options="--height $height"
+  ffmpeg_size="-vf scale=-2:$height:flags=neighbor,pad=$width:$height:-1:-1"
+fi
+
+echo "$(nproc) processors usable ($(grep -c ^processor /proc/cpuinfo) on the machine); $pairs pairs each${height:+; pictures ${height} high}"
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for song in "${songs[@]}"; do
   name="$(basename "$song" .cdg)"
   sound="$scratch/$name.mp3"
   ffmpeg -nostdin -v error -y -f lavfi -i "sine=frequency=440:duration=$(song_seconds "$song")" \
     -c:a libmp3lame "$sound"
   compare "$name ($(song_seconds "$song") s)" \
-    "exec '$video' --audio '$sound' '$song' '$out/song.mp4'" \
-    "exec ffmpeg -nostdin -y -v error -i '$song' -i '$sound' '$out/song.mp4'"
+    "exec '$video' $size_options --audio '$sound' '$song' '$out/song.mp4'" \
+    "exec ffmpeg -nostdin -y -v error -i '$song' -i '$sound' $ffmpeg_size '$out/song.mp4'"
 done
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 if [[ -n "${CHOICE:-}" ]]; then
   song="${songs[0]}"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/file_identity.hpp"
+#include "pipeline/processor_load.hpp"
 #include "pipeline/thread_launcher.hpp"
 
 namespace tilegrab {
@@ -22,6 +23,8 @@ struct HeldFrameResources {
   // The threads that render, encode and write frames, the calling one included.
   std::size_t threads = 1;
   ThreadLauncher launch_thread = launch_system_thread;  // how they are started
+  // The machine's load, which the threads in use follow (see pipeline/processor_load.hpp).
+  ProcessorLoadSampler sample_load = sample_processor_load;
 };
 
 }  // namespace tilegrab

@@ -68,8 +68,9 @@ Result<std::unique_ptr<HeldFrameStages>> HeldFrameStages::make_on(
       serial_stage(handing_back_internal_errors(
           [stages](std::uint64_t frame, std::size_t) { return stages->write(frame); })),
   };
-  made->engine_ = TRY(OrderedStages::make(std::move(steps), slots_for(threads),
-                                          plan_stage_threads(threads, resources.launch_thread)));
+  made->engine_ = TRY(OrderedStages::make(
+      std::move(steps), slots_for(threads),
+      plan_stage_threads(threads, resources.launch_thread, resources.sample_load)));
   made->slots_.resize(made->engine_->slot_count());
   for (std::unique_ptr<Slot>& held : made->slots_) {
     held = std::make_unique<Slot>();

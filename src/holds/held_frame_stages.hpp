@@ -16,13 +16,14 @@
 // them, in its cache, and only the small PNG file goes on to the writing thread; a thread that
 // takes the frames of several holds one after the other renders each of them once.
 //
-// Which threads run the stages is the engine's plan for the thread count; the stages only say how
-// many threads they may use. The threads are started with the signals that interrupt a run
-// blocked, so those land on the calling thread; it looks at them for every hold it hands on, and
-// the writing stage before every file, so that an interrupted run stops within a frame, its
-// failure handed back like any other. A broken internal invariant met in a stage or in the hold
-// pass, on whichever thread, is handed back to the calling thread, which reports it and ends the
-// process once every frame before it is written, as one thread would.
+// Which threads run the stages is the engine's plan for the thread count, and how many of them
+// are in use follows the machine's load (resources.sample_load); the stages only say how many
+// threads they may use. The threads are started with the signals that interrupt a run blocked,
+// so those land on the calling thread; it looks at them for every hold it hands on, and the
+// writing stage before every file, so that an interrupted run stops within a frame, its failure
+// handed back like any other. A broken internal invariant met in a stage or in the hold pass, on
+// whichever thread, is handed back to the calling thread, which reports it and ends the process
+// once every frame before it is written, as one thread would.
 #pragma once
 
 #include <cstddef>

@@ -35,6 +35,11 @@ std::uint32_t tag_of(std::uint64_t token) {
 // at every token: one wake-up then serves several submissions.
 constexpr std::size_t kWakesPerRing = 4;
 
+// How often the calling thread looks at the machine's load: reading it costs about a
+// microsecond, and a thread given back or taken costs little more than that, so a run follows the
+// load within a few milliseconds. A held frame takes about 50 us on one thread.
+constexpr std::chrono::milliseconds kLoadSampleInterval{2};
+
 void lower_priority_of_this_thread(int niceness) {
   if (niceness == 0) {
     return;
@@ -114,6 +119,12 @@ OrderedStages::OrderedStages(std::vector<Stage> stages, std::size_t slots,
         reads_previous_ || stage.reads_previous.has_value() || stage.reads_previous_input;
   }
   workers_.reserve(threads_.workers);
+  for (std::size_t signal = 0; signal < slots_ * signals_per_slot_; ++signal) {
+    signals_[signal].count_sleepers_in(asleep_);
+  }
+  work_.count_sleepers_in(asleep_);
+  workers_in_use_.count_sleepers_in(asleep_);
+  turn_.count_sleepers_in(asleep_);
 }
 
 OrderedStages::~OrderedStages() {
@@ -137,7 +148,8 @@ StageOutcome& OrderedStages::outcome_of(std::uint64_t token) const {
 }
 
 void OrderedStages::start_threads() {
-  // A thread that cannot be started, for any reason, leaves its work to the others.
+  // A thread that cannot be started, for any reason, leaves its work to the others. The workers
+  // start parked, and take tokens only once the first look at the load, below, unparks them.
   for (std::size_t worker = 0; worker < threads_.workers; ++worker) {
     try {
       const std::size_t runner = kFirstWorker + workers_.size();
@@ -145,8 +157,9 @@ void OrderedStages::start_threads() {
     } catch (...) {
     }
   }
-  // Both flags are set before the serial thread starts, which reads them.
+  // These are set before the serial thread starts, which reads them.
   has_workers_ = !workers_.empty();
+  started_workers_ = workers_.size();
   if (threads_.serial_thread) {
     has_serial_thread_ = true;
     try {
@@ -155,21 +168,118 @@ void OrderedStages::start_threads() {
       has_serial_thread_ = false;
     }
   }
+  // A run starts on all its threads, unless the machine is busy already.
+  threads_in_use_ = most_threads();
+  share_threads_for_load();
+  use_threads(threads_in_use_);
+}
+
+std::size_t OrderedStages::most_threads() const {
+  return 1 + started_workers_ + (has_serial_thread_ ? 1 : 0);
+}
+
+void OrderedStages::share_threads_for_load() {
+  if (threads_.sample_load == nullptr || most_threads() == 1) {
+    return;
+  }
+  const auto now = std::chrono::steady_clock::now();
+  if (now < next_load_sample_) {
+    return;
+  }
+  next_load_sample_ = now + kLoadSampleInterval;
+  const std::optional<ProcessorLoad> load = threads_.sample_load();
+  if (!load) {
+    return;
+  }
+  // Parked threads count as asleep; this one is awake.
+  const std::size_t most = most_threads();
+  const std::size_t asleep = std::min(asleep_.load(std::memory_order_relaxed), most - 1);
+  others_.add(*load, most - asleep);
+  const ThreadShare share =
+      share_for_load(threads_in_use_, 1, most, load->processors, others_.tasks());
+  polls_.store(share.polls, std::memory_order_relaxed);
+  if (share.threads != threads_in_use_) {
+    use_threads(share.threads);
+  }
+}
+
+void OrderedStages::use_threads(std::size_t threads) {
+  threads_in_use_ = threads;
+  // As the plan for that many threads would have it: the serial stages on a thread of their own
+  // from kThreadsForASerialThread threads on (or all the plan has, when that is fewer), and on
+  // this thread below.
+  const bool on_serial_thread =
+      has_serial_thread_ && threads >= std::min(kThreadsForASerialThread, most_threads());
+  workers_in_use_.publish(static_cast<std::uint32_t>(threads - 1 - (on_serial_thread ? 1 : 0)));
+  if (on_serial_thread) {
+    give_serial_turn();
+  } else {
+    ask_serial_turn();
+  }
+}
+
+void OrderedStages::give_serial_turn() {
+  if (serial_turn_ == SerialTurn::serial_thread) {
+    return;
+  }
+  // An ask not yet answered is taken back; an answered one, or the turn this thread holds, is
+  // handed on from the next token this thread has not completed.
+  if (serial_turn_ == SerialTurn::caller ||
+      !turn_.compare_and_publish(kAskedTurn, kSerialThreadTurn)) {
+    turn_.publish(kSerialThreadTurn);
+  }
+  serial_turn_ = SerialTurn::serial_thread;
+}
+
+void OrderedStages::ask_serial_turn() {
+  if (serial_turn_ == SerialTurn::serial_thread) {
+    turn_.publish(kAskedTurn);
+    serial_turn_ = SerialTurn::asked;
+  }
+}
+
+bool OrderedStages::caller_runs_serial_stages() {
+  if (serial_turn_ == SerialTurn::asked && turn_.load() == kCallerTurn) {
+    serial_turn_ = SerialTurn::caller;
+  }
+  return serial_turn_ == SerialTurn::caller;
+}
+
+bool OrderedStages::takes_any_token(std::size_t runner) const {
+  // Without workers in use every token is the runner's to take. The calling thread, standing in
+  // for the serial thread on a share too small for it, helps as on a plan of that many threads.
+  return !has_workers_ || workers_in_use_.load() == 0 || threads_.serial_runner_helps ||
+         (runner == kCallingRunner && has_serial_thread_);
+}
+
+int OrderedStages::serial_wait_spins() const {
+  return polls_.load(std::memory_order_relaxed) ? threads_.serial_wait_spins : 0;
+}
+
+int OrderedStages::worker_wait_spins() const {
+  return polls_.load(std::memory_order_relaxed) ? WakeSignal::kSpinsBeforeSleep : 0;
 }
 
 void OrderedStages::run_worker(std::size_t runner) {
   lower_priority_of_this_thread(threads_.worker_niceness);
+  const std::size_t worker = runner - kFirstWorker;
   while (true) {
     // A submission after this look changes `work_`, so the wait below returns at once.
     const std::uint32_t seen = work_.load();
-    if ((seen & WakeSignal::kStopBit) != 0) {
+    const std::uint32_t in_use = workers_in_use_.load();
+    if (((seen | in_use) & WakeSignal::kStopBit) != 0) {
       return;
     }
-    if (const std::optional<std::uint64_t> token = try_take()) {
+    if (worker >= in_use) {
+      // Parked: the threads in use take the tokens until the calling thread unparks it.
+      if (!workers_in_use_.wait_while(in_use, 0)) {
+        return;
+      }
+    } else if (const std::optional<std::uint64_t> token = try_take()) {
       if (!run_parallel(*token, runner)) {
         return;
       }
-    } else if (!work_.wait_while(seen)) {
+    } else if (!work_.wait_while(seen, worker_wait_spins())) {
       return;
     }
   }
@@ -184,6 +294,13 @@ std::optional<std::uint64_t> OrderedStages::try_take() {
     }
   }
   return std::nullopt;
+}
+
+bool OrderedStages::try_take_this(std::uint64_t token) {
+  std::uint64_t untaken = token;
+  return token < published_.load(std::memory_order_acquire) &&
+         taken_.compare_exchange_strong(untaken, token + 1, std::memory_order_acq_rel,
+                                        std::memory_order_relaxed);
 }
 
 bool OrderedStages::run_parallel(std::uint64_t token, std::size_t runner) {
@@ -204,20 +321,26 @@ bool OrderedStages::run_parallel(std::uint64_t token, std::size_t runner) {
 
 bool OrderedStages::wait_ready(std::uint64_t token, std::size_t runner) {
   const WakeSignal& ready = ready_signal(token);
-  // Without workers the tokens are this thread's to take; with them it takes one where it helps.
-  const bool takes_tokens = !has_workers_ || threads_.serial_runner_helps;
   while (ready.load() != tag_of(token)) {
-    if (takes_tokens) {
+    // Submitted before this thread fails to take it, it is another's, who makes it ready.
+    const bool submitted = token < published_.load(std::memory_order_acquire);
+    // Where it helps, or without workers in use, this thread takes any token nobody has taken;
+    // otherwise only the one it waits for, should no worker have taken it yet.
+    if (takes_any_token(runner)) {
       if (const std::optional<std::uint64_t> taken = try_take()) {
         if (!run_parallel(*taken, runner)) {
           return false;
         }
         continue;
       }
+    } else if (try_take_this(token)) {
+      if (!run_parallel(token, runner)) {
+        return false;
+      }
+      continue;
     }
-    // Workers make it ready; without them it is not submitted yet.
-    const WakeSignal& awaited = has_workers_ ? ready : submitted_signal(token);
-    if (!awaited.wait_for(tag_of(token), threads_.serial_wait_spins)) {
+    const WakeSignal& awaited = submitted ? ready : submitted_signal(token);
+    if (!awaited.wait_for(tag_of(token), serial_wait_spins())) {
       return false;
     }
   }
@@ -239,8 +362,22 @@ bool OrderedStages::run_serial(std::uint64_t token, std::size_t runner) {
 }
 
 void OrderedStages::run_serial_thread() {
-  for (std::uint64_t token = 0;; ++token) {
-    if (!wait_ready(token, kSerialRunner) || !run_serial(token, kSerialRunner)) {
+  while (true) {
+    const std::uint32_t turn = turn_.load();
+    if ((turn & WakeSignal::kStopBit) != 0) {
+      return;
+    }
+    if (turn == kCallerTurn) {
+      // Parked while the calling thread runs the serial stages.
+      if (!turn_.wait_while(kCallerTurn, 0)) {
+        return;
+      }
+    } else if (turn == kAskedTurn) {
+      // Between two tokens: the calling thread goes on from the next one, unless it has taken
+      // its ask back meanwhile.
+      (void)turn_.compare_and_publish(kAskedTurn, kCallerTurn);
+    } else if (const std::uint64_t token = completed_;
+               !wait_ready(token, kSerialRunner) || !run_serial(token, kSerialRunner)) {
       return;
     }
   }
@@ -260,7 +397,7 @@ bool OrderedStages::wait_completed(std::uint64_t count, std::uint64_t wake_at) {
   if (count == 0) {
     return !failed_.load(std::memory_order_acquire);
   }
-  if (!has_serial_thread_) {
+  if (caller_runs_serial_stages()) {
     return complete_on_caller(count);
   }
   // The serial stages run in token order, so the last stage of token count - 1 done means that
@@ -269,11 +406,20 @@ bool OrderedStages::wait_completed(std::uint64_t count, std::uint64_t wake_at) {
   if (last_needed.load() == tag_of(count - 1)) {
     return true;
   }
+  if (serial_turn_ == SerialTurn::asked) {
+    // The serial thread has a submitted token to complete, after which it answers the ask.
+    if (!turn_.wait_while(kAskedTurn, serial_wait_spins())) {
+      return false;
+    }
+    serial_turn_ = SerialTurn::caller;
+    return complete_on_caller(count);
+  }
   return done_signal(wake_at - 1, stages_.size() - 1)
-      .wait_for(tag_of(wake_at - 1), threads_.serial_wait_spins);
+      .wait_for(tag_of(wake_at - 1), serial_wait_spins());
 }
 
 Status OrderedStages::acquire() {
+  share_threads_for_load();
   // The slot's last token must be through, and so must the token after it, when that one reads
   // the slot's results.
   const std::uint64_t token = submitted_;
@@ -296,8 +442,8 @@ Status OrderedStages::submit() {
   if (has_workers_) {
     work_.publish_to_one(tag_of(token));
   }
-  if (!has_serial_thread_) {
-    if (!has_workers_) {
+  if (caller_runs_serial_stages()) {
+    if (threads_in_use_ == 1) {
       // Alone, the calling thread takes each token through every stage at once.
       (void)complete_on_caller(submitted_);
     } else {
@@ -327,6 +473,8 @@ void OrderedStages::stop_all(StageOutcome failure) {
 
 void OrderedStages::stop_signals() {
   work_.stop();
+  workers_in_use_.stop();
+  turn_.stop();
   for (std::size_t signal = 0; signal < slots_ * signals_per_slot_; ++signal) {
     signals_[signal].stop();
   }

@@ -9,10 +9,15 @@
 //   - a serial stage runs on the serial thread; without one, on the calling thread, while it
 //     submits, waits for a slot and finishes;
 //   - a parallel stage runs on a worker; without workers, on the thread that runs the serial
-//     stages, just before them. Where the plan says so (serial_runner_helps), that thread also
-//     takes tokens no worker has taken yet instead of waiting for the token it needs.
+//     stages, just before them. That thread also runs the token it needs itself when no worker
+//     has taken it yet; where the plan says so (serial_runner_helps), or while workers are
+//     parked (below), it takes any token no worker has taken instead of waiting.
 // Which threads there are is the plan (StageThreads, made by plan_stage_threads from a thread
-// count); a thread the system refuses leaves its work to the others.
+// count); a thread the system refuses leaves its work to the others. Where the plan gives a load
+// sampler, the calling thread looks at the machine's load every few milliseconds and parks the
+// workers that the processors left idle by other work cannot run, and stops all polling while no
+// processor is free for it (the threads that remain in use then take the parked workers' tokens);
+// it unparks them one at a time as processors free up.
 // A stage may read what a stage before it made for the token before (`reads_previous`); it then
 // runs only once that one has, and the token before keeps its slot until this token is through.
 // A stage may also read what the producer filled in the slot of the token before
@@ -39,6 +44,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -160,6 +166,26 @@ class OrderedStages {
   void run_serial_thread();
   // Takes the next submitted token that nobody has taken yet, if there is one.
   std::optional<std::uint64_t> try_take();
+  // Takes `token` if it is submitted and nobody has taken it yet.
+  bool try_take_this(std::uint64_t token);
+  // Whether `runner`, running the serial stages, takes any token nobody has taken while it
+  // waits, and not only the one it waits for.
+  bool takes_any_token(std::size_t runner) const;
+  // How long the thread that runs the serial stages and the calling thread poll, and the workers.
+  int serial_wait_spins() const;
+  int worker_wait_spins() const;
+  // The calling thread, the workers and the serial thread, as started.
+  std::size_t most_threads() const;
+  // On the calling thread: the threads in use and polling for the machine's load now, once the
+  // last look is old enough.
+  void share_threads_for_load();
+  // On the calling thread: `threads` in use from now on, it included.
+  void use_threads(std::size_t threads);
+  // On the calling thread: the serial stages go to the serial thread, or the calling thread asks
+  // for them; and whether it runs them now, its ask answered.
+  void give_serial_turn();
+  void ask_serial_turn();
+  bool caller_runs_serial_stages();
   // Runs token's parallel stages on `runner`; false when the run stopped first.
   bool run_parallel(std::uint64_t token, std::size_t runner);
   // Waits until the parallel stages of `token` have run, running them itself without workers.
@@ -195,12 +221,33 @@ class OrderedStages {
   // Set before the serial thread starts and constant while it runs.
   bool has_workers_ = false;
   bool has_serial_thread_ = false;
+  std::size_t started_workers_ = 0;
 
   // Tokens taken for their parallel stages, and tokens submitted (which the calling thread
   // stores); the workers sleep on `work_`, which counts the submissions.
   alignas(kCacheLineBytes) std::atomic<std::uint64_t> taken_{0};
   alignas(kCacheLineBytes) std::atomic<std::uint64_t> published_{0};
   WakeSignal work_;
+  // The workers in use: those numbered below it take tokens, the others are parked on it. Set by
+  // the calling thread, like whether the waiting threads poll.
+  WakeSignal workers_in_use_;
+  alignas(kCacheLineBytes) std::atomic<bool> polls_{true};
+  // The threads asleep on any signal of this engine, parked ones included.
+  alignas(kCacheLineBytes) std::atomic<std::size_t> asleep_{0};
+  // Who runs the serial stages: the serial thread, or the calling thread, which asks the serial
+  // thread for them; it answers between two tokens. Until the first look at the load, the calling
+  // thread.
+  static constexpr std::uint32_t kCallerTurn = 0;
+  static constexpr std::uint32_t kSerialThreadTurn = 1;
+  static constexpr std::uint32_t kAskedTurn = 2;
+  WakeSignal turn_;
+  enum class SerialTurn { caller, serial_thread, asked };
+  // Known to the calling thread alone: the threads in use, whose turn it is as far as it knows,
+  // what other tasks want, and when to look at the load again.
+  std::size_t threads_in_use_ = 1;
+  SerialTurn serial_turn_ = SerialTurn::caller;
+  OthersDemand others_;
+  std::chrono::steady_clock::time_point next_load_sample_{};
   // Tokens through all stages; kept by whichever thread runs the serial stages.
   alignas(kCacheLineBytes) std::uint64_t completed_ = 0;
   // Set by that thread before it stops the signals; read by others once they see the stop.

@@ -5,9 +5,6 @@
 namespace tilegrab {
 namespace {
 
-// From this many threads on, the serial stages have a thread of their own.
-constexpr std::size_t kThreadsForASerialThread = 4;
-
 // How much the workers yield the processor to the serial thread and the calling thread.
 constexpr int kWorkerNiceness = 5;
 
@@ -20,12 +17,14 @@ constexpr int kSerialThreadSpins = 32768;
 
 }  // namespace
 
-StageThreads plan_stage_threads(std::size_t threads, ThreadLauncher launch) {
+StageThreads plan_stage_threads(std::size_t threads, ThreadLauncher launch,
+                                ProcessorLoadSampler sample_load) {
   StageThreads plan;
   plan.launch = launch;
   if (threads <= 1) {
     return plan;
   }
+  plan.sample_load = sample_load;
   if (threads < kThreadsForASerialThread) {
     plan.workers = threads - 1;
     plan.serial_runner_helps = true;

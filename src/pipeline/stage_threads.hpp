@@ -4,10 +4,14 @@
 
 #include <cstddef>
 
+#include "pipeline/processor_load.hpp"
 #include "pipeline/thread_launcher.hpp"
 #include "pipeline/wake_signal.hpp"
 
 namespace tilegrab {
+
+// From this many threads on, the serial stages have a thread of their own.
+inline constexpr std::size_t kThreadsForASerialThread = 4;
 
 // The threads of one run of the ordered stages, besides the calling thread, and how they behave.
 struct StageThreads {
@@ -20,11 +24,15 @@ struct StageThreads {
   // has taken, while it waits.
   bool serial_runner_helps = false;
   // How long the thread that runs the serial stages, and the calling thread, poll before they
-  // sleep when they wait (see WakeSignal). Where each has a processor of its own, a long poll
-  // spares the one that wakes them a system call and themselves the wake-up, on the path every
-  // token takes.
+  // sleep when they wait (see WakeSignal), while the machine has processors to spare. Where each
+  // has a processor of its own, a long poll spares the one that wakes them a system call and
+  // themselves the wake-up, on the path every token takes.
   int serial_wait_spins = WakeSignal::kSpinsBeforeSleep;
   ThreadLauncher launch = launch_system_thread;
+  // Where given, the calling thread samples the machine's load every few milliseconds while the
+  // run goes on, and parks workers and stops polling while other work needs the processors (see
+  // processor_load.hpp); the run starts on all its threads. Without it every thread is used.
+  ProcessorLoadSampler sample_load = nullptr;
 };
 
 // The plan for a run on `threads` threads in all, the calling one included (0 counts as 1),
@@ -34,7 +42,9 @@ struct StageThreads {
 //     parallel stages while it waits, so that no processor idles while there is work;
 //   - more: the serial stages get a thread of their own, which every token passes one at a time,
 //     so that it never waits for the producer; the workers yield the processor to both, and
-//     both poll long before they sleep.
-StageThreads plan_stage_threads(std::size_t threads, ThreadLauncher launch = launch_system_thread);
+//     both poll long before they sleep while processors are idle.
+// With more than one, the threads in use follow the machine's load as `sample_load` tells it.
+StageThreads plan_stage_threads(std::size_t threads, ThreadLauncher launch = launch_system_thread,
+                                ProcessorLoadSampler sample_load = sample_processor_load);
 
 }  // namespace tilegrab

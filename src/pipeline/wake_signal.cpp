@@ -44,7 +44,13 @@ bool WakeSignal::wait_until(Done done, int spins) const {
       sleepers_.fetch_sub(1, std::memory_order_relaxed);
       return (seen & kStopBit) == 0;
     }
+    if (asleep_ != nullptr) {
+      asleep_->fetch_add(1, std::memory_order_relaxed);
+    }
     ::syscall(SYS_futex, futex_word(value_), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
+    if (asleep_ != nullptr) {
+      asleep_->fetch_sub(1, std::memory_order_relaxed);
+    }
     sleepers_.fetch_sub(1, std::memory_order_relaxed);
   }
 }
@@ -53,8 +59,8 @@ bool WakeSignal::wait_for(std::uint32_t expected, int spins) const {
   return wait_until([expected](std::uint32_t value) { return value == expected; }, spins);
 }
 
-bool WakeSignal::wait_while(std::uint32_t seen) const {
-  return wait_until([seen](std::uint32_t value) { return value != seen; }, kSpinsBeforeSleep);
+bool WakeSignal::wait_while(std::uint32_t seen, int spins) const {
+  return wait_until([seen](std::uint32_t value) { return value != seen; }, spins);
 }
 
 void WakeSignal::store(std::uint32_t value) {
@@ -73,6 +79,14 @@ void WakeSignal::publish(std::uint32_t value) {
 void WakeSignal::publish_to_one(std::uint32_t value) {
   store(value);
   wake_sleepers(1);
+}
+
+bool WakeSignal::compare_and_publish(std::uint32_t expected, std::uint32_t desired) {
+  if (!value_.compare_exchange_strong(expected, desired, std::memory_order_seq_cst)) {
+    return false;
+  }
+  wake_sleepers(INT_MAX);
+  return true;
 }
 
 void WakeSignal::stop() {

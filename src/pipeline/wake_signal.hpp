@@ -28,8 +28,9 @@ class alignas(kCacheLineBytes) WakeSignal {
   // times before it sleeps.
   bool wait_for(std::uint32_t expected, int spins = kSpinsBeforeSleep) const;
 
-  // Waits until the signal holds another value than `seen` (true) or has been stopped (false).
-  bool wait_while(std::uint32_t seen) const;
+  // Waits until the signal holds another value than `seen` (true) or has been stopped (false),
+  // polling `spins` times before it sleeps.
+  bool wait_while(std::uint32_t seen, int spins = kSpinsBeforeSleep) const;
 
   // Stores `value` (kValueBits at most) and wakes the threads that sleep on the signal, unless
   // it has been stopped, which stays.
@@ -39,10 +40,18 @@ class alignas(kCacheLineBytes) WakeSignal {
   // of them will take.
   void publish_to_one(std::uint32_t value);
 
+  // Stores `desired` and wakes the threads that sleep on the signal if it holds `expected`, and
+  // tells whether it did; one of two threads that race to change the same value wins.
+  bool compare_and_publish(std::uint32_t expected, std::uint32_t desired);
+
   // Sets the stop bit for good and wakes every waiter.
   void stop();
 
   std::uint32_t load() const { return value_.load(std::memory_order_acquire); }
+
+  // From now on `asleep` counts, besides the signal's own count, the threads asleep on it: one
+  // count can cover the signals of one owner, who learns so how many of its threads are awake.
+  void count_sleepers_in(std::atomic<std::size_t>& asleep) { asleep_ = &asleep; }
 
  private:
   template <typename Done>
@@ -52,6 +61,7 @@ class alignas(kCacheLineBytes) WakeSignal {
 
   std::atomic<std::uint32_t> value_{0};
   mutable std::atomic<std::uint32_t> sleepers_{0};
+  std::atomic<std::size_t>* asleep_ = nullptr;
 };
 
 }  // namespace tilegrab

@@ -342,9 +342,10 @@ Result<AudioTrack> encode_as_aac(AudioTrack& source, bool global_header) {
   CodecParametersHandle parameters = TRY(parameters_of(conversion->encoder()));
   const AVRational time_base = conversion->encoder().time_base;
   const FileIdentity identity = source.identity();
+  SongTags tags = source.tags();
   const std::uint64_t end_pack = source.end_pack();
   return AudioTrack::of_stream(
-      std::move(parameters), time_base, identity,
+      std::move(parameters), time_base, identity, std::move(tags),
       std::make_unique<AacStream>(std::move(source), std::move(conversion)), end_pack);
 }
 

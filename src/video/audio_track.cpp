@@ -191,6 +191,7 @@ Result<AudioTrack> AudioTrack::read(AudioInput input) {
   const int stream_index = stream.index;
   track.time_base_ = stream.time_base;
   track.parameters_ = TRY(copy_of(*stream.codecpar));
+  track.tags_ = song_tags(first.context(), stream);
   const std::int64_t file_start = first.context().start_time;
   const std::int64_t start =
       file_start == AV_NOPTS_VALUE ? 0 : av_rescale_q(file_start, kMicroseconds, stream.time_base);
@@ -220,12 +221,13 @@ Result<AudioTrack> AudioTrack::read(AudioInput input) {
 }
 
 AudioTrack AudioTrack::of_stream(CodecParametersHandle parameters, AVRational time_base,
-                                 const FileIdentity& identity, std::unique_ptr<PacketStream> stream,
-                                 std::uint64_t end_pack) {
+                                 const FileIdentity& identity, SongTags tags,
+                                 std::unique_ptr<PacketStream> stream, std::uint64_t end_pack) {
   AudioTrack track;
   track.parameters_ = std::move(parameters);
   track.time_base_ = time_base;
   track.identity_ = identity;
+  track.tags_ = std::move(tags);
   track.stream_ = std::move(stream);
   track.end_pack_ = end_pack;
   return track;

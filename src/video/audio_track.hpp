@@ -10,6 +10,7 @@
 #include "common/file_identity.hpp"
 #include "common/result.hpp"
 #include "video/av_handles.hpp"
+#include "video/song_tags.hpp"
 
 namespace tilegrab {
 
@@ -55,15 +56,16 @@ class AudioTrack {
   static Result<AudioTrack> read(AudioInput input);
 
   // A track of packets made rather than read (the sound encoded again): their codec's
-  // parameters and time base, the identity of the file they came from, where the sound ends,
-  // and the stream that makes them.
+  // parameters and time base, the identity and the tags of the file they came from, where the
+  // sound ends, and the stream that makes them.
   static AudioTrack of_stream(CodecParametersHandle parameters, AVRational time_base,
-                              const FileIdentity& identity, std::unique_ptr<PacketStream> stream,
-                              std::uint64_t end_pack);
+                              const FileIdentity& identity, SongTags tags,
+                              std::unique_ptr<PacketStream> stream, std::uint64_t end_pack);
 
   const AVCodecParameters& parameters() const { return *parameters_; }
   AVRational time_base() const { return time_base_; }
   const FileIdentity& identity() const { return identity_; }
+  const SongTags& tags() const { return tags_; }
 
   // Where the sound ends, in packs, rounded up to a whole pack.
   std::uint64_t end_pack() const { return end_pack_; }
@@ -82,6 +84,7 @@ class AudioTrack {
   CodecParametersHandle parameters_;
   AVRational time_base_{0, 1};
   FileIdentity identity_;
+  SongTags tags_;
   std::uint64_t end_pack_ = 0;
   std::unique_ptr<PacketStream> stream_;  // none once the last packet is read
   PacketHandle next_;

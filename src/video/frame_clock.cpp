@@ -1,30 +1,48 @@
 // frame_clock.cpp - where a screen that begins at a pack falls among the video's frames
 #include "video/frame_clock.hpp"
 
-namespace tilegrab {
+extern "C" {
+#include <libavutil/mathematics.h>
+}
 
-// In units of 1/(2 * 300 * rate) seconds, so that pack times, frame times and the middles of
-// frames are all whole numbers: pack p is at 2 * p * rate, the middle of frame i at
-// (2 * i + 1) * 300. The first frame whose middle is not before pack p is
-// ceil((2 * p * rate - 300) / 600).
+namespace tilegrab {
+namespace {
+
+// a * b / c rounded as `rounding` says, without overflow in between.
+std::uint64_t scaled(std::uint64_t a, std::uint64_t b, std::uint64_t c, AVRounding rounding) {
+  return static_cast<std::uint64_t>(av_rescale_rnd(static_cast<std::int64_t>(a),
+                                                   static_cast<std::int64_t>(b),
+                                                   static_cast<std::int64_t>(c), rounding));
+}
+
+}  // namespace
+
+// At f/s frames a second pack p is at 2 p f / (300 s) half frames. Frame i's middle is half frame
+// 2 i + 1, so the first frame whose middle is not before the pack is i = ceil(2 p f / (300 s)) / 2
+// (the middle after an odd half frame, the one at an even one, where it is itself a middle's).
 std::uint64_t FrameClock::first_frame(std::uint64_t pack) const {
-  if (!frames_per_second_) {
+  if (!rate_) {
     return pack;
   }
-  const std::uint64_t pack_time = 2 * pack * *frames_per_second_;
-  if (pack_time <= kPacksPerSecond) {
-    return 0;
-  }
-  constexpr std::uint64_t kFrameUnits = 2 * kPacksPerSecond;
-  return (pack_time - kPacksPerSecond + kFrameUnits - 1) / kFrameUnits;
+  return scaled(pack, 2 * std::uint64_t{rate_->frames},
+                std::uint64_t{kPacksPerSecond} * rate_->seconds, AV_ROUND_UP) /
+         2;
 }
 
 std::uint64_t FrameClock::frame_count(std::uint64_t packs) const {
-  if (!frames_per_second_) {
+  if (!rate_) {
     return packs;
   }
-  // packs * rate / 300 frames, rounded half up.
-  return (2 * packs * *frames_per_second_ + kPacksPerSecond) / (2 * kPacksPerSecond);
+  // packs * f / (300 s) frames, rounded half up.
+  return scaled(packs, rate_->frames, std::uint64_t{kPacksPerSecond} * rate_->seconds,
+                AV_ROUND_NEAR_INF);
+}
+
+std::uint64_t FrameClock::spans_before(std::uint64_t tick, std::uint64_t span_packs) const {
+  const FrameRate ticks = ticks_per_second();
+  // Tick t starts at t * 300 s / f packs.
+  return scaled(tick, std::uint64_t{kPacksPerSecond} * ticks.seconds,
+                std::uint64_t{ticks.frames} * span_packs, AV_ROUND_DOWN);
 }
 
 }  // namespace tilegrab

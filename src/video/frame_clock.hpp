@@ -4,31 +4,37 @@
 #include <cstdint>
 #include <optional>
 
+#include "video/video_settings.hpp"
+
 namespace tilegrab {
 
 // Players read 300 packs a second.
 inline constexpr std::uint32_t kPacksPerSecond = 300;
 
-// Frame indexes count in units of 1/rate() seconds: the video's time base. Without a frame rate
-// a frame index is a pack index, so every screen's frame starts exactly at its first pack. With
-// one, frame i shows the screen that is on at the middle of frame i, so a screen appears within
-// half a frame of its first pack, and a screen shorter than a frame may not appear at all.
+// Frame times count in ticks of the video's time base. Without a frame rate a tick is a pack, so
+// every screen's frame starts exactly at its first pack. With one a tick is a frame, and frame i
+// shows the screen that is on at the middle of frame i, so a screen appears within half a frame
+// of its first pack, and a screen shorter than a frame may not appear at all.
 class FrameClock {
  public:
-  explicit FrameClock(std::optional<std::uint32_t> frames_per_second)
-      : frames_per_second_(frames_per_second) {}
+  explicit FrameClock(std::optional<FrameRate> rate) : rate_(rate) {}
 
-  bool constant_rate() const { return frames_per_second_.has_value(); }
-  std::uint32_t rate() const { return frames_per_second_.value_or(kPacksPerSecond); }
+  bool constant_rate() const { return rate_.has_value(); }
 
-  // The first frame that shows a screen beginning at pack `pack`.
+  // Ticks a second: the frame rate, or 300 packs.
+  FrameRate ticks_per_second() const { return rate_.value_or(FrameRate{kPacksPerSecond, 1}); }
+
+  // The first tick that shows a screen beginning at pack `pack`.
   std::uint64_t first_frame(std::uint64_t pack) const;
 
-  // How many frames a video of `packs` packs has: to the nearest frame at a constant rate.
+  // How many ticks a video of `packs` packs lasts: to the nearest frame at a constant rate.
   std::uint64_t frame_count(std::uint64_t packs) const;
 
+  // How many whole spans of `span_packs` packs have passed at the start of tick `tick`.
+  std::uint64_t spans_before(std::uint64_t tick, std::uint64_t span_packs) const;
+
  private:
-  std::optional<std::uint32_t> frames_per_second_;
+  std::optional<FrameRate> rate_;
 };
 
 }  // namespace tilegrab

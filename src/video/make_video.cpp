@@ -24,6 +24,7 @@
 #include "input/song_source.hpp"
 #include "video/audio_encoder.hpp"
 #include "video/audio_track.hpp"
+#include "video/picture_layout.hpp"
 #include "video/progress_line.hpp"
 #include "video/screen_sink.hpp"
 #include "video/screen_timeline.hpp"
@@ -141,6 +142,13 @@ Status run_hold_pass_over(SongPacks& packs, DecodeMode mode, ScreenSink& sink) {
   return pass.finish();
 }
 
+PictureLayout layout_for(const VideoRequest& request) {
+  if (request.quality == VideoQuality::Lossless) {
+    return PictureLayout::screen();
+  }
+  return request.height ? PictureLayout::wide(*request.height) : PictureLayout::doubled();
+}
+
 // Encodes and writes the whole video into `output`'s descriptor.
 Status write_video(const VideoRequest& request, const Song& song, SongPacks& packs,
                    const std::optional<SoundSource>& source, std::optional<AudioTrack>& audio,
@@ -155,8 +163,8 @@ Status write_video(const VideoRequest& request, const Song& song, SongPacks& pac
   const std::unique_ptr<VideoFile> container =
       TRY(VideoFile::open(request.output_path, output.descriptor()));
   TRY(fit_sound_to(*container, request, song, source, audio));
-  const std::unique_ptr<VideoEncoder> encoder =
-      TRY(VideoEncoder::open(request.quality, clock, container->wants_global_header()));
+  const std::unique_ptr<VideoEncoder> encoder = TRY(VideoEncoder::open(
+      request.quality, clock, layout_for(request), container->wants_global_header()));
   TRY(container->start(encoder->context(), audio ? &*audio : nullptr));
   ScreenTimeline timeline(
       clock, *encoder, [&container](AVPacket& packet) { return container->write_video(packet); });

@@ -1,33 +1,55 @@
 // screen_timeline.cpp - the song's screens, in order of their first packs, as the video's frames
 #include "video/screen_timeline.hpp"
 
-#include <algorithm>
 #include <utility>
 
 #include "common/interrupt_signals.hpp"
+#include "video/seek_points.hpp"
 
 namespace tilegrab {
 namespace {
 
+// A long screen is thousands of frames at a constant rate; a signal is looked at between pieces
+// of them, as it is between screens.
 constexpr std::uint64_t kFramesBetweenChecks = 300;
 
 }  // namespace
+
+// At a constant rate the next tick. Otherwise the next whole multiple of the repeat interval
+// within the screen; else its last pack, when the next screen is further than kEarlyScreenPacks
+// away; else the next screen's first frame.
+std::uint64_t ScreenTimeline::next_frame(std::uint64_t frame, std::uint64_t until_frame) const {
+  if (clock_.constant_rate()) {
+    return frame + 1;
+  }
+  const std::uint64_t repeat = (frame / kRepeatPacks + 1) * kRepeatPacks;
+  if (repeat < until_frame) {
+    return repeat;
+  }
+  return until_frame - frame > kEarlyScreenPacks ? until_frame - 1 : until_frame;
+}
+
+bool ScreenTimeline::keyframe_due(std::uint64_t frame) {
+  const std::uint64_t span = clock_.spans_before(frame, kKeyframePacks);
+  if (keyframe_span_ && span <= *keyframe_span_) {
+    return false;
+  }
+  keyframe_span_ = span;
+  return true;
+}
 
 Status ScreenTimeline::encode_waiting(std::uint64_t until_frame) {
   if (!waiting_frame_ || until_frame <= *waiting_frame_) {
     return {};
   }
   TRY(encoder_.set_picture(waiting_));
-  if (!clock_.constant_rate()) {
-    return encoder_.encode(*waiting_frame_, until_frame - *waiting_frame_, sink_);
-  }
-  // At a constant rate a long screen is thousands of frames; a signal is looked at between
-  // pieces of them, as it is between screens.
-  for (std::uint64_t first = *waiting_frame_; first < until_frame;) {
-    TRY(check_interrupted());
-    const std::uint64_t count = std::min(kFramesBetweenChecks, until_frame - first);
-    TRY(encoder_.encode(first, count, sink_));
-    first += count;
+  for (std::uint64_t frame = *waiting_frame_; frame < until_frame;) {
+    if (++frames_sent_ % kFramesBetweenChecks == 0) {
+      TRY(check_interrupted());
+    }
+    const std::uint64_t next = next_frame(frame, until_frame);
+    TRY(encoder_.encode(frame, next - frame, keyframe_due(frame), sink_));
+    frame = next;
   }
   return {};
 }

@@ -14,6 +14,15 @@ namespace tilegrab {
 // Each screen is shown from its first frame until the next screen's first frame, so one screen
 // waits here until the next one (or the end of the video) says how long it lasts. A screen equal
 // to the one waiting is no new frame: the one waiting goes on.
+//
+// Without a constant rate a screen is one frame at its first pack, repeated at every whole
+// multiple of kRepeatPacks within it, and at its last pack where its last frame would otherwise
+// be more than kEarlyScreenPacks before the next screen: a player that seeks to t and shows the
+// first frame that starts at t or later (as ffmpeg -ss does) then finds the screen on at t unless
+// t is within kEarlyScreenPacks of the next screen, and never waits longer than kRepeatPacks for
+// a picture.
+// At a constant rate every tick is a frame. Either way the first frame at or after every whole
+// multiple of kKeyframePacks is a keyframe, so that a seek decodes a few seconds at most.
 class ScreenTimeline {
  public:
   ScreenTimeline(const FrameClock& clock, VideoEncoder& encoder, PacketSink sink)
@@ -30,12 +39,16 @@ class ScreenTimeline {
 
  private:
   Status encode_waiting(std::uint64_t until_frame);
+  std::uint64_t next_frame(std::uint64_t frame, std::uint64_t until_frame) const;
+  bool keyframe_due(std::uint64_t frame);
 
   FrameClock clock_;
   VideoEncoder& encoder_;
   PacketSink sink_;
   FrameImage waiting_;
   std::optional<std::uint64_t> waiting_frame_;  // the first frame of the screen waiting
+  std::optional<std::uint64_t> keyframe_span_;  // the keyframe span of the last keyframe
+  std::uint64_t frames_sent_ = 0;
 };
 
 }  // namespace tilegrab

@@ -14,6 +14,8 @@
 #include "input/decode_mode_word.hpp"
 #include "input/read_number.hpp"
 #include "video/frame_clock.hpp"
+#include "video/frame_rate_text.hpp"
+#include "video/picture_layout.hpp"
 
 namespace tilegrab {
 
@@ -36,12 +38,18 @@ const std::string_view kVideoHelpText =
     "\n"
     "options:\n"
     "  --audio FILE   the sound of FILE (song.mp3) in the video, starting with the first\n"
-    "                 pack; the last screen stays until the sound ends if that is later\n"
+    "                 pack, and its title, artist and album; the last screen stays until the\n"
+    "                 sound ends if that is later\n"
     "  --no-audio     a video without sound, even where a sound lies beside the song\n"
     "  --mode MODE    cdg (the default: graphics packs only) or cdeg (extended graphics too)\n"
-    "  --fps N        N frames a second at a constant rate (1 to 300), each within half a\n"
-    "                 frame of its screen; without it each frame starts exactly at its pack\n"
-    "  --lossless     RGB H.264 without loss at 312 x 216, for comparing and archiving\n"
+    "  --height N     a 16:9 picture N pixels high (even, 216 to 4320; 1080 for a TV): the\n"
+    "                 screen scaled by the largest whole number that fits, in its border colour;\n"
+    "                 without it the screen at twice its size, 624 x 432\n"
+    "  --fps RATE     a constant rate from 1 to 300 frames a second (30, 29.97, 30000/1001),\n"
+    "                 each frame within half a frame of its screen; without it each frame starts\n"
+    "                 exactly at its pack\n"
+    "  --lossless     RGB H.264 without loss at 312 x 216, for comparing and archiving; browsers\n"
+    "                 and most players do not play it\n"
     "  -h, --help     show this text\n"
     "  --version      show the version\n"
     "\n"
@@ -57,15 +65,17 @@ const std::string_view kVideoHelpText =
 const std::string_view kVideoVersionText = "tilegrab-video " TILEGRAB_VERSION;
 
 const std::string_view kVideoUsageText =
-    "usage: tilegrab-video [--audio FILE | --no-audio] [--mode cdg|cdeg] [--fps N] [--lossless] "
-    "song.cdg video.mp4\n"
+    "usage: tilegrab-video [--audio FILE | --no-audio] [--mode cdg|cdeg] [--height N] "
+    "[--fps RATE]\n"
+    "                      [--lossless] song.cdg video.mp4\n"
     "       tilegrab-video [options] [--format mp4|mkv|mov] [--out-dir DIR] [--jobs N] FOLDER... "
     "[song.cdg...]\n"
     "Try 'tilegrab-video --help' for more.";
 
 namespace {
 
-constexpr std::uint64_t kMinFramesPerSecond = 1;
+// The smallest picture that holds the screen whole.
+constexpr std::uint64_t kMinPictureHeight = 216;
 constexpr std::uint64_t kMaxJobs = 256;
 
 // The containers a folder's videos may be made in, by the extension they get.
@@ -80,6 +90,7 @@ enum OptionCode : int {
   kNoAudio,
   kMode,
   kFps,
+  kHeight,
   kLossless,
   kFormat,
   kOutDir,
@@ -87,11 +98,12 @@ enum OptionCode : int {
   kVersion,
 };
 
-constexpr std::array<option, 11> kOptions{{
+constexpr std::array<option, 12> kOptions{{
     {"audio", required_argument, nullptr, kAudio},
     {"no-audio", no_argument, nullptr, kNoAudio},
     {"mode", required_argument, nullptr, kMode},
     {"fps", required_argument, nullptr, kFps},
+    {"height", required_argument, nullptr, kHeight},
     {"lossless", no_argument, nullptr, kLossless},
     {"format", required_argument, nullptr, kFormat},
     {"out-dir", required_argument, nullptr, kOutDir},
@@ -127,13 +139,24 @@ OptionProblem read_mode(std::string_view text, DecodeMode& mode) {
   return std::nullopt;
 }
 
-OptionProblem read_fps(std::string_view text, std::optional<std::uint32_t>& frames_per_second) {
+OptionProblem read_fps(std::string_view text, std::optional<FrameRate>& frames_per_second) {
+  frames_per_second = read_frame_rate(text);
+  if (!frames_per_second) {
+    return UsageError{"--fps " + quoted(text) +
+                      ": expected frames a second from 1 to 300: a whole number, a decimal "
+                      "(29.97) or a fraction (30000/1001)"};
+  }
+  return std::nullopt;
+}
+
+OptionProblem read_height(std::string_view text, std::optional<std::uint32_t>& height) {
   const auto number = read_number(text);
   const auto* value = std::get_if<std::uint64_t>(&number);
-  if (value == nullptr || *value < kMinFramesPerSecond || *value > kPacksPerSecond) {
-    return UsageError{"--fps " + quoted(text) + ": expected a whole number from 1 to 300"};
+  if (value == nullptr || *value < kMinPictureHeight || *value > kMaxPictureHeight ||
+      *value % 2 != 0) {
+    return UsageError{"--height " + quoted(text) + ": expected an even number from 216 to 4320"};
   }
-  frames_per_second = static_cast<std::uint32_t>(*value);
+  height = static_cast<std::uint32_t>(*value);
   return std::nullopt;
 }
 
@@ -233,6 +256,8 @@ OptionProblem apply_option(int code, const std::vector<char*>& argv, Options& op
       return read_mode(optarg, options.request.mode);
     case kFps:
       return read_fps(optarg, options.request.frames_per_second);
+    case kHeight:
+      return read_height(optarg, options.request.height);
     case kFormat:
       return read_format(optarg, options.library.extension);
     case kOutDir:
@@ -316,6 +341,11 @@ VideoCommand parse_video_command_line(std::span<const char* const> arguments) {
   }
   if (options.version) {
     return ShowVersion{};
+  }
+  if (options.request.height && options.request.quality == VideoQuality::Lossless) {
+    return UsageError{
+        "--height and --lossless do not go together: a lossless video is the "
+        "screen's own 312 x 216"};
   }
   if (options.request.audio_path && options.request.no_audio) {
     return UsageError{"--audio and --no-audio ask for opposite things"};

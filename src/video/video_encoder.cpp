@@ -9,19 +9,13 @@ extern "C" {
 
 #include "common/interrupt_signals.hpp"
 #include "video/av_failure.hpp"
+#include "video/seek_points.hpp"
 
 namespace tilegrab {
 namespace {
 
 constexpr StepName kOpenStep = "open video encoder";
 constexpr StepName kEncodeStep = "encode video";
-
-// Each screen pixel becomes 2 x 2 video pixels, so every 2 x 2 block that 4:2:0 gives one
-// colour is one screen pixel, and no colour bleeds between neighbours.
-constexpr int kCompactScale = 2;
-// Nearest neighbour, and the same rounding whichever vector code this processor runs, so the
-// same screen always gives the same picture.
-constexpr int kScalerFlags = SWS_POINT | SWS_BITEXACT | SWS_ACCURATE_RND;
 
 // The encoder's thread count is fixed, not taken from the machine: libx264's output depends on
 // it, and the same song must give the same bytes everywhere.
@@ -34,19 +28,30 @@ constexpr const char* kPreset = "veryfast";
 constexpr const char* kCompactCrf = "18";
 constexpr const char* kLosslessQp = "0";
 
+// libx264 takes the stream's level from the frame rate it is told, 1 / time base unless the
+// rate is set: 300 without a constant rate, level 4.2 at 624 x 432, above the 4.0 or 4.1 that
+// many television sets and cast devices take. Told 30, it gives level 3.0 at 624 x 432, 3.1 at
+// 1280 x 720 and 4.0 at 1920 x 1080. The stream's own timing (its VUI) stays the time base's, a
+// tick of 1/600 s and no fixed rate, and the container keeps every frame's time in packs; only the
+// level follows this. Bursts of one-pack screens, 300 frames a second while they last, go beyond
+// the level's macroblock rate.
+constexpr AVRational kNominalRate{30, 1};
+
+// libx264's own keyframe interval counts frames: more than a keyframe interval can hold even
+// at a frame a pack, so that only the timeline's keyframes come.
+constexpr int kNoCountedKeyframe = static_cast<int>(2 * kKeyframePacks);
+
 struct EncoderChoice {
   const char* codec_name;
-  AVPixelFormat pixel_format;
-  int scale;
   const char* rate_option;
   const char* rate_value;
 };
 
 EncoderChoice choice_for(VideoQuality quality) {
   if (quality == VideoQuality::Lossless) {
-    return {"libx264rgb", AV_PIX_FMT_RGB24, 1, "qp", kLosslessQp};
+    return {"libx264rgb", "qp", kLosslessQp};
   }
-  return {"libx264", AV_PIX_FMT_YUV420P, kCompactScale, "crf", kCompactCrf};
+  return {"libx264", "crf", kCompactCrf};
 }
 
 // The encoder of `choice`, which FFmpeg builds may lack.
@@ -61,25 +66,30 @@ Result<const AVCodec*> find_encoder(const EncoderChoice& choice) {
 
 // The encoder's settings: the picture's size and format, one tick of the clock as its time base,
 // and libx264's options.
-Result<CodecContextHandle> configured_context(const AVCodec& codec, VideoQuality quality,
-                                              const EncoderChoice& choice, const FrameClock& clock,
+Result<CodecContextHandle> configured_context(const AVCodec& codec, const EncoderChoice& choice,
+                                              const FrameClock& clock, const ScreenPicture& painter,
                                               bool global_header) {
   CodecContextHandle context(avcodec_alloc_context3(&codec));
   if (!context) {
     return failed(Failure::out_of_memory(kOpenStep));
   }
-  const int rate = static_cast<int>(clock.rate());
-  context->width = static_cast<int>(kFrameWidth) * choice.scale;
-  context->height = static_cast<int>(kFrameHeight) * choice.scale;
-  context->pix_fmt = choice.pixel_format;
-  context->time_base = AVRational{1, rate};
+  const FrameRate ticks = clock.ticks_per_second();
+  context->width = painter.layout().width;
+  context->height = painter.layout().height;
+  context->pix_fmt = painter.pixel_format();
+  context->time_base = AVRational{static_cast<int>(ticks.seconds), static_cast<int>(ticks.frames)};
   if (clock.constant_rate()) {
-    context->framerate = AVRational{rate, 1};
+    context->framerate =
+        AVRational{static_cast<int>(ticks.frames), static_cast<int>(ticks.seconds)};
+  } else {
+    context->framerate = kNominalRate;
   }
+  // Never reached: the timeline forces keyframes by time.
+  context->gop_size = kNoCountedKeyframe;
   context->max_b_frames = 0;
   context->thread_count = kEncoderThreads;
-  if (quality == VideoQuality::Compact) {
-    // What libswscale's conversion below produces.
+  if (painter.pixel_format() == AV_PIX_FMT_YUV420P) {
+    // What libswscale's conversion produces.
     context->color_range = AVCOL_RANGE_MPEG;
     context->colorspace = AVCOL_SPC_SMPTE170M;
   }
@@ -88,6 +98,8 @@ Result<CodecContextHandle> configured_context(const AVCodec& codec, VideoQuality
   }
   (void)av_opt_set(context->priv_data, "preset", kPreset, 0);
   (void)av_opt_set(context->priv_data, choice.rate_option, choice.rate_value, 0);
+  // A forced keyframe is an IDR picture, which every decoder can start from.
+  (void)av_opt_set(context->priv_data, "forced-idr", "1", 0);
   return context;
 }
 
@@ -105,61 +117,36 @@ Status open_encoder(AVCodecContext& context, const AVCodec& codec) {
   return {};
 }
 
-// A frame of `format` and `width` x `height` pixels with buffers of its own.
-Result<FrameHandle> frame_with_buffers(AVPixelFormat format, int width, int height) {
+// The picture the encoder takes, with buffers of its own.
+Result<FrameHandle> picture_for(const AVCodecContext& context) {
   FrameHandle frame(av_frame_alloc());
   if (!frame) {
     return failed(Failure::out_of_memory(kOpenStep));
   }
-  frame->format = format;
-  frame->width = width;
-  frame->height = height;
+  frame->format = context.pix_fmt;
+  frame->width = context.width;
+  frame->height = context.height;
   if (const int made = av_frame_get_buffer(frame.get(), 0); made < 0) {
     return failed(av_failure(kOpenStep, made));
   }
   return frame;
 }
 
-// The frames between a screen and the encoder: the picture it takes, and in the compact mode
-// the screen's RGB frame and the scaler from that to the picture.
-struct Conversion {
-  FrameHandle screen;
-  FrameHandle picture;
-  ScalerHandle scaler;
-};
-
-Result<Conversion> conversion_for(const AVCodecContext& context, const EncoderChoice& choice) {
-  Conversion conversion;
-  conversion.picture = TRY(frame_with_buffers(context.pix_fmt, context.width, context.height));
-  if (choice.scale == 1) {
-    return conversion;
-  }
-  const int width = static_cast<int>(kFrameWidth);
-  const int height = static_cast<int>(kFrameHeight);
-  conversion.screen = TRY(frame_with_buffers(AV_PIX_FMT_RGB24, width, height));
-  conversion.scaler.reset(sws_getContext(width, height, AV_PIX_FMT_RGB24, context.width,
-                                         context.height, context.pix_fmt, kScalerFlags, nullptr,
-                                         nullptr, nullptr));
-  if (!conversion.scaler) {
-    return failed(Failure(kOpenStep, "libswscale cannot convert RGB to YUV 4:2:0"));
-  }
-  return conversion;
-}
-
 }  // namespace
 
 Result<std::unique_ptr<VideoEncoder>> VideoEncoder::open(VideoQuality quality,
                                                          const FrameClock& clock,
+                                                         const PictureLayout& layout,
                                                          bool global_header) {
   const EncoderChoice choice = choice_for(quality);
   const AVCodec* codec = TRY(find_encoder(choice));
+  ScreenPicture painter = TRY(ScreenPicture::make(quality, layout));
   CodecContextHandle context =
-      TRY(configured_context(*codec, quality, choice, clock, global_header));
+      TRY(configured_context(*codec, choice, clock, painter, global_header));
   TRY(open_encoder(*context, *codec));
-  Conversion conversion = TRY(conversion_for(*context, choice));
-  auto encoder = std::unique_ptr<VideoEncoder>(new VideoEncoder(
-      std::move(context), std::move(conversion.screen), std::move(conversion.picture),
-      std::move(conversion.scaler), clock.constant_rate()));
+  FrameHandle picture = TRY(picture_for(*context));
+  auto encoder = std::unique_ptr<VideoEncoder>(
+      new VideoEncoder(std::move(context), std::move(painter), std::move(picture)));
   if (!encoder->packet_) {
     return failed(Failure::out_of_memory(kOpenStep));
   }
@@ -171,31 +158,14 @@ Status VideoEncoder::set_picture(const FrameImage& screen) {
   if (const int writable = av_frame_make_writable(picture_.get()); writable < 0) {
     return failed(av_failure(kEncodeStep, writable));
   }
-  AVFrame& rows = scaler_ ? *screen_ : *picture_;
-  const std::uint8_t* source = screen.bytes().data();
-  for (std::size_t row = 0; row < kFrameHeight; ++row) {
-    std::memcpy(rows.data[0] + row * static_cast<std::size_t>(rows.linesize[0]),
-                source + row * kFrameRowBytes, kFrameRowBytes);
-  }
-  if (scaler_) {
-    sws_scale(scaler_.get(), screen_->data, screen_->linesize, 0, static_cast<int>(kFrameHeight),
-              picture_->data, picture_->linesize);
-  }
+  painter_.draw(screen, *picture_);
   return {};
 }
 
-Status VideoEncoder::encode(std::uint64_t first, std::uint64_t count, const PacketSink& sink) {
-  if (!constant_rate_) {
-    return send(first, count, sink);
-  }
-  for (std::uint64_t frame = first; frame < first + count; ++frame) {
-    TRY(send(frame, 1, sink));
-  }
-  return {};
-}
-
-Status VideoEncoder::send(std::uint64_t pts, std::uint64_t duration, const PacketSink& sink) {
+Status VideoEncoder::encode(std::uint64_t pts, std::uint64_t duration, bool keyframe,
+                            const PacketSink& sink) {
   picture_->pts = static_cast<std::int64_t>(pts);
+  picture_->pict_type = keyframe ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
   in_flight_.push_back(
       FrameTime{static_cast<std::int64_t>(pts), static_cast<std::int64_t>(duration)});
   if (const int sent = avcodec_send_frame(context_.get(), picture_.get()); sent < 0) {
@@ -203,7 +173,6 @@ Status VideoEncoder::send(std::uint64_t pts, std::uint64_t duration, const Packe
   }
   return receive_packets(sink);
 }
-
 Status VideoEncoder::finish(const PacketSink& sink) {
   if (const int sent = avcodec_send_frame(context_.get(), nullptr); sent < 0) {
     return failed(av_failure(kEncodeStep, sent));

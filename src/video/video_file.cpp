@@ -10,6 +10,10 @@
 #include <optional>
 #include <string_view>
 
+extern "C" {
+#include <libavutil/opt.h>
+}
+
 #include "common/interrupt_signals.hpp"
 #include "common/os_error.hpp"
 #include "common/write_all.hpp"
@@ -50,6 +54,67 @@ std::int64_t seek_descriptor(void* opaque, std::int64_t offset, int whence) {
   return position;
 }
 
+// The same file read back through its descriptor at a position of its own: pread leaves the
+// descriptor's own offset, the writer's, where it was.
+int read_from_descriptor(void* opaque, std::uint8_t* bytes, int size) {
+  auto& reader = *static_cast<DescriptorReader*>(opaque);
+  while (true) {
+    const ssize_t got = ::pread(reader.descriptor, bytes, static_cast<std::size_t>(size),
+                                static_cast<off_t>(reader.position));
+    if (got > 0) {
+      reader.position += got;
+      return static_cast<int>(got);
+    }
+    if (got == 0) {
+      return AVERROR_EOF;
+    }
+    if (errno != EINTR) {
+      return AVERROR(errno);
+    }
+  }
+}
+
+std::int64_t seek_reader(void* opaque, std::int64_t offset, int whence) {
+  auto& reader = *static_cast<DescriptorReader*>(opaque);
+  struct stat status {};
+  if (::fstat(reader.descriptor, &status) != 0) {
+    return AVERROR(errno);
+  }
+  switch (whence & ~AVSEEK_FORCE) {
+    case AVSEEK_SIZE:
+      return status.st_size;
+    case SEEK_SET:
+      reader.position = offset;
+      break;
+    case SEEK_CUR:
+      reader.position += offset;
+      break;
+    case SEEK_END:
+      reader.position = status.st_size + offset;
+      break;
+    default:
+      return AVERROR(EINVAL);
+  }
+  return reader.position;
+}
+
+// An AVIO context over `opaque` with a buffer of its own: writing with `write`, or reading with
+// `read`, seeking with `seek`. None when memory is short.
+IoHandle buffered_io(void* opaque, int (*read)(void*, std::uint8_t*, int),
+                     int (*write)(void*, std::uint8_t*, int),
+                     std::int64_t (*seek)(void*, std::int64_t, int)) {
+  BytesHandle buffer(static_cast<std::uint8_t*>(av_malloc(kIoBufferBytes)));
+  if (!buffer) {
+    return nullptr;
+  }
+  IoHandle io(avio_alloc_context(buffer.get(), kIoBufferBytes, write != nullptr ? 1 : 0, opaque,
+                                 read, write, seek));
+  if (io) {
+    (void)buffer.release();  // the context's now
+  }
+  return io;
+}
+
 // libavformat's loops ask this between steps (writing the index of a long video, for one).
 int interrupted(void*) {
   return interrupting_signal() != 0 ? 1 : 0;
@@ -71,17 +136,21 @@ Result<OutputHandle> output_context(const AVOutputFormat& format) {
 
 // An AVIO context that writes to and seeks in `writer`'s descriptor through a buffer of its own.
 Result<IoHandle> descriptor_io(DescriptorWriter& writer) {
-  BytesHandle buffer(static_cast<std::uint8_t*>(av_malloc(kIoBufferBytes)));
-  if (!buffer) {
-    return failed(Failure::out_of_memory(kContainerStep));
-  }
-  IoHandle io(avio_alloc_context(buffer.get(), kIoBufferBytes, 1, &writer, nullptr,
-                                 write_to_descriptor, seek_descriptor));
+  IoHandle io = buffered_io(&writer, nullptr, write_to_descriptor, seek_descriptor);
   if (!io) {
     return failed(Failure::out_of_memory(kContainerStep));
   }
-  (void)buffer.release();  // the context's now
   return io;
+}
+
+// The sound's tags as the container's own, so that players show the song's title.
+Status add_tags(AVFormatContext& context, const SongTags& tags) {
+  for (const auto& [key, value] : tags.entries) {
+    if (const int set = av_dict_set(&context.metadata, key.c_str(), value.c_str(), 0); set < 0) {
+      return failed(av_failure(kWriteStep, set));
+    }
+  }
+  return {};
 }
 
 // A writer that takes every byte and keeps none, for a muxer set up only to see whether it takes
@@ -218,7 +287,38 @@ Result<std::unique_ptr<VideoFile>> VideoFile::open(const std::string& output_pat
   file->io_ = TRY(descriptor_io(file->writer_));
   file->context_->pb = file->io_.get();
   file->context_->flags |= AVFMT_FLAG_CUSTOM_IO;
+  file->context_->opaque = file.get();
+  file->context_->io_open = open_for_muxer;
+  file->context_->io_close2 = close_for_muxer;
   return file;
+}
+
+// A muxer opens a file of its own only to read back what it wrote: MP4's faststart moves the
+// media data up to put the index before it. It gets the output itself, read through the
+// descriptor; no name is ever opened, and nothing else is given.
+int VideoFile::open_for_muxer(AVFormatContext* context, AVIOContext** io, const char* url,
+                              int flags, AVDictionary** /*options*/) {
+  auto& file = *static_cast<VideoFile*>(context->opaque);
+  const std::string_view own_url = file.context_->url != nullptr ? file.context_->url : "";
+  if ((flags & AVIO_FLAG_WRITE) != 0 || url == nullptr || own_url != url || file.read_back_) {
+    return AVERROR(EPERM);
+  }
+  file.reader_ = DescriptorReader{file.writer_.descriptor, 0};
+  file.read_back_ = buffered_io(&file.reader_, read_from_descriptor, nullptr, seek_reader);
+  if (!file.read_back_) {
+    return AVERROR(ENOMEM);
+  }
+  *io = file.read_back_.get();
+  return 0;
+}
+
+int VideoFile::close_for_muxer(AVFormatContext* context, AVIOContext* io) {
+  auto& file = *static_cast<VideoFile*>(context->opaque);
+  if (io != file.read_back_.get()) {
+    return AVERROR(EINVAL);
+  }
+  file.read_back_.reset();
+  return 0;
 }
 
 bool VideoFile::wants_global_header() const {
@@ -262,7 +362,9 @@ Status VideoFile::start(const AVCodecContext& encoder, AudioTrack* audio) {
   }
   video->time_base = encoder.time_base;
   video_time_base_ = encoder.time_base;
-  if (encoder.framerate.num > 0) {
+  // A constant rate is the time base's own; a nominal rate declared to the encoder alone is no
+  // rate of the stream.
+  if (encoder.framerate.num > 0 && av_cmp_q(encoder.framerate, av_inv_q(encoder.time_base)) == 0) {
     video->avg_frame_rate = encoder.framerate;
     video->r_frame_rate = encoder.framerate;
   }
@@ -283,7 +385,9 @@ Status VideoFile::start(const AVCodecContext& encoder, AudioTrack* audio) {
     sound->codecpar->codec_tag = 0;
     sound->time_base = audio->time_base();
     audio_ = audio;
+    TRY(add_tags(*context_, audio->tags()));
   }
+  (void)av_opt_set(context_->priv_data, "movflags", "+faststart", 0);
   const int header = avformat_write_header(context_.get(), nullptr);
   if (header < 0 && writer_.error == 0 && header != AVERROR_EXIT) {
     // Nothing failed to be written: the container refused the streams it was given.

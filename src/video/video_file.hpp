@@ -17,6 +17,12 @@ struct DescriptorWriter {
   int error = 0;
 };
 
+// The output read back by a muxer: the same descriptor, at a position of its own.
+struct DescriptorReader {
+  int descriptor = -1;
+  std::int64_t position = 0;
+};
+
 class VideoFile {
  public:
   // Chooses the container by the extension of `output_path` (.mp4, .mkv, .mov, ...) and writes
@@ -58,12 +64,18 @@ class VideoFile {
  private:
   VideoFile() = default;
 
+  static int open_for_muxer(AVFormatContext* context, AVIOContext** io, const char* url, int flags,
+                            AVDictionary** options);
+  static int close_for_muxer(AVFormatContext* context, AVIOContext* io);
+
   Status write_audio_until(std::int64_t video_time, AVRational video_base);
   Status check_written(int result);
 
   // In this order so that the context goes first, then the AVIO context, then what it writes to.
   DescriptorWriter writer_;
   IoHandle io_;
+  DescriptorReader reader_;
+  IoHandle read_back_;  // while a muxer reads the output back
   OutputHandle context_;
   AVRational video_time_base_{0, 1};
   AudioTrack* audio_ = nullptr;

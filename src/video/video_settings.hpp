@@ -15,8 +15,16 @@ enum class VideoQuality : std::uint8_t {
   // between two of the screen's pixels: what players and sites take.
   Compact,
   // H.264 in RGB without loss at the screen's own size: every decoded frame equals the screen
-  // byte for byte, for tests and archives. Fewer players take it.
+  // byte for byte, for tests and archives. Browsers and most players do not decode it.
   Lossless,
+};
+
+// A rate of `frames` frames every `seconds` seconds, in lowest terms: 30000/1001 for 29.97.
+struct FrameRate {
+  std::uint32_t frames = 0;
+  std::uint32_t seconds = 1;
+
+  friend bool operator==(const FrameRate&, const FrameRate&) = default;
 };
 
 struct VideoRequest {
@@ -29,7 +37,10 @@ struct VideoRequest {
   DecodeMode mode = DecodeMode::cdg;
   VideoQuality quality = VideoQuality::Compact;
   // Frames a second for a constant rate; none for one frame per screen, each at its first pack.
-  std::optional<std::uint32_t> frames_per_second;
+  std::optional<FrameRate> frames_per_second;
+  // The picture's height in a 16:9 frame, the screen scaled by a whole number and centred; none
+  // for the screen at twice its size.
+  std::optional<std::uint32_t> height;
 };
 
 // A run over folders of songs (and songs named beside them): every song's video made by a run

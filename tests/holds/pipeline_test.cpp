@@ -43,10 +43,12 @@ void expect_same_files(const std::map<std::string, std::vector<std::uint8_t>>& m
 }
 
 // One thread and many, each in a fresh copy of `prepare`'s folder; the two must agree in all.
+// The many follow the load `sample_load` makes up.
 void expect_same_with_many_threads(std::span<const std::uint8_t> packs, DecodeMode mode,
                                    std::uint64_t min_held_packs,
                                    void (*prepare)(const std::string&) = nullptr,
-                                   ThreadLauncher launch_thread = launch_system_thread) {
+                                   ThreadLauncher launch_thread = launch_system_thread,
+                                   ProcessorLoadSampler sample_load = idle_machine) {
   const TempDir one_dir;
   const TempDir many_dir;
   if (prepare != nullptr) {
@@ -54,8 +56,8 @@ void expect_same_with_many_threads(std::span<const std::uint8_t> packs, DecodeMo
     prepare(many_dir.path());
   }
   const HeldFramesRun one = run_held_frames(packs, mode, min_held_packs, one_dir.file("f"));
-  const HeldFramesRun many =
-      run_held_frames(packs, mode, min_held_packs, many_dir.file("f"), kManyThreads, launch_thread);
+  const HeldFramesRun many = run_held_frames(packs, mode, min_held_packs, many_dir.file("f"),
+                                             kManyThreads, launch_thread, {}, sample_load);
   // The lines name the folder; with it taken out they must be equal.
   std::string many_lines = many.stderr_text;
   for (std::size_t at = many_lines.find(many_dir.path()); at != std::string::npos;
@@ -86,17 +88,28 @@ TEST(HeldFramePipeline, ManyThreadsWriteWhatOneWritesOnRandomStreams) {
   }
 }
 
+// Under a load that changes as the songs go on, so that the threads in use and the thread that
+// writes change in mid-song: a run that lasts two of the changing machine's cycles has had the
+// serial stages taken back by the calling thread and handed to the serial thread again at least
+// once, whatever look it started at. Short songs end within a look or two; the long ones must not.
 TEST(HeldFramePipeline, ManyThreadsWriteWhatOneWritesOnTheCorpus) {
   TILEGRAB_SKIP_WITHOUT_CORPUS();
+  std::size_t runs_through_changes = 0;
   for (const std::string& path : corpus_files()) {
     const std::vector<std::uint8_t> packs = read_file(path);
     for (const DecodeMode mode : {DecodeMode::cdg, DecodeMode::cdeg}) {
       for (const std::uint64_t threshold : {0u, 1u, 300u}) {
         SCOPED_TRACE(path + ", " + trace_of(mode, threshold));
-        expect_same_with_many_threads(packs, mode, threshold);
+        const std::size_t looks_before = changing_machine_looks();
+        expect_same_with_many_threads(packs, mode, threshold, nullptr, launch_system_thread,
+                                      changing_machine);
+        if (changing_machine_looks() - looks_before >= 2 * changing_machine_cycle()) {
+          ++runs_through_changes;
+        }
       }
     }
   }
+  EXPECT_GT(runs_through_changes, 0U) << "no run lasted while the load changed";
 }
 
 // The fifth frame written at threshold 0 of seed 1's stream, whatever it is named, cannot be
@@ -197,9 +210,10 @@ void write_holds_up_to_a_broken_screen(const std::string& out_base, std::size_t 
   constexpr std::uint8_t kHolds = 5;
   constexpr std::uint8_t kBrokenHold = 3;
   constexpr std::uint8_t kOutsideThePalette = 200;
-  const Result<std::unique_ptr<HeldFrameStages>> stages =
-      HeldFrameStages::make(HeldFrameOutput{out_base, kBrokenScreenHoldLength},
-                            HeldFrameResources{.input = {}, .threads = threads}, DecodeMode::cdg);
+  const Result<std::unique_ptr<HeldFrameStages>> stages = HeldFrameStages::make(
+      HeldFrameOutput{out_base, kBrokenScreenHoldLength},
+      HeldFrameResources{.input = {}, .threads = threads, .sample_load = idle_machine},
+      DecodeMode::cdg);
   if (!stages) {
     return;
   }

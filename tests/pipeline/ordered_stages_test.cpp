@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <random>
@@ -13,11 +14,14 @@
 #include <thread>
 #include <vector>
 
+#include "support/made_up_load.hpp"
 #include "support/refusing_launcher.hpp"
 
 namespace tilegrab {
 namespace {
 
+using testing::busy_machine;
+using testing::changing_machine;
 using testing::refuse_threads;
 using testing::refusing_launcher;
 using testing::threads_asked;
@@ -59,12 +63,14 @@ std::unique_ptr<OrderedStages> made(Result<std::unique_ptr<OrderedStages>> engin
   return std::move(*engine);
 }
 
-StageThreads plan_of(const ThreadCase& threads, ThreadLauncher launch) {
+StageThreads plan_of(const ThreadCase& threads, ThreadLauncher launch,
+                     ProcessorLoadSampler sample_load = nullptr) {
   return StageThreads{.workers = threads.workers,
                       .serial_thread = threads.serial_thread,
                       .worker_niceness = 0,
                       .serial_runner_helps = threads.serial_runner_helps,
-                      .launch = launch};
+                      .launch = launch,
+                      .sample_load = sample_load};
 }
 
 // Three stages on integer tokens: a parallel stage puts the token's square in its slot after a
@@ -76,8 +82,8 @@ class IntegerStages {
  public:
   IntegerStages(const ThreadCase& threads, std::uint64_t seed, ThreadLauncher launch,
                 PreviousSquare previous = PreviousSquare::from_its_first_stage,
-                std::size_t slots = kSlots)
-      : IntegerStages(plan_of(threads, launch), seed, previous, slots) {}
+                std::size_t slots = kSlots, ProcessorLoadSampler sample_load = nullptr)
+      : IntegerStages(plan_of(threads, launch, sample_load), seed, previous, slots) {}
 
   IntegerStages(const StageThreads& plan, std::uint64_t seed,
                 PreviousSquare previous = PreviousSquare::from_its_first_stage,
@@ -260,24 +266,107 @@ TEST(OrderedStages, RefusesAPlanThatBreaksARule) {
   }
 }
 
+// With the machine's load fixed, or changing as the run goes on, so that workers are parked and
+// unparked and polling stops and starts while tokens are in flight.
 TEST(OrderedStages, KeepsTokenOrderAndTheBoundUnderRandomDelays) {
   for (const ThreadCase& threads : kThreadCases) {
-    for (const PreviousSquare previous :
-         {PreviousSquare::from_its_first_stage, PreviousSquare::from_its_input}) {
-      // Two slots, the fewest a stage that reads the token before can run on, and a ring.
-      for (const std::size_t slots : {std::size_t{2}, kSlots}) {
-        SCOPED_TRACE(std::string(threads.name) +
-                     (previous == PreviousSquare::from_its_input ? ", reading the input before"
-                                                                 : ", reading a result before") +
-                     ", " + std::to_string(slots) + " slots");
-        IntegerStages stages(threads, 1, launch_system_thread, previous, slots);
-        const Status outcome = stages.run(kTokens);
-        ASSERT_TRUE(outcome) << outcome.error().text();
-        EXPECT_EQ(stages.recorded, first_tokens(kTokens));
-        EXPECT_TRUE(stages.slots_intact());
-        EXPECT_LE(stages.max_alive(), stages.slot_count());
+    for (const ProcessorLoadSampler load : {ProcessorLoadSampler{nullptr}, &changing_machine}) {
+      for (const PreviousSquare previous :
+           {PreviousSquare::from_its_first_stage, PreviousSquare::from_its_input}) {
+        // Two slots, the fewest a stage that reads the token before can run on, and a ring.
+        for (const std::size_t slots : {std::size_t{2}, kSlots}) {
+          SCOPED_TRACE(std::string(threads.name) +
+                       (load == nullptr ? ", fixed load" : ", changing load") +
+                       (previous == PreviousSquare::from_its_input ? ", reading the input before"
+                                                                   : ", reading a result before") +
+                       ", " + std::to_string(slots) + " slots");
+          IntegerStages stages(threads, 1, launch_system_thread, previous, slots, load);
+          const Status outcome = stages.run(kTokens);
+          ASSERT_TRUE(outcome) << outcome.error().text();
+          EXPECT_EQ(stages.recorded, first_tokens(kTokens));
+          EXPECT_TRUE(stages.slots_intact());
+          EXPECT_LE(stages.max_alive(), stages.slot_count());
+        }
       }
     }
+  }
+}
+
+// While every processor is taken by other work, the run is one thread's from the start: the
+// calling thread runs every stage, and the other threads stay parked.
+TEST(OrderedStages, ABusyMachineLeavesItAllToTheCallingThread) {
+  for (const std::size_t threads : {2, 3, 4, 8}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    std::vector<std::size_t> runners(kTokens, OrderedStages::kFirstWorker);
+    std::vector<std::uint64_t> recorded;
+    const std::unique_ptr<OrderedStages> engine = made(OrderedStages::make(
+        {parallel_stage([&](std::uint64_t token, std::size_t runner) {
+           runners[token] = runner;
+           return Status{};
+         }),
+         serial_stage([&](std::uint64_t token, std::size_t runner) {
+           if (runner == OrderedStages::kCallingRunner) {
+             recorded.push_back(token);
+           }
+           return Status{};
+         })},
+        kSlots, plan_stage_threads(threads, launch_system_thread, busy_machine)));
+    const Status outcome = engine->run([&]() -> Status {
+      for (std::uint64_t token = 0; token < kTokens; ++token) {
+        TRY(engine->acquire());
+        TRY(engine->submit());
+      }
+      return {};
+    });
+    ASSERT_TRUE(outcome) << outcome.error().text();
+    EXPECT_EQ(recorded, first_tokens(kTokens));
+    EXPECT_EQ(std::count(runners.begin(), runners.end(), OrderedStages::kCallingRunner),
+              static_cast<std::ptrdiff_t>(kTokens));
+  }
+}
+
+// A machine whose load changes in mid-run moves the serial stages from the calling thread to the
+// serial thread and back while tokens are in flight, and every token still passes them once, in
+// order. The run goes on until they have moved both ways ten times, or for a few seconds at most.
+TEST(OrderedStages, SerialStagesThatChangeThreadsInMidRunKeepTokenOrder) {
+  constexpr std::size_t kThreads = 8;
+  constexpr std::size_t kMovesWanted = 20;
+  constexpr auto kLongestRun = std::chrono::seconds(10);
+  constexpr auto kParallelWork = std::chrono::microseconds(20);
+  std::vector<std::uint64_t> recorded;
+  std::vector<std::size_t> serial_runners;
+  std::atomic<std::size_t> moves{0};
+  const std::unique_ptr<OrderedStages> engine = made(OrderedStages::make(
+      {parallel_stage([&](std::uint64_t, std::size_t) {
+         std::this_thread::sleep_for(kParallelWork);
+         return Status{};
+       }),
+       serial_stage([&](std::uint64_t token, std::size_t runner) {
+         if (!serial_runners.empty() && serial_runners.back() != runner) {
+           moves.fetch_add(1, std::memory_order_relaxed);
+         }
+         recorded.push_back(token);
+         serial_runners.push_back(runner);
+         return Status{};
+       })},
+      kSlots, plan_stage_threads(kThreads, launch_system_thread, changing_machine)));
+  const auto give_up_at = std::chrono::steady_clock::now() + kLongestRun;
+  std::uint64_t tokens = 0;
+  const Status outcome = engine->run([&]() -> Status {
+    while (moves.load(std::memory_order_relaxed) < kMovesWanted &&
+           std::chrono::steady_clock::now() < give_up_at) {
+      TRY(engine->acquire());
+      TRY(engine->submit());
+      ++tokens;
+    }
+    return {};
+  });
+  ASSERT_TRUE(outcome) << outcome.error().text();
+  EXPECT_EQ(recorded, first_tokens(tokens));
+  EXPECT_GE(moves.load(), kMovesWanted);
+  for (const std::size_t runner : serial_runners) {
+    EXPECT_TRUE(runner == OrderedStages::kCallingRunner || runner == OrderedStages::kSerialRunner)
+        << "runner " << runner;
   }
 }
 
@@ -332,10 +421,14 @@ TEST(OrderedStages, AFailureAtAnyStageIsTheOutcomeAndNothingAfterItHappens) {
     for (const std::size_t stage : {0, 1, 2}) {
       for (const std::uint64_t failing : kFailingTokens) {
         for (const FaultKind kind : {FaultKind::value, FaultKind::exception}) {
+          // Under a changing load when thrown, so that workers are also parked while one fails.
+          const ProcessorLoadSampler load =
+              kind == FaultKind::exception ? &changing_machine : nullptr;
           SCOPED_TRACE(std::string(threads.name) + ", stage " + std::to_string(stage) + ", token " +
                        std::to_string(failing) +
                        (kind == FaultKind::value ? ", as a value" : ", thrown"));
-          IntegerStages stages(threads, failing + 1, launch_system_thread);
+          IntegerStages stages(threads, failing + 1, launch_system_thread,
+                               PreviousSquare::from_its_first_stage, kSlots, load);
           // Later tokens fail too, at an earlier stage, and may do so first in time: the first
           // token in order is still the one reported, whether its failure is a value or thrown.
           stages.fault = [&](std::uint64_t token, std::size_t at) -> Status {

@@ -24,15 +24,18 @@ std::vector<std::string> HeldFramesRun::lines() const {
 HeldFramesRun run_held_frames(std::span<const std::uint8_t> packs, DecodeMode mode,
                               std::uint64_t min_held_packs, const std::string& out_base,
                               std::size_t threads, ThreadLauncher launch_thread,
-                              const AroundAnalysis& around) {
+                              const AroundAnalysis& around, ProcessorLoadSampler sample_load) {
   HeldFramesRun run;
   ::testing::internal::CaptureStderr();
   if (around.arm) {
     around.arm();
   }
-  const Result<Histogram> histogram = analyze_holds(
-      HeldFrameOutput{out_base, min_held_packs}, packs, mode,
-      HeldFrameResources{.input = {}, .threads = threads, .launch_thread = launch_thread});
+  const Result<Histogram> histogram =
+      analyze_holds(HeldFrameOutput{out_base, min_held_packs}, packs, mode,
+                    HeldFrameResources{.input = {},
+                                       .threads = threads,
+                                       .launch_thread = launch_thread,
+                                       .sample_load = sample_load});
   if (around.disarm) {
     around.disarm();
   }

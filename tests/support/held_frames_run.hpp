@@ -13,6 +13,7 @@
 #include "decoder/decode_mode.hpp"
 #include "holds/held_frame_output.hpp"
 #include "holds/histogram.hpp"
+#include "support/made_up_load.hpp"
 
 namespace tilegrab::testing {
 
@@ -34,11 +35,14 @@ struct AroundAnalysis {
 };
 
 // Analyzes `packs` with held frames named from `out_base`, whose folder must exist, on `threads`
-// threads started by `launch_thread`, and reads that folder's files afterwards.
+// threads started by `launch_thread`, and reads that folder's files afterwards. The threads follow
+// the load `sample_load` makes up: by default a machine that leaves them all in use, whatever
+// else runs on this one.
 HeldFramesRun run_held_frames(std::span<const std::uint8_t> packs, DecodeMode mode,
                               std::uint64_t min_held_packs, const std::string& out_base,
                               std::size_t threads = 1,
                               ThreadLauncher launch_thread = launch_system_thread,
-                              const AroundAnalysis& around = {});
+                              const AroundAnalysis& around = {},
+                              ProcessorLoadSampler sample_load = idle_machine);
 
 }  // namespace tilegrab::testing

@@ -1,5 +1,6 @@
 // frame_clock_test.cpp - screens fall on the frame whose middle they are on at, within half a
-// frame, and a video of a whole number of packs has the nearest whole number of frames
+// frame, at whole and television rates; a video of a whole number of packs has the nearest whole
+// number of frames; and keyframe spans start where the clock's time passes each span
 #include "video/frame_clock.hpp"
 
 #include <gtest/gtest.h>
@@ -9,10 +10,10 @@
 namespace tilegrab {
 namespace {
 
-TEST(FrameClock, WithoutARateEveryPackIsAFrame) {
+TEST(FrameClock, WithoutARateEveryPackIsATick) {
   const FrameClock clock(std::nullopt);
   EXPECT_FALSE(clock.constant_rate());
-  EXPECT_EQ(clock.rate(), 300U);
+  EXPECT_EQ(clock.ticks_per_second(), (FrameRate{300, 1}));
   EXPECT_EQ(clock.first_frame(12345), 12345U);
   EXPECT_EQ(clock.frame_count(45000), 45000U);
 }
@@ -20,14 +21,19 @@ TEST(FrameClock, WithoutARateEveryPackIsAFrame) {
 // At every common rate, each screen appears within half a frame of its first pack, and a later
 // pack never maps to an earlier frame.
 TEST(FrameClock, AConstantRateIsWithinHalfAFrame) {
-  for (const std::uint32_t rate : {1U, 24U, 25U, 30U, 50U, 60U, 299U, 300U}) {
-    SCOPED_TRACE(rate);
+  for (const FrameRate rate :
+       {FrameRate{1, 1}, FrameRate{24, 1}, FrameRate{25, 1}, FrameRate{30, 1}, FrameRate{60, 1},
+        FrameRate{299, 1}, FrameRate{300, 1}, FrameRate{30000, 1001}, FrameRate{24000, 1001},
+        FrameRate{60000, 1001}, FrameRate{25, 2}}) {
+    SCOPED_TRACE(std::to_string(rate.frames) + "/" + std::to_string(rate.seconds));
     const FrameClock clock(rate);
+    const double frame_seconds = static_cast<double>(rate.seconds) / rate.frames;
     std::uint64_t previous = 0;
     for (std::uint64_t pack = 0; pack < 3000; ++pack) {
       const std::uint64_t frame = clock.first_frame(pack);
-      const double error = static_cast<double>(frame) / rate - static_cast<double>(pack) / 300;
-      ASSERT_LE(std::abs(error), 0.5 / rate + 1e-12) << pack;
+      const double error =
+          static_cast<double>(frame) * frame_seconds - static_cast<double>(pack) / 300;
+      ASSERT_LE(std::abs(error), 0.5 * frame_seconds + 1e-12) << pack;
       ASSERT_GE(frame, previous) << pack;
       previous = frame;
     }
@@ -35,17 +41,52 @@ TEST(FrameClock, AConstantRateIsWithinHalfAFrame) {
 }
 
 TEST(FrameClock, ExactCases) {
-  const FrameClock clock(30);
-  // Frame 1 covers packs 10 to 19; its middle is pack 15.
-  EXPECT_EQ(clock.first_frame(0), 0U);
-  EXPECT_EQ(clock.first_frame(5), 0U);
-  EXPECT_EQ(clock.first_frame(6), 1U);
-  EXPECT_EQ(clock.first_frame(15), 1U);
-  EXPECT_EQ(clock.first_frame(16), 2U);
-  // 45000 packs are 150 s: 4500 frames; 4 packs are 0.4 frames, 5 packs half a frame.
-  EXPECT_EQ(clock.frame_count(45000), 4500U);
-  EXPECT_EQ(clock.frame_count(4), 0U);
-  EXPECT_EQ(clock.frame_count(5), 1U);
+  struct Case {
+    FrameRate rate;
+    std::uint64_t pack;
+    std::uint64_t first_frame;
+  };
+  // At 30 frames a second frame 1 covers packs 10 to 19, its middle pack 15. At 29.97 frame 0's
+  // middle is pack 5.005 and frame 1's pack 15.015.
+  const Case cases[] = {
+      {{30, 1}, 0, 0},       {{30, 1}, 5, 0},        {{30, 1}, 6, 1},
+      {{30, 1}, 15, 1},      {{30, 1}, 16, 2},       {{30000, 1001}, 5, 0},
+      {{30000, 1001}, 6, 1}, {{30000, 1001}, 15, 1}, {{30000, 1001}, 16, 2},
+  };
+  for (const Case& test : cases) {
+    EXPECT_EQ(FrameClock(test.rate).first_frame(test.pack), test.first_frame)
+        << test.rate.frames << "/" << test.rate.seconds << " pack " << test.pack;
+  }
+  // 45000 packs are 150 s: 4500 frames at 30, 4495.5 rounded up at 29.97; 4 packs are 0.4
+  // frames, 5 packs half a frame.
+  EXPECT_EQ(FrameClock(FrameRate{30, 1}).frame_count(45000), 4500U);
+  EXPECT_EQ(FrameClock(FrameRate{30000, 1001}).frame_count(45000), 4496U);
+  EXPECT_EQ(FrameClock(FrameRate{30, 1}).frame_count(4), 0U);
+  EXPECT_EQ(FrameClock(FrameRate{30, 1}).frame_count(5), 1U);
+}
+
+// Spans of 600 packs (2 s): tick 600 starts the second at 300 ticks a second, tick 60 at 30;
+// at 29.97 tick 59 starts 1.969 s in and tick 60 2.002 s in, tick 1198 39.973 s and 1199 40.007 s.
+TEST(FrameClock, SpansPassWithTheClocksTime) {
+  struct Case {
+    std::optional<FrameRate> rate;
+    std::uint64_t tick;
+    std::uint64_t spans;
+  };
+  const Case cases[] = {
+      {std::nullopt, 599, 0},
+      {std::nullopt, 600, 1},
+      {std::nullopt, 1800, 3},
+      {FrameRate{30, 1}, 59, 0},
+      {FrameRate{30, 1}, 60, 1},
+      {FrameRate{30000, 1001}, 59, 0},
+      {FrameRate{30000, 1001}, 60, 1},
+      {FrameRate{30000, 1001}, 1198, 19},
+      {FrameRate{30000, 1001}, 1199, 20},
+  };
+  for (const Case& test : cases) {
+    EXPECT_EQ(FrameClock(test.rate).spans_before(test.tick, 600), test.spans) << test.tick;
+  }
 }
 
 }  // namespace

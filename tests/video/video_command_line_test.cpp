@@ -20,16 +20,19 @@ VideoCommand parse(const std::vector<const char*>& arguments) {
 }
 
 TEST(VideoCommandLine, OptionsGoAnywhereInEitherForm) {
-  const VideoCommand command = parse(
-      {"--fps=30", "song.cdg", "--audio", "song.mp3", "out.mp4", "--mode", "cdeg", "--lossless"});
+  const VideoCommand command = parse({"--fps=30", "song.cdg", "--audio", "song.mp3", "out.mp4",
+                                      "--mode", "cdeg", "--height", "1080"});
   const auto* request = std::get_if<VideoRequest>(&command);
   ASSERT_NE(request, nullptr);
   EXPECT_EQ(request->input_path, "song.cdg");
   EXPECT_EQ(request->output_path, "out.mp4");
   EXPECT_EQ(request->audio_path, "song.mp3");
   EXPECT_EQ(request->mode, DecodeMode::cdeg);
-  EXPECT_EQ(request->quality, VideoQuality::Lossless);
-  EXPECT_EQ(request->frames_per_second, 30U);
+  EXPECT_EQ(request->height, 1080U);
+  EXPECT_EQ(request->frames_per_second, (FrameRate{30, 1}));
+  const VideoCommand lossless = parse({"a.cdg", "--lossless", "b.mp4"});
+  ASSERT_TRUE(std::holds_alternative<VideoRequest>(lossless));
+  EXPECT_EQ(std::get<VideoRequest>(lossless).quality, VideoQuality::Lossless);
 }
 
 TEST(VideoCommandLine, DefaultsAndPathsAfterTheEndOfOptions) {
@@ -43,19 +46,20 @@ TEST(VideoCommandLine, DefaultsAndPathsAfterTheEndOfOptions) {
   EXPECT_EQ(request->mode, DecodeMode::cdg);
   EXPECT_EQ(request->quality, VideoQuality::Compact);
   EXPECT_FALSE(request->frames_per_second.has_value());
+  EXPECT_FALSE(request->height.has_value());
 }
 
 // A folder among the paths makes a run over folders: the paths in their order, the options of
 // each song's run handed on as one argument each, and the library's own options taken.
 TEST(VideoCommandLine, AFolderAmongThePathsMakesALibraryRun) {
   const VideoCommand command =
-      parse({"--mode", "cdeg", "song.cdg", "--jobs", "3", "--fps=30", "--no-audio", ".",
-             "--out-dir", "videos", "--format", "mkv", "--lossless", "--", "-a.cdg"});
+      parse({"--mode", "cdeg", "song.cdg", "--jobs", "3", "--fps", "29.97", "--no-audio", ".",
+             "--out-dir", "videos", "--format", "mkv", "--height", "1080", "--", "-a.cdg"});
   const auto* request = std::get_if<LibraryRequest>(&command);
   ASSERT_NE(request, nullptr);
   EXPECT_EQ(request->paths, (std::vector<std::string>{"song.cdg", ".", "-a.cdg"}));
-  EXPECT_EQ(request->song_options,
-            (std::vector<std::string>{"--mode=cdeg", "--fps=30", "--no-audio", "--lossless"}));
+  EXPECT_EQ(request->song_options, (std::vector<std::string>{"--mode=cdeg", "--fps=29.97",
+                                                             "--no-audio", "--height=1080"}));
   EXPECT_EQ(request->jobs, 3U);
   EXPECT_EQ(request->out_dir, "videos");
   EXPECT_EQ(request->extension, "mkv");
@@ -76,6 +80,39 @@ TEST(VideoCommandLine, HelpAndVersionWinOverTheRest) {
   EXPECT_TRUE(std::holds_alternative<ShowVersion>(parse({"--version"})));
 }
 
+std::string fps_problem(const std::string& text) {
+  return "--fps \"" + text +
+         "\": expected frames a second from 1 to 300: a whole number, a decimal (29.97) or a "
+         "fraction (30000/1001)";
+}
+
+// Television's rates by their usual names, and every other rate as the number it writes.
+TEST(VideoCommandLine, FrameRatesAsWholeNumbersDecimalsAndFractions) {
+  const std::pair<const char*, FrameRate> cases[] = {
+      {"30", {30, 1}},
+      {"1", {1, 1}},
+      {"300", {300, 1}},
+      {"29.97", {30000, 1001}},
+      {"29.970", {30000, 1001}},
+      {"59.94", {60000, 1001}},
+      {"23.976", {24000, 1001}},
+      {"23.98", {24000, 1001}},
+      {"30000/1001", {30000, 1001}},
+      {"25/1", {25, 1}},
+      {"50/2", {25, 1}},
+      {"30.0", {30, 1}},
+      {"12.5", {25, 2}},
+      {"29.9", {299, 10}},
+      {"1.5", {3, 2}},
+  };
+  for (const auto& [text, rate] : cases) {
+    const VideoCommand command = parse({"--fps", text, "a.cdg", "b.mp4"});
+    const auto* request = std::get_if<VideoRequest>(&command);
+    ASSERT_NE(request, nullptr) << text;
+    EXPECT_EQ(request->frames_per_second, rate) << text;
+  }
+}
+
 TEST(VideoCommandLine, UsageErrorsSayWhatIsWrong) {
   struct Case {
     std::vector<const char*> arguments;
@@ -86,10 +123,24 @@ TEST(VideoCommandLine, UsageErrorsSayWhatIsWrong) {
       {{"a.cdg"}, "expected the song's .cdg file and the video's name"},
       {{"a.cdg", "b.mp4", "c"}, "expected two paths, got 3"},
       {{"a.cdg", "b.mp4", "--mode", "CDG"}, R"(unknown mode "CDG", expected "cdg" or "cdeg")"},
-      {{"a.cdg", "b.mp4", "--fps", "0"}, R"(--fps "0": expected a whole number from 1 to 300)"},
-      {{"a.cdg", "b.mp4", "--fps", "301"}, R"(--fps "301": expected a whole number from 1 to 300)"},
-      {{"a.cdg", "b.mp4", "--fps", "29.97"},
-       R"(--fps "29.97": expected a whole number from 1 to 300)"},
+      {{"a.cdg", "b.mp4", "--fps", "0"}, fps_problem("0")},
+      {{"a.cdg", "b.mp4", "--fps", "301"}, fps_problem("301")},
+      {{"a.cdg", "b.mp4", "--fps", "30/0"}, fps_problem("30/0")},
+      {{"a.cdg", "b.mp4", "--fps", "1/2"}, fps_problem("1/2")},
+      {{"a.cdg", "b.mp4", "--fps", "29,97"}, fps_problem("29,97")},
+      {{"a.cdg", "b.mp4", "--fps", "-30"}, fps_problem("-30")},
+      {{"a.cdg", "b.mp4", "--fps", "30."}, fps_problem("30.")},
+      {{"a.cdg", "b.mp4", "--fps", "1/2/3"}, fps_problem("1/2/3")},
+      {{"a.cdg", "b.mp4", "--fps", "2997000000/100000000"}, fps_problem("2997000000/100000000")},
+      {{"a.cdg", "b.mp4", "--height", "1081"},
+       R"(--height "1081": expected an even number from 216 to 4320)"},
+      {{"a.cdg", "b.mp4", "--height", "214"},
+       R"(--height "214": expected an even number from 216 to 4320)"},
+      {{"a.cdg", "b.mp4", "--height", "4322"},
+       R"(--height "4322": expected an even number from 216 to 4320)"},
+      {{"a.cdg", "b.mp4", "--height", "1080", "--lossless"},
+       "--height and --lossless do not go together: a lossless video is the screen's own 312 x "
+       "216"},
       {{"a.cdg", "b.mp4", "--audio"}, R"(option "--audio" needs a value)"},
       {{"a.cdg", "b.mp4", "--loud"}, R"(unknown option "--loud")"},
       {{"a.cdg", "b.mp4", "-x"}, R"(unknown option "-x")"},

@@ -50,24 +50,122 @@ std::uint64_t ticks_to_packs(std::int64_t value, std::int64_t num, std::int64_t 
 
 }  // namespace
 
-VideoTimes video_times_in_packs(const std::string& video) {
+StreamTicks stream_ticks(const std::string& video) {
   const std::string base =
       lines_of(run_checked("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
                                        "stream=time_base", "-of", "csv=p=0", video})
                    .stdout_text)
           .at(0);
-  const std::int64_t num = std::stoll(base.substr(0, base.find('/')));
-  const std::int64_t den = std::stoll(base.substr(base.find('/') + 1));
+  StreamTicks ticks;
+  ticks.num = std::stoll(base.substr(0, base.find('/')));
+  ticks.den = std::stoll(base.substr(base.find('/') + 1));
   const RunResult packets =
       run_checked("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                              "packet=pts,duration", "-of", "csv=p=0", video});
-  VideoTimes times;
+                              "packet=pts,flags", "-of", "csv=p=0", video});
   for (const std::string& line : lines_of(packets.stdout_text)) {
+    // pts,flags ("K_" for a keyframe)
     const std::size_t comma = line.find(',');
-    times.starts.push_back(ticks_to_packs(std::stoll(line.substr(0, comma)), num, den));
-    times.durations.push_back(ticks_to_packs(std::stoll(line.substr(comma + 1)), num, den));
+    ticks.starts.push_back(std::stoll(line.substr(0, comma)));
+    ticks.keyframes.push_back(line.find('K', comma) != std::string::npos);
+  }
+  return ticks;
+}
+
+VideoTimes video_times_in_packs(const std::string& video) {
+  const StreamTicks ticks = stream_ticks(video);
+  const RunResult packets =
+      run_checked("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                              "packet=duration", "-of", "csv=p=0", video});
+  VideoTimes times;
+  times.keyframes = ticks.keyframes;
+  for (const std::int64_t start : ticks.starts) {
+    times.starts.push_back(ticks_to_packs(start, ticks.num, ticks.den));
+  }
+  for (const std::string& line : lines_of(packets.stdout_text)) {
+    times.durations.push_back(ticks_to_packs(std::stoll(line), ticks.num, ticks.den));
   }
   return times;
+}
+
+std::array<int, 3> Picture::at(int x, int y) const {
+  const std::size_t offset = 3 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                  static_cast<std::size_t>(x));
+  return {rgb.at(offset), rgb.at(offset + 1), rgb.at(offset + 2)};
+}
+
+Picture picture_after_seek(const std::string& video, double seconds) {
+  std::ostringstream at;
+  at << std::fixed << std::setprecision(6) << seconds;
+  const std::string size =
+      lines_of(run_checked("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                       "stream=width,height", "-of", "csv=p=0", video})
+                   .stdout_text)
+          .at(0);
+  Picture picture;
+  picture.width = std::stoi(size.substr(0, size.find(',')));
+  picture.height = std::stoi(size.substr(size.find(',') + 1));
+  const TempDir dir;
+  const std::string raw = dir.file("frame.rgb");
+  run_checked("ffmpeg", {"-nostdin", "-v", "error", "-ss", at.str(), "-i", video, "-map", "0:v:0",
+                         "-frames:v", "1", "-pix_fmt", "rgb24", "-f", "rawvideo", raw});
+  picture.rgb = file_exists(raw) ? read_file(raw) : std::vector<std::uint8_t>{};
+  return picture;
+}
+
+double mean_difference(const Picture& picture, int scale,
+                       const std::vector<std::uint8_t>& snapshot) {
+  std::uint64_t total = 0;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      const std::array<int, 3> shown = picture.at(x, y);
+      const std::size_t offset = 3 * (static_cast<std::size_t>(y / scale) * kFrameWidth +
+                                      static_cast<std::size_t>(x / scale));
+      for (std::size_t channel = 0; channel < 3; ++channel) {
+        total +=
+            static_cast<std::uint64_t>(std::abs(shown[channel] - snapshot.at(offset + channel)));
+      }
+    }
+  }
+  return static_cast<double>(total) /
+         (3.0 * static_cast<double>(picture.width) * static_cast<double>(picture.height));
+}
+
+std::vector<std::string> top_level_boxes(const std::string& video) {
+  const std::vector<std::uint8_t> bytes = read_file(video);
+  std::vector<std::string> boxes;
+  constexpr std::size_t kHeader = 8;
+  constexpr std::uint64_t kLargeSize = 1;  // the size follows as 64 bits
+  for (std::size_t at = 0; at + kHeader <= bytes.size();) {
+    std::uint64_t size = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+      size = size << 8 | bytes[at + k];
+    }
+    boxes.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                       bytes.begin() + static_cast<std::ptrdiff_t>(at + kHeader));
+    if (size == kLargeSize && at + 2 * kHeader <= bytes.size()) {
+      size = 0;
+      for (std::size_t k = 0; k < 8; ++k) {
+        size = size << 8 | bytes[at + kHeader + k];
+      }
+    }
+    if (size < kHeader) {  // 0: to the end of the file
+      break;
+    }
+    at += static_cast<std::size_t>(size);
+  }
+  return boxes;
+}
+
+std::vector<std::string> container_tags(const std::string& video) {
+  const RunResult tags = run_checked(
+      "ffprobe", {"-v", "error", "-show_entries", "format_tags", "-of", "default=nw=1", video});
+  std::vector<std::string> lines;
+  for (const std::string& line : lines_of(tags.stdout_text)) {
+    // TAG:key=value
+    lines.push_back(line.substr(line.find(':') + 1));
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
 }
 
 MediaDurations media_durations(const std::string& video) {
@@ -151,11 +249,21 @@ std::vector<std::uint8_t> frame_shown_at(const std::string& video, double second
   return bytes;
 }
 
-void write_tone(const std::string& path, double seconds, const std::string& format) {
+void write_tone(const std::string& path, double seconds, const std::string& format,
+                const std::vector<std::string>& tags) {
   const std::string codec = format == "wav" ? "pcm_s16le" : "libmp3lame";
-  run_checked("ffmpeg", {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                         "sine=frequency=440:sample_rate=44100:duration=" + std::to_string(seconds),
-                         "-c:a", codec, "-f", format, path});
+  std::vector<std::string> arguments{
+      "-nostdin", "-v",
+      "error",    "-y",
+      "-f",       "lavfi",
+      "-i",       "sine=frequency=440:sample_rate=44100:duration=" + std::to_string(seconds),
+      "-c:a",     codec,
+      "-f",       format};
+  for (const std::string& tag : tags) {
+    arguments.insert(arguments.end(), {"-metadata", tag});
+  }
+  arguments.push_back(path);
+  run_checked("ffmpeg", arguments);
 }
 
 void write_click_track(const std::string& path, double seconds, double click_second) {

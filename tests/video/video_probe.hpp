@@ -1,20 +1,56 @@
 // video_probe.hpp - what FFmpeg's own programs read from a video: frame times and pixels
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace tilegrab::testing {
 
-// The packets of a video's first video stream as ffprobe lists them, in file order, with their
-// times converted to packs (1/300 s); a time that is no whole number of packs fails the test
-// that reads it.
+// The packets of a video's first video stream as ffprobe lists them, in file order: their
+// presentation times in the stream's time base, num/den seconds a tick, and whether each is a
+// keyframe.
+struct StreamTicks {
+  std::int64_t num = 0;
+  std::int64_t den = 1;
+  std::vector<std::int64_t> starts;
+  std::vector<bool> keyframes;
+};
+StreamTicks stream_ticks(const std::string& video);
+
+// The same with the times converted to packs (1/300 s); a time that is no whole number of packs
+// fails the test that reads it.
 struct VideoTimes {
   std::vector<std::uint64_t> starts;     // each frame's presentation time
   std::vector<std::uint64_t> durations;  // each frame's duration
+  std::vector<bool> keyframes;
 };
 VideoTimes video_times_in_packs(const std::string& video);
+
+// The first frame that `ffmpeg -ss seconds -i video -frames:v 1` gives, the way thumbnailers and
+// clip cutters seek, as RGB (empty when it gives none).
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgb;  // rows top to bottom, 3 bytes a pixel
+
+  // The pixel at (x, y), as red, green and blue.
+  std::array<int, 3> at(int x, int y) const;
+};
+Picture picture_after_seek(const std::string& video, double seconds);
+
+// How far `picture`, which shows a 312 x 216 screen at `scale` times its size from its top left
+// corner, is from the screen `snapshot` (312 x 216 RGB): the mean absolute difference of every
+// channel of every picture pixel, 0 to 255.
+double mean_difference(const Picture& picture, int scale,
+                       const std::vector<std::uint8_t>& snapshot);
+
+// The types of the top-level boxes of an MP4 or MOV file, in order ("ftyp", "moov", ...).
+std::vector<std::string> top_level_boxes(const std::string& video);
+
+// The container's tags as ffprobe prints them, "key=value" each, sorted.
+std::vector<std::string> container_tags(const std::string& video);
 
 // The container's duration and each stream's duration in seconds, as ffprobe prints them.
 struct MediaDurations {
@@ -34,8 +70,10 @@ std::vector<std::vector<std::uint8_t>> decoded_frames(const std::string& video,
 // starts at or before it, as ffmpeg picks it by the frames' times.
 std::vector<std::uint8_t> frame_shown_at(const std::string& video, double seconds);
 
-// Writes `seconds` of a 440 Hz tone as MP3 (or, with `format` "wav", as PCM) to `path`.
-void write_tone(const std::string& path, double seconds, const std::string& format = "mp3");
+// Writes `seconds` of a 440 Hz tone as MP3 (or, with `format` "wav", as PCM) to `path`, with
+// the ID3 tags `tags` ("title=...") if any.
+void write_tone(const std::string& path, double seconds, const std::string& format = "mp3",
+                const std::vector<std::string>& tags = {});
 
 // Writes `seconds` of silence with one click at exactly `click_second` as MP3.
 void write_click_track(const std::string& path, double seconds, double click_second);

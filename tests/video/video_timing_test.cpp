@@ -1,5 +1,6 @@
-// video_timing_test.cpp - each frame of a lossless video starts at its screen's first pack and
-// shows tilegrab's snapshot at every sampled pack, on corpus songs and the CD+EG sample
+// video_timing_test.cpp - each screen of a lossless video has a frame at its first pack, long
+// screens are repeated and keyframes come every two seconds, and the frame on screen shows
+// tilegrab's snapshot at every sampled pack, on corpus songs and the CD+EG sample
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,22 +20,39 @@ constexpr std::uint64_t kPackBytes = 24;
 constexpr double kPacksPerSecond = 300;
 // Screen changes sampled per song, each seen from the pack before it and from its first pack.
 constexpr std::size_t kSampledChanges = 19;
+// The longest screens of a song, each seen from its middle, where only a repeat starts nearby.
+constexpr std::size_t kSampledLongScreens = 5;
+// No frame lasts longer than half a second, and no keyframe is further than two seconds from
+// the one before.
+constexpr std::uint64_t kLongestFrame = 150;
+constexpr std::uint64_t kLongestKeyframeGap = 600;
 
 struct Song {
   std::string path;
   std::string mode;
 };
 
-// Packs to compare: the first and the last pack, and both sides of changes spread over the song.
-std::vector<std::uint64_t> sample_packs(const std::vector<std::uint64_t>& starts,
+// Packs to compare: the first and the last pack, both sides of changes spread over the song, and
+// the middles of its longest screens (`screens`, the first packs of every screen, `packs` the
+// end).
+std::vector<std::uint64_t> sample_packs(const std::vector<std::uint64_t>& screens,
                                         std::uint64_t packs) {
   std::vector<std::uint64_t> samples{0, packs - 1};
-  for (std::size_t k = 1; k <= kSampledChanges && starts.size() > 1; ++k) {
-    const std::uint64_t change = starts[k * (starts.size() - 1) / kSampledChanges];
+  for (std::size_t k = 1; k <= kSampledChanges && screens.size() > 1; ++k) {
+    const std::uint64_t change = screens[k * (screens.size() - 1) / kSampledChanges];
     if (change > 0) {
       samples.push_back(change - 1);
     }
     samples.push_back(change);
+  }
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> lengths;  // length, middle
+  for (std::size_t k = 0; k < screens.size(); ++k) {
+    const std::uint64_t end = k + 1 < screens.size() ? screens[k + 1] : packs;
+    lengths.emplace_back(end - screens[k], screens[k] + (end - screens[k]) / 2);
+  }
+  std::sort(lengths.rbegin(), lengths.rend());
+  for (std::size_t k = 0; k < std::min(kSampledLongScreens, lengths.size()); ++k) {
+    samples.push_back(lengths[k].second);
   }
   std::sort(samples.begin(), samples.end());
   samples.erase(std::unique(samples.begin(), samples.end()), samples.end());
@@ -57,19 +75,28 @@ void expect_exact_video(const Song& song) {
   ASSERT_EQ(made.exit_status, 0) << made.stderr_text;
   EXPECT_EQ(made.stderr_text, "");
 
-  // Every screen that differs from the one before it has a frame at its first pack; a final
-  // hold that differs from them adds one more.
+  // Every screen that differs from the one before it has a frame at its first pack; the final
+  // hold may add one more, and repeats lie between. The frames follow each other without a gap
+  // to the end, none longer than the repeat interval, with keyframes at most two seconds apart.
   const VideoTimes times = video_times_in_packs(video);
   const std::vector<std::uint64_t> held = held_frame_starts(song.path, song.mode);
-  ASSERT_GE(times.starts.size(), held.size());
-  ASSERT_LE(times.starts.size(), held.size() + 1);
-  EXPECT_TRUE(std::equal(held.begin(), held.end(), times.starts.begin()));
-  for (std::size_t frame = 0; frame + 1 < times.starts.size(); ++frame) {
-    ASSERT_EQ(times.starts[frame] + times.durations[frame], times.starts[frame + 1]) << frame;
+  ASSERT_GT(times.starts.size(), held.size());
+  EXPECT_TRUE(std::includes(times.starts.begin(), times.starts.end(), held.begin(), held.end()));
+  std::uint64_t last_keyframe = 0;
+  for (std::size_t frame = 0; frame < times.starts.size(); ++frame) {
+    if (frame + 1 < times.starts.size()) {
+      ASSERT_EQ(times.starts[frame] + times.durations[frame], times.starts[frame + 1]) << frame;
+    }
+    EXPECT_LE(times.durations[frame], kLongestFrame) << "frame " << frame;
+    if (times.keyframes[frame]) {
+      EXPECT_LE(times.starts[frame] - last_keyframe, kLongestKeyframeGap) << "frame " << frame;
+      last_keyframe = times.starts[frame];
+    }
   }
   EXPECT_EQ(times.starts.back() + times.durations.back(), packs);
+  EXPECT_LE(packs - last_keyframe, kLongestKeyframeGap);
 
-  const std::vector<std::uint64_t> samples = sample_packs(times.starts, packs);
+  const std::vector<std::uint64_t> samples = sample_packs(held, packs);
   ASSERT_GE(samples.size(), 30U);
   std::vector<std::size_t> frames;
   for (const std::uint64_t pack : samples) {
@@ -88,10 +115,10 @@ void expect_exact_video(const Song& song) {
 
   // Half a pack into a screen of one pack, the frame on screen at t is still the snapshot after
   // floor(300 t) packs, not the one after the next pack.
-  const auto one_pack = std::find(times.durations.begin(), times.durations.end(), 1U);
-  ASSERT_NE(one_pack, times.durations.end()) << "no screen of one pack";
-  const std::uint64_t start =
-      times.starts[static_cast<std::size_t>(one_pack - times.durations.begin())];
+  const auto one_pack = std::adjacent_find(
+      held.begin(), held.end(), [](std::uint64_t a, std::uint64_t b) { return b == a + 1; });
+  ASSERT_NE(one_pack, held.end()) << "no screen of one pack";
+  const std::uint64_t start = *one_pack;
   const std::vector<std::uint8_t> shown =
       frame_shown_at(video, (static_cast<double>(start) + 0.5) / kPacksPerSecond);
   EXPECT_TRUE(shown == snapshot_pixels(song.path, start, song.mode)) << "pack " << start << ".5";

@@ -1,0 +1,154 @@
+// screen_picture.cpp - a screen drawn into the encoder's picture: scaled, placed and framed
+#include "video/screen_picture.hpp"
+
+#include <cstring>
+
+#include "video/av_failure.hpp"
+
+namespace tilegrab {
+namespace {
+
+constexpr StepName kOpenStep = "open video encoder";
+
+// The same rounding whichever vector code this processor runs, so the same screen always gives
+// the same picture. The conversion keeps the size, so the scaling method plays no part.
+constexpr int kScalerFlags = SWS_POINT | SWS_BITEXACT | SWS_ACCURATE_RND;
+
+constexpr int kScreenWidth = static_cast<int>(kFrameWidth);
+constexpr int kScreenHeight = static_cast<int>(kFrameHeight);
+
+// Plane 0 is luma, planes 1 and 2 chroma at half the width and height.
+constexpr int kPlanes = 3;
+constexpr int chroma_shift(int plane) {
+  return plane == 0 ? 0 : 1;
+}
+
+// A frame of `format` and `width` x `height` pixels with buffers of its own.
+Result<FrameHandle> frame_with_buffers(AVPixelFormat format, int width, int height) {
+  FrameHandle frame(av_frame_alloc());
+  if (!frame) {
+    return failed(Failure::out_of_memory(kOpenStep));
+  }
+  frame->format = format;
+  frame->width = width;
+  frame->height = height;
+  if (const int made = av_frame_get_buffer(frame.get(), 0); made < 0) {
+    return failed(av_failure(kOpenStep, made));
+  }
+  return frame;
+}
+
+// Which of `count` screen samples each of the `length` picture samples shows, where a picture
+// sample covers 1 << shift pixels at `scale` pixels a screen sample.
+std::vector<std::uint16_t> sample_map(int length, int shift, int scale) {
+  std::vector<std::uint16_t> map(static_cast<std::size_t>(length));
+  for (int at = 0; at < length; ++at) {
+    map[static_cast<std::size_t>(at)] = static_cast<std::uint16_t>((at << shift) / scale);
+  }
+  return map;
+}
+
+void fill_rows(std::uint8_t* plane, int stride, int first, int end, int width, std::uint8_t value) {
+  for (int row = first; row < end; ++row) {
+    std::memset(plane + static_cast<std::ptrdiff_t>(row) * stride, value,
+                static_cast<std::size_t>(width));
+  }
+}
+
+}  // namespace
+
+Result<ScreenPicture> ScreenPicture::make(VideoQuality quality, const PictureLayout& layout) {
+  ScreenPicture picture;
+  picture.layout_ = layout;
+  if (quality == VideoQuality::Lossless) {
+    picture.pixel_format_ = AV_PIX_FMT_RGB24;
+    return picture;
+  }
+  picture.pixel_format_ = AV_PIX_FMT_YUV420P;
+  picture.last_.resize(kFrameBytes);
+  picture.screen_ = TRY(frame_with_buffers(AV_PIX_FMT_RGB24, kScreenWidth, kScreenHeight));
+  picture.planar_ = TRY(frame_with_buffers(AV_PIX_FMT_YUV444P, kScreenWidth, kScreenHeight));
+  picture.scaler_.reset(sws_getContext(kScreenWidth, kScreenHeight, AV_PIX_FMT_RGB24, kScreenWidth,
+                                       kScreenHeight, AV_PIX_FMT_YUV444P, kScalerFlags, nullptr,
+                                       nullptr, nullptr));
+  if (!picture.scaler_) {
+    return failed(Failure(kOpenStep, "libswscale cannot convert RGB to YUV"));
+  }
+  for (int shift = 0; shift < 2; ++shift) {
+    picture.columns_[shift] = sample_map(layout.screen_width() >> shift, shift, layout.scale);
+    picture.rows_[shift] = sample_map(layout.screen_height() >> shift, shift, layout.scale);
+  }
+  return picture;
+}
+
+void ScreenPicture::draw(const FrameImage& screen, AVFrame& picture) {
+  AVFrame& rows = scaler_ ? *screen_ : picture;
+  const std::uint8_t* source = screen.bytes().data();
+  for (std::size_t row = 0; row < kFrameHeight; ++row) {
+    std::memcpy(rows.data[0] + row * static_cast<std::size_t>(rows.linesize[0]),
+                source + row * kFrameRowBytes, kFrameRowBytes);
+  }
+  if (!scaler_) {
+    return;
+  }
+  sws_scale(scaler_.get(), screen_->data, screen_->linesize, 0, kScreenHeight, planar_->data,
+            planar_->linesize);
+  // The picture still holds the last screen (av_frame_make_writable copies what it replaces), and
+  // most screens differ from the one before in a few rows: only those are spread again, unless
+  // the border colour, and with it the bands around the screen, has changed too.
+  const bool whole = !drawn_ || std::memcmp(source, last_.data(), kBytesPerPixel) != 0;
+  for (std::size_t row = 0; row < kFrameHeight; ++row) {
+    changed_[row] = whole || std::memcmp(source + row * kFrameRowBytes,
+                                         last_.data() + row * kFrameRowBytes, kFrameRowBytes) != 0;
+  }
+  for (int plane = 0; plane < kPlanes; ++plane) {
+    expand_plane(plane, picture, whole);
+  }
+  std::memcpy(last_.data(), source, kFrameBytes);
+  drawn_ = true;
+}
+
+// One plane of the picture: with `whole`, the bands above and below and the sides in the sample
+// of the screen's top left pixel (its border); and each row of the screen's place whose screen
+// row has changed from that row, a row the one before it repeats copied.
+void ScreenPicture::expand_plane(int plane, AVFrame& picture, bool whole) const {
+  const int shift = chroma_shift(plane);
+  const std::vector<std::uint16_t>& columns = columns_[shift];
+  const std::vector<std::uint16_t>& rows = rows_[shift];
+  const std::uint8_t* source = planar_->data[plane];
+  const int source_stride = planar_->linesize[plane];
+  std::uint8_t* target = picture.data[plane];
+  const int stride = picture.linesize[plane];
+  const int width = layout_.width >> shift;
+  const int left = layout_.left >> shift;
+  const int top = layout_.top >> shift;
+  const int inner_width = static_cast<int>(columns.size());
+  const int inner_end = top + static_cast<int>(rows.size());
+  const std::uint8_t border = source[0];
+
+  if (whole) {
+    fill_rows(target, stride, 0, top, width, border);
+    fill_rows(target, stride, inner_end, layout_.height >> shift, width, border);
+  }
+  for (int row = top; row < inner_end; ++row) {
+    std::uint8_t* line = target + static_cast<std::ptrdiff_t>(row) * stride;
+    const std::size_t inner_row = static_cast<std::size_t>(row - top);
+    if (!changed_[rows[inner_row]]) {
+      continue;
+    }
+    if (inner_row > 0 && rows[inner_row] == rows[inner_row - 1]) {
+      std::memcpy(line, line - stride, static_cast<std::size_t>(width));
+      continue;
+    }
+    const std::uint8_t* screen_row =
+        source + static_cast<std::ptrdiff_t>(rows[inner_row]) * source_stride;
+    std::memset(line, border, static_cast<std::size_t>(left));
+    for (int column = 0; column < inner_width; ++column) {
+      line[left + column] = screen_row[columns[static_cast<std::size_t>(column)]];
+    }
+    std::memset(line + left + inner_width, border,
+                static_cast<std::size_t>(width - left - inner_width));
+  }
+}
+
+}  // namespace tilegrab

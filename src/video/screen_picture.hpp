@@ -1,0 +1,55 @@
+// screen_picture.hpp - a screen drawn into the encoder's picture: scaled, placed and framed
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "common/result.hpp"
+#include "render/frame_image.hpp"
+#include "video/av_handles.hpp"
+#include "video/picture_layout.hpp"
+#include "video/video_settings.hpp"
+
+namespace tilegrab {
+
+// In the lossless mode the picture is the screen's RGB rows as they are. Otherwise the screen
+// goes to YUV through libswscale at its own size, and each of its samples becomes `scale` x
+// `scale` samples of the 4:2:0 picture (a chroma sample takes the screen pixel under its top
+// left luma sample): nearest neighbour, whatever the scale. Around the screen the picture shows
+// the colour of the screen's own border band at that moment, so that a 16:9 picture is framed in
+// it rather than in black.
+class ScreenPicture {
+ public:
+  // Fails with "open video encoder" when memory or libswscale's conversion is missing.
+  static Result<ScreenPicture> make(VideoQuality quality, const PictureLayout& layout);
+
+  AVPixelFormat pixel_format() const { return pixel_format_; }
+  const PictureLayout& layout() const { return layout_; }
+
+  // Draws `screen` into `picture`, which is writable and of the layout's size and the format.
+  void draw(const FrameImage& screen, AVFrame& picture);
+
+ private:
+  ScreenPicture() = default;
+
+  void expand_plane(int plane, AVFrame& picture, bool whole) const;
+
+  AVPixelFormat pixel_format_ = AV_PIX_FMT_NONE;
+  PictureLayout layout_;
+  // The screen's RGB rows in a frame of FFmpeg's own, whose rows and end are padded: libswscale's
+  // vector code reads a few bytes past the last pixel it converts. None in the lossless mode.
+  FrameHandle screen_;
+  FrameHandle planar_;   // the screen in YUV 4:4:4 at its own size
+  ScalerHandle scaler_;  // from screen_ to planar_
+  // For the luma and the chroma planes: the screen column and row that each column and row of
+  // the screen's place in the picture shows.
+  std::vector<std::uint16_t> columns_[2];
+  std::vector<std::uint16_t> rows_[2];
+  // The screen drawn last, and which of its rows the one drawn now changes.
+  std::vector<std::uint8_t> last_;
+  bool drawn_ = false;
+  std::array<bool, kFrameHeight> changed_{};
+};
+
+}  // namespace tilegrab
