@@ -35,30 +35,60 @@ struct Hold {
 //   ended(hold)             a pack that changes the screen has ended `hold`.
 //   finished(hold, screen)  the file is over: `hold` is the final hold and `screen` its screen.
 // Without a threshold no hold is ever reached, and nothing of the screen is read but by finished.
+//
+// The pass is given the file's packs in pieces, in order, as they are read: a hold may span
+// pieces, and the sink is told the same whatever the pieces' sizes.
+template <typename Sink>
+class HoldPass {
+ public:
+  HoldPass(DecodeMode mode, std::optional<std::uint64_t> threshold, Sink& sink)
+      : live_(mode), threshold_(threshold), sink_(sink) {}
+
+  // The next packs of the file, whole packs, following those given before.
+  Status feed(std::span<const std::uint8_t> packs) {
+    const std::size_t count = pack_count(packs);
+    for (std::size_t offset = 0; offset < count; ++offset, ++index_) {
+      if (index_ % kPacksBetweenSignalLooks == 0) {
+        TRY(check_interrupted());
+      }
+      // No pack inside a hold changes what the renderer reads, so the live state shows the
+      // hold's screen for as long as it lasts: it is shown to the sink once, not at every hold
+      // start.
+      if (!hold_.reached && hold_.length == threshold_) {
+        TRY(sink_.reached(live_.state(), hold_.start));
+        hold_.reached = true;
+      }
+      if (!live_.apply(pack_at(packs, offset))) {
+        ++hold_.length;
+        continue;
+      }
+      TRY(sink_.ended(hold_));
+      hold_ = Hold{.start = index_ + 1};
+    }
+    return {};
+  }
+
+  // The file is over: tells the sink of the final hold.
+  Status finish() { return sink_.finished(hold_, live_.state()); }
+
+  // How many packs the pass has been given.
+  std::uint64_t packs_seen() const { return index_; }
+
+ private:
+  DecodePass live_;
+  std::optional<std::uint64_t> threshold_;
+  Sink& sink_;
+  Hold hold_;
+  std::uint64_t index_ = 0;
+};
+
+// The pass over a file's packs held whole.
 template <typename Sink>
 Status run_hold_pass(std::span<const std::uint8_t> packs, DecodeMode mode,
                      std::optional<std::uint64_t> threshold, Sink& sink) {
-  DecodePass live(mode);
-  const std::size_t count = pack_count(packs);
-  Hold hold;
-  for (std::size_t index = 0; index < count; ++index) {
-    if (index % kPacksBetweenSignalLooks == 0) {
-      TRY(check_interrupted());
-    }
-    // No pack inside a hold changes what the renderer reads, so the live state shows the hold's
-    // screen for as long as it lasts: it is shown to the sink once, not at every hold start.
-    if (!hold.reached && hold.length == threshold) {
-      TRY(sink.reached(live.state(), hold.start));
-      hold.reached = true;
-    }
-    if (!live.apply(pack_at(packs, index))) {
-      ++hold.length;
-      continue;
-    }
-    TRY(sink.ended(hold));
-    hold = Hold{.start = index + 1};
-  }
-  return sink.finished(hold, live.state());
+  HoldPass<Sink> pass(mode, threshold, sink);
+  TRY(pass.feed(packs));
+  return pass.finish();
 }
 
 }  // namespace tilegrab

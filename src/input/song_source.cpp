@@ -7,6 +7,7 @@
 
 #include "common/file_hint.hpp"
 #include "common/out_of_memory.hpp"
+#include "decoder/pack.hpp"
 #include "input/file_kind.hpp"
 #include "input/song_members.hpp"
 #include "input/zip_archive.hpp"
@@ -40,13 +41,14 @@ Failure other_kind_failure(FileKind kind, const PacksOrigin& origin) {
   return origin.named(Failure::message(std::move(message)));
 }
 
-Status check_packs(std::span<const std::uint8_t> bytes, OtherKinds other_kinds,
-                   const PacksOrigin& origin) {
-  const FileKind kind = file_kind_of(bytes);
+// `start` is the start of the packs, `length` their length in bytes.
+Status check_packs(std::span<const std::uint8_t> start, std::uint64_t length,
+                   OtherKinds other_kinds, const PacksOrigin& origin) {
+  const FileKind kind = file_kind_of(start);
   if (other_kinds == OtherKinds::refuse && kind != FileKind::unknown) {
     return failed(other_kind_failure(kind, origin));
   }
-  const std::size_t remainder = bytes.size() % kPacketBytes;
+  const std::uint64_t remainder = length % kPacketBytes;
   if (remainder == 0) {
     return {};
   }
@@ -93,7 +95,7 @@ Result<Song> zipped_song(const PackFile& file, const char* path, OtherKinds othe
   if (!packs) {
     return failed(origin.named(std::move(packs.error())));
   }
-  TRY(check_packs(*packs, other_kinds, origin));
+  TRY(check_packs(*packs, packs->size(), other_kinds, origin));
   Song song{std::move(*packs), file.identity, cdg.name, std::nullopt};
   if (sound == ZippedSound::read) {
     Result<std::optional<std::size_t>> sound_index = choose_sound_member(members, cdg);
@@ -109,13 +111,47 @@ Result<Song> zipped_song(const PackFile& file, const char* path, OtherKinds othe
 
 }  // namespace
 
+SongPacks::SongPacks(PackFileReader reader, std::string path)
+    : count_(reader.length() / kPackBytes), reader_(std::move(reader)), path_(std::move(path)) {}
+
+Result<std::span<const std::uint8_t>> SongPacks::next() {
+  Result<std::span<const std::uint8_t>> piece = reader_.next();
+  if (!piece) {
+    return failed(naming_input(std::move(piece.error()), path_));
+  }
+  return piece;
+}
+
+Result<OpenedSong> open_song(const char* path, OtherKinds other_kinds, ZippedSound sound) {
+  Result<PackFileReader> opened = open_pack_file(path);
+  if (!opened) {
+    return failed(naming_input(std::move(opened.error()), path));
+  }
+  return with_memory_of(kLoadSongStep, [&]() -> Result<OpenedSong> {
+    if (file_kind_of(opened->first()) != FileKind::zip) {
+      TRY(check_packs(opened->first(), opened->length(), other_kinds,
+                      PacksOrigin{path, std::nullopt}));
+      const FileIdentity identity = opened->identity();
+      return OpenedSong{Song{{}, identity, {}, std::nullopt}, SongPacks(std::move(*opened), path)};
+    }
+    Result<PackFile> whole = opened->read_whole();
+    if (!whole) {
+      return failed(naming_input(std::move(whole.error()), path));
+    }
+    Song song = TRY(zipped_song(*whole, path, other_kinds, sound));
+    SongPacks packs(PackFileReader(PackFile{std::move(song.bytes), song.identity}), path);
+    song.bytes.clear();
+    return OpenedSong{std::move(song), std::move(packs)};
+  });
+}
+
 Result<Song> load_song(const char* path, OtherKinds other_kinds, ZippedSound sound) {
   PackFile file = TRY(read_pack_file(path));
   return with_memory_of(kLoadSongStep, [&]() -> Result<Song> {
     if (file_kind_of(file.bytes) == FileKind::zip) {
       return zipped_song(file, path, other_kinds, sound);
     }
-    TRY(check_packs(file.bytes, other_kinds, PacksOrigin{path, std::nullopt}));
+    TRY(check_packs(file.bytes, file.bytes.size(), other_kinds, PacksOrigin{path, std::nullopt}));
     return Song{std::move(file.bytes), file.identity, {}, std::nullopt};
   });
 }

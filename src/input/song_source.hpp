@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -59,5 +60,35 @@ enum class ZippedSound : std::uint8_t { leave, read };
 // report's hint names the file, and the member where the failure is one of a member.
 Result<Song> load_song(const char* path, OtherKinds other_kinds = OtherKinds::decode,
                        ZippedSound sound = ZippedSound::leave);
+
+// The packs of a song, given in pieces of whole packets, in order: those of a .cdg file as they
+// are read from it, a song held in memory (a zip's member) as one piece.
+class SongPacks {
+ public:
+  SongPacks(PackFileReader reader, std::string path);
+
+  // How many packs the song holds, as checked before any is given.
+  std::uint64_t count() const { return count_; }
+
+  // The next piece, empty once all `count()` packs are given. Fails as PackFileReader::next
+  // does, with the hint that names the file.
+  Result<std::span<const std::uint8_t>> next();
+
+ private:
+  std::uint64_t count_;
+  PackFileReader reader_;
+  std::string path_;
+};
+
+struct OpenedSong {
+  Song song;  // all but the packs: its bytes are empty
+  SongPacks packs;
+};
+
+// The song at `path` as load_song loads it, checked in the same way and failing with the same
+// reports, but for the packs of a .cdg file: they are left in the file, to be read as they are
+// wanted. Its length is the one the file system stated when it was opened.
+Result<OpenedSong> open_song(const char* path, OtherKinds other_kinds = OtherKinds::decode,
+                             ZippedSound sound = ZippedSound::leave);
 
 }  // namespace tilegrab

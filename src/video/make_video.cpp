@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -123,6 +124,24 @@ Status fit_sound_to(const VideoFile& container, const VideoRequest& request, con
   return source->found ? print_line(line) : Status{};
 }
 
+// The hold pass over the song's packs, each piece read as the pass comes to it.
+Status run_hold_pass_over(SongPacks& packs, DecodeMode mode, ScreenSink& sink) {
+  HoldPass<ScreenSink> pass(mode, kEveryHold, sink);
+  while (true) {
+    const std::span<const std::uint8_t> piece = TRY(packs.next());
+    if (piece.empty()) {
+      break;
+    }
+    TRY(pass.feed(piece));
+  }
+  // The video's length was set from the count checked before the first was read.
+  if (pass.packs_seen() != packs.count()) {
+    return failed(
+        Failure::inequality("packs read == packs checked", pass.packs_seen(), packs.count()));
+  }
+  return pass.finish();
+}
+
 PictureLayout layout_for(const VideoRequest& request) {
   if (request.quality == VideoQuality::Lossless) {
     return PictureLayout::screen();
@@ -131,12 +150,11 @@ PictureLayout layout_for(const VideoRequest& request) {
 }
 
 // Encodes and writes the whole video into `output`'s descriptor.
-Status write_video(const VideoRequest& request, const Song& song,
+Status write_video(const VideoRequest& request, const Song& song, SongPacks& packs,
                    const std::optional<SoundSource>& source, std::optional<AudioTrack>& audio,
                    TemporaryOutput& output) {
   const FrameClock clock(request.frames_per_second);
-  const std::uint64_t packs = pack_count(song.bytes);
-  const std::uint64_t end = std::max(packs, audio ? audio->end_pack() : 0);
+  const std::uint64_t end = std::max(packs.count(), audio ? audio->end_pack() : 0);
   if (clock.frame_count(end) == 0) {
     return failed(naming_input(Failure::message("the video would have no frame: the song has no "
                                                 "packs and no sound"),
@@ -152,7 +170,7 @@ Status write_video(const VideoRequest& request, const Song& song,
       clock, *encoder, [&container](AVPacket& packet) { return container->write_video(packet); });
   ProgressLine progress(end);
   ScreenSink sink(request.mode, timeline, progress);
-  Status written = run_hold_pass(song.bytes, request.mode, kEveryHold, sink);
+  Status written = run_hold_pass_over(packs, request.mode, sink);
   if (written) {
     written = timeline.finish(end);
   }
@@ -171,8 +189,9 @@ Status make_video(const VideoRequest& request) {
   return with_memory_of("make video", [&]() -> Status {
     // A zip's own sound is read only where the command line names none and asks for one.
     const bool sound_named = request.audio_path || request.no_audio;
-    Song song = TRY(load_song(request.input_path.c_str(), OtherKinds::refuse,
-                              sound_named ? ZippedSound::leave : ZippedSound::read));
+    OpenedSong opened = TRY(open_song(request.input_path.c_str(), OtherKinds::refuse,
+                                      sound_named ? ZippedSound::leave : ZippedSound::read));
+    Song& song = opened.song;
     const std::optional<SoundSource> source = sound_source(request, song);
     std::optional<AudioTrack> audio = TRY(load_audio(request, song, source));
     std::vector<FileIdentity> inputs{song.identity};
@@ -183,7 +202,7 @@ Status make_video(const VideoRequest& request) {
     if (!output) {
       return failed(naming_output(std::move(output.error()), request.output_path));
     }
-    Status written = write_video(request, song, source, audio, *output);
+    Status written = write_video(request, song, opened.packs, source, audio, *output);
     if (written) {
       written = output->commit();
     }

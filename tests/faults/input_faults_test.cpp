@@ -4,13 +4,17 @@
 // Every operation must stop at loading with status 101, before it creates any output file. This is
 // the one place for the rule that a pack file is whole 96-byte packets.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "support/child_process.hpp"
 #include "support/corpus.hpp"
+#include "support/pack_builder.hpp"
 #include "support/run_binary.hpp"
 #include "support/temp_dir.hpp"
 
@@ -201,6 +205,52 @@ TEST(RealTruncatedFiles, ReportTheirRemainderAndPlayOncePadded) {
     write_file(dir.file(kInput), padded);
     EXPECT_EQ(run_tilegrab({dir.file(kInput), "--hold-histogram"}).exit_status, 0);
   }
+}
+
+// tilegrab-video reads a song's packs as it encodes them. A song cut short meanwhile (a download
+// still being written over, a file truncated) ends the run with the report of the cut and no
+// video, never a shorter video reported as made.
+TEST(SongCutWhileRead, EndsTheVideoWithItsReportAndLeavesNothing) {
+  const TempDir dir;
+  const TempDir errors;
+  // Twenty minutes of a colour a second, 8.6 MB: the next colour comes at the next second.
+  PackStream stream;
+  constexpr int kSeconds = 1200;
+  for (int second = 0; second < kSeconds; ++second) {
+    const auto level = static_cast<std::uint8_t>(second % 16);
+    stream.add(load_color_table_low(EightColors{Rgb{level, 0, 0}})).add_repeated(empty_pack(), 299);
+  }
+  const std::vector<std::uint8_t>& song = stream.bytes();
+  write_file(dir.file("song.cdg"), song);
+
+  const pid_t child = start_program(tilegrab_video_binary(), {"song.cdg", "out.mkv"},
+                                    errors.file("stderr"), dir.path());
+  // The song has been opened and checked once the video's temporary file is there.
+  const bool started = wait_until([&] {
+    for (const std::string& name : folder_entries(dir)) {
+      if (name.starts_with(".out.mkv.")) {
+        return true;
+      }
+    }
+    return false;
+  });
+  ::kill(child, SIGSTOP);
+  const bool cut = ::truncate(dir.file("song.cdg").c_str(), 0) == 0;
+  ::kill(child, SIGCONT);
+  const ChildEnd end = wait_for_end(child);
+  ASSERT_TRUE(started) << "the video was never begun";
+  ASSERT_TRUE(cut);
+
+  const std::vector<std::uint8_t> report = read_file(errors.file("stderr"));
+  const std::string text(report.begin(), report.end());
+  EXPECT_EQ(end.exit_status, kFailed) << text;
+  EXPECT_TRUE(message_line(text).starts_with(
+      "read cdg file: the file was cut short while it was read: it ended after "))
+      << text;
+  EXPECT_NE(text.find(" of its " + std::to_string(song.size()) + " bytes\n"), std::string::npos)
+      << text;
+  EXPECT_EQ(hint_line(text), "input: \"song.cdg\"");
+  EXPECT_EQ(folder_entries(dir), std::vector<std::string>{"song.cdg"});
 }
 
 }  // namespace

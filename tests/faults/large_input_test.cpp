@@ -1,16 +1,19 @@
-// large_input_test.cpp - a pack file of 300 MB, and an hour of sound, made on the fly
+// large_input_test.cpp - a pack file of 300 MB, an hour of sound and a song of three hours, made
+// on the fly
 //
 // 12.5 million packs: a table load, ten thousand stretches of real-looking packs that each begin
 // with a tile block, then a screen held for two million packs from pack 10000002 (a held-frame
 // name of 8 digits), and a last stretch without changes. The histogram must count every hold, the
 // held frame must be written under its full number, and neither run may hold much more memory
-// than the file itself. The sound, copied into a video, is never held whole.
+// than the file itself. Neither the sound nor the song of a video is ever held whole.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -162,68 +165,102 @@ TEST_F(LargeInputTest, HeldFrameBeyondTenMillionPacksHasItsFullNumber) {
   EXPECT_LT(peak, kMemoryLimit);
 }
 
-// An hour of sound at 44.1 kHz, 317 MB as PCM, into a video of a one-second song: read as the
-// video is written, copied as it is (Matroska holds PCM) or encoded as AAC (MP4 holds no PCM),
-// it fits in 256 MiB more address space than the shortest video in that container needs, and
-// the run's peak memory stays far below the sound's size.
-struct LongSoundCase {
+// Long runs of a short song and a short video. An hour of sound at 44.1 kHz, 317 MB as PCM,
+// into a video of a one-second song: read as the video is written, copied as it is (Matroska
+// holds PCM) or encoded as AAC (MP4 holds no PCM). A song of three hours, 78 MB of packs with a
+// screen every ten minutes, read as its screens are encoded. Each fits in 256 MiB more address
+// space than the shortest video in that container needs, and the run's peak memory stays far
+// below the size of what it reads.
+struct LongRunCase {
   const char* name;
   const char* output;
-  const char* codec;  // of the video's sound
+  const char* codec;  // of the video's sound; none for a video without sound
+  std::uint64_t song_seconds;
 };
 
-class LongSound : public ::testing::TestWithParam<LongSoundCase> {};
+constexpr std::uint64_t kSoundSeconds = 3600;
+constexpr std::uint64_t kPacksPerSecond = 300;
+constexpr std::uint64_t kSecondsBetweenScreens = 600;
 
-TEST_P(LongSound, AnHourOfWaveFitsInLittleMemory) {
+// A first screen in red, then one of another colour every ten minutes, over empty packs.
+void write_long_song(const std::string& path, std::uint64_t seconds) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  for (std::uint64_t second = 0; second < seconds; second += kSecondsBetweenScreens) {
+    const auto level = static_cast<std::uint8_t>(15 - second / kSecondsBetweenScreens % 16);
+    write_pack(file, load_color_table_low(EightColors{Rgb{level, 0, 0}}));
+    const std::uint64_t screen_seconds = std::min(kSecondsBetweenScreens, seconds - second);
+    write_empty_packs(file, screen_seconds * kPacksPerSecond - 1);
+  }
+  ASSERT_TRUE(file.flush()) << "cannot write " << path;
+}
+
+// The first line ffprobe prints of `entries` of the file at `path`.
+std::string probed(const std::string& path, const std::vector<std::string>& entries) {
+  std::vector<std::string> arguments{"-v", "error"};
+  arguments.insert(arguments.end(), entries.begin(), entries.end());
+  arguments.insert(arguments.end(), {"-of", "csv=p=0", path});
+  const std::string text = run_program("ffprobe", arguments).stdout_text;
+  return text.substr(0, text.find('\n'));
+}
+
+void PrintTo(const LongRunCase& test, std::ostream* out) {
+  *out << test.name;
+}
+
+class LongRun : public ::testing::TestWithParam<LongRunCase> {};
+
+TEST_P(LongRun, FitsInLittleMemory) {
   if (kSanitized || binary_is_wrapped(tilegrab_video_binary())) {
     GTEST_SKIP() << "an address-space limit would bind the sanitizer or the wrapper";
   }
-  const LongSoundCase& test = GetParam();
+  const LongRunCase& test = GetParam();
   const std::string output = test.output;
   const std::string extension = output.substr(output.rfind('.'));
   const TempDir dir;
-  PackStream song;
-  song.add(load_color_table_low(EightColors{Rgb{15, 0, 0}})).add_repeated(empty_pack(), 299);
-  write_file(dir.file("song.cdg"), song.bytes());
-  const RunResult sound =
-      run_program("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "anullsrc=r=44100:cl=mono", "-t",
-                             "3600", dir.file("sound.wav")});
-  ASSERT_EQ(sound.exit_status, 0) << sound.stderr_text;
+  write_long_song(dir.file("short.cdg"), 1);
+  write_long_song(dir.file("song.cdg"), test.song_seconds);
+  std::string sound_option = "--no-audio ";
+  if (test.codec != nullptr) {
+    const RunResult sound =
+        run_program("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "anullsrc=r=44100:cl=mono", "-t",
+                               std::to_string(kSoundSeconds), dir.file("sound.wav")});
+    ASSERT_EQ(sound.exit_status, 0) << sound.stderr_text;
+    sound_option = "--audio sound.wav ";
+  }
 
   const std::string video = R"(exec "$TILEGRAB_VIDEO" )";
   const std::uint64_t shortest =
-      smallest_startup_limit(video + "--no-audio song.cdg short" + extension, dir);
+      smallest_startup_limit(video + "--no-audio short.cdg short" + extension, dir);
   constexpr std::uint64_t kMoreKilobytes = 256 * 1024;
   const RunResult result =
       run_shell_script("ulimit -v " + std::to_string(shortest + kMoreKilobytes) + " && " + video +
-                           "--audio sound.wav song.cdg " + output,
+                           sound_option + "song.cdg " + output,
                        dir.path());
   ASSERT_EQ(result.exit_status, kOk) << result.stderr_text;
-  const RunResult probe = run_program(
-      "ffprobe", {"-v", "error", "-select_streams", "a", "-show_entries",
-                  "stream=codec_name:format=duration", "-of", "csv=p=0", dir.file(output)});
-  std::istringstream lines(probe.stdout_text);
-  std::string codec;
-  std::string duration;
-  std::getline(lines, codec);
-  std::getline(lines, duration);
-  EXPECT_EQ(codec, test.codec) << probe.stdout_text;
-  EXPECT_NEAR(std::stod(duration), 3600.0, 0.1) << probe.stdout_text;
+  const std::string codec =
+      probed(dir.file(output), {"-select_streams", "a", "-show_entries", "stream=codec_name"});
+  EXPECT_EQ(codec, test.codec != nullptr ? test.codec : "");
+  const double seconds = test.codec != nullptr ? std::max(test.song_seconds, kSoundSeconds)
+                                               : static_cast<double>(test.song_seconds);
+  EXPECT_NEAR(std::stod(probed(dir.file(output), {"-show_entries", "format=duration"})), seconds,
+              0.1);
   const std::uint64_t peak = children_peak_memory();
-  std::printf("peak memory of the video runs so far: %llu MB for an hour of sound\n",
+  std::printf("peak memory of the video runs so far: %llu MB\n",
               static_cast<unsigned long long>(peak >> 20));
   // Well under the 86 MB that an hour of the AAC alone would take if it were encoded whole
-  // before the video is written.
+  // before the video is written, or the 78 MB of the song's packs read whole.
   constexpr std::uint64_t kSmallMemory = std::uint64_t{96} << 20;
   EXPECT_LT(peak, kSmallMemory);
 }
 
-INSTANTIATE_TEST_SUITE_P(Containers, LongSound,
-                         ::testing::Values(LongSoundCase{"Copied", "out.mkv", "pcm_s16le"},
-                                           LongSoundCase{"EncodedAsAac", "out.mp4", "aac"}),
-                         [](const ::testing::TestParamInfo<LongSoundCase>& test) {
-                           return std::string(test.param.name);
-                         });
+constexpr std::uint64_t kThreeHours = 3 * 3600;
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, LongRun,
+    ::testing::Values(LongRunCase{"HourOfSoundCopied", "out.mkv", "pcm_s16le", 1},
+                      LongRunCase{"HourOfSoundEncodedAsAac", "out.mp4", "aac", 1},
+                      LongRunCase{"ThreeHourSong", "out.mkv", nullptr, kThreeHours}),
+    [](const ::testing::TestParamInfo<LongRunCase>& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace tilegrab::testing
