@@ -53,7 +53,12 @@ done
 
 echo "== the test suite with the binaries under memcheck"
 status=0
-ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE 'large|pipeline|video_timing' -E '^install_into_prefix$' \
+# Also left out: the tests that time a cut, a signal or a processor-time limit against how far a
+# run has come, which a run forty times slower does not reach in time (a limit of one second of
+# processor time ends valgrind while it still loads the libraries).
+timed_tests='SongCutWhileRead|ProcessorTimeLimit|LateSignal'
+ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE 'large|pipeline|video_timing' \
+  -E "^(install_into_prefix|(${timed_tests})\\..*)\$" \
   || status=$?
 
 runs=$(find "$logs" -name '*.log' | wc -l)
