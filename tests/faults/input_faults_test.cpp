@@ -214,13 +214,8 @@ TEST(SongCutWhileRead, EndsTheVideoWithItsReportAndLeavesNothing) {
   const TempDir dir;
   const TempDir errors;
   // Twenty minutes of a colour a second, 8.6 MB: the next colour comes at the next second.
-  PackStream stream;
   constexpr int kSeconds = 1200;
-  for (int second = 0; second < kSeconds; ++second) {
-    const auto level = static_cast<std::uint8_t>(second % 16);
-    stream.add(load_color_table_low(EightColors{Rgb{level, 0, 0}})).add_repeated(empty_pack(), 299);
-  }
-  const std::vector<std::uint8_t>& song = stream.bytes();
+  const std::vector<std::uint8_t> song = colour_each_second(kSeconds);
   write_file(dir.file("song.cdg"), song);
 
   const pid_t child = start_program(tilegrab_video_binary(), {"song.cdg", "out.mkv"},

@@ -30,30 +30,15 @@
 namespace tilegrab::testing {
 namespace {
 
+// Ten minutes of a colour each second: a video that takes long to encode.
+constexpr int kLongSongSeconds = 600;
+
 constexpr int kOk = 0;
 // A run that a signal interrupts while it waits reports within this many seconds.
 constexpr double kPromptSeconds = 5;
 
 std::string interrupted_by(int signal) {
   return std::string("interrupted by SIG") + ::sigabbrev_np(signal);
-}
-
-// A second of a red screen.
-std::vector<std::uint8_t> red_song() {
-  PackStream stream;
-  stream.add(load_color_table_low(EightColors{Rgb{15, 0, 0}})).add_repeated(empty_pack(), 299);
-  return stream.bytes();
-}
-
-// Ten minutes that change colour every second: a video that takes long to encode.
-std::vector<std::uint8_t> long_song() {
-  PackStream stream;
-  constexpr int kSeconds = 600;
-  for (int second = 0; second < kSeconds; ++second) {
-    const auto level = static_cast<std::uint8_t>(second % 16);
-    stream.add(load_color_table_low(EightColors{Rgb{level, 0, 0}})).add_repeated(empty_pack(), 299);
-  }
-  return stream.bytes();
 }
 
 // The names in `folder` that start with `prefix`.
@@ -293,7 +278,7 @@ TEST(SlowSoundHeader, ASignalStopsTheRunWhileTheTagIsRead) {
 // run reports, removes its temporary file and ends by the signal. No core file is written.
 TEST(ProcessorTimeLimit, EndsTheVideoWithItsReportAndLeavesNothing) {
   const TempDir dir;
-  write_file(dir.file("long.cdg"), long_song());
+  write_file(dir.file("long.cdg"), colour_each_second(kLongSongSeconds));
   const RunResult result = run_shell_script(
       R"(ulimit -c 0 && ulimit -S -t 1 && exec "$TILEGRAB_VIDEO" --fps 300 long.cdg out.mp4)",
       dir.path());

@@ -24,13 +24,6 @@ constexpr std::size_t kHolds = 300;
 // The longest name Linux file systems take.
 constexpr std::size_t kNameMax = 255;
 
-// A second of a red screen.
-std::vector<std::uint8_t> red_song() {
-  PackStream stream;
-  stream.add(load_color_table_low(EightColors{Rgb{15, 0, 0}})).add_repeated(empty_pack(), 299);
-  return stream.bytes();
-}
-
 // The names in `folder` but `except`.
 std::vector<std::string> outputs_in(const std::string& folder,
                                     const std::vector<std::string>& except) {

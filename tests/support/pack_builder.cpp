@@ -149,4 +149,22 @@ PackStream held_screens_of_tiles(std::size_t holds, std::uint32_t seed) {
   return stream.pad_to_packet();
 }
 
+std::vector<std::uint8_t> red_song(std::size_t packs) {
+  PackStream stream;
+  stream.add(load_color_table_low(EightColors{Rgb{15, 0, 0}}))
+      .add_repeated(empty_pack(), packs - 1);
+  return stream.bytes();
+}
+
+std::vector<std::uint8_t> colour_each_second(int seconds) {
+  constexpr int kShades = 16;
+  PackStream stream;
+  for (int second = 0; second < seconds; ++second) {
+    const auto level = static_cast<std::uint8_t>(second % kShades);
+    stream.add(load_color_table_low(EightColors{Rgb{level, 0, 0}}))
+        .add_repeated(empty_pack(), kPacksEachSecond - 1);
+  }
+  return stream.bytes();
+}
+
 }  // namespace tilegrab::testing

@@ -102,6 +102,16 @@ class PackStream {
   std::vector<std::uint8_t> bytes_;
 };
 
+// A disc plays 300 packs a second.
+inline constexpr std::size_t kPacksEachSecond = 300;
+
+// A red screen for `packs` packs: its colour-table load, then empty packs.
+std::vector<std::uint8_t> red_song(std::size_t packs = kPacksEachSecond);
+
+// `seconds` seconds whose screen changes colour at each second (sixteen shades of red in turn): a
+// song whose video takes long to encode.
+std::vector<std::uint8_t> colour_each_second(int seconds);
+
 // Tiles of random patterns all over the screen, then `holds` holds of 3 packs, each under other
 // colours of the same tiles: with --held-frames 3 a frame of some 20 KB for each but the last,
 // which is the final hold. Any `seed` gives the same hold starts; another gives other pictures.

@@ -21,15 +21,11 @@
 namespace tilegrab::testing {
 namespace {
 
+// Ten minutes of a colour each second: a song long enough to be interrupted.
+constexpr int kLongSongSeconds = 600;
+
 constexpr int kFailed = 101;
 constexpr std::string_view kReportStart = "tilegrab-video: failed at src/";
-
-// A second of a red screen.
-std::vector<std::uint8_t> red_song() {
-  PackStream stream;
-  stream.add(load_color_table_low(EightColors{Rgb{15, 0, 0}})).add_repeated(empty_pack(), 299);
-  return stream.bytes();
-}
 
 struct FailureCase {
   const char* name;
@@ -199,17 +195,6 @@ TEST(VideoAddressSpaceLimit, EveryRunSucceedsOrReportsAndLeavesNothing) {
   EXPECT_GT(failures, 0U) << "the smallest limit should be too small for a video";
 }
 
-// A song long enough to be interrupted: ten minutes that change colour every second.
-std::vector<std::uint8_t> long_song() {
-  PackStream stream;
-  constexpr int kSeconds = 600;
-  for (int second = 0; second < kSeconds; ++second) {
-    const auto level = static_cast<std::uint8_t>(second % 16);
-    stream.add(load_color_table_low(EightColors{Rgb{level, 0, 0}})).add_repeated(empty_pack(), 299);
-  }
-  return stream.bytes();
-}
-
 // SIGINT and SIGTERM, as a user's Ctrl-C or a job runner sends them, SIGHUP from a closed
 // terminal, SIGUSR1 that no handler of ours takes otherwise: the run reports, removes its
 // temporary file and ends by the signal, so a shell loop over songs stops too.
@@ -217,7 +202,7 @@ TEST(VideoInterrupted, BySignalRemovesItsTemporaryFile) {
   for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGUSR1}) {
     SCOPED_TRACE(signal);
     const TempDir dir;
-    write_file(dir.file("song.cdg"), long_song());
+    write_file(dir.file("song.cdg"), colour_each_second(kLongSongSeconds));
     // Standard error goes outside the song's folder, whose entries are counted, into a folder
     // of its own, so that runs of this test at once never share it.
     const TempDir error_dir;

@@ -20,12 +20,8 @@
 namespace tilegrab::testing {
 namespace {
 
-// Half a second of a red screen.
-std::vector<std::uint8_t> red_song() {
-  PackStream stream;
-  stream.add(load_color_table_low(EightColors{Rgb{15, 0, 0}})).add_repeated(empty_pack(), 147);
-  return stream.bytes();
-}
+// The songs of these tests: about half a second of a red screen.
+constexpr std::size_t kSongPacks = 148;
 
 // Sound files made once for every test: a tone as MP3 and as WAV, and one second of a click at
 // 0.5 s in each kind the encoding tests take.
@@ -115,7 +111,7 @@ void make_folder(const TempDir& dir, const PairingCase& test, const std::string&
   if (slash != std::string::npos) {
     ASSERT_EQ(::mkdir(dir.file(test.song.substr(0, slash)).c_str(), 0755), 0);
   }
-  write_file(dir.file(test.song), red_song());
+  write_file(dir.file(test.song), red_song(kSongPacks));
   for (const std::string& name : test.files) {
     const std::size_t arrow = name.find("->");
     if (name.ends_with('/')) {
@@ -208,10 +204,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Sounds, AZippedSongsOwnSoundFirst) {
   const TempDir dir;
   write_file(dir.file("Own.zip"),
-             crafted_zip({{.name = "Own.cdg", .content = red_song()},
+             crafted_zip({{.name = "Own.cdg", .content = red_song(kSongPacks)},
                           {.name = "Karaoke/Own.mp3", .content = read_file(file("tone.mp3"))}}));
   write_file(dir.file("Own.wav"), read_file(file("tone.wav")));
-  write_file(dir.file("Bare.zip"), crafted_zip({{.name = "Bare.cdg", .content = red_song()}}));
+  write_file(dir.file("Bare.zip"),
+             crafted_zip({{.name = "Bare.cdg", .content = red_song(kSongPacks)}}));
   write_file(dir.file("Bare.mp3"), read_file(file("tone.mp3")));
   struct Case {
     std::vector<std::string> arguments;
@@ -259,7 +256,7 @@ class SoundEncoding : public Sounds, public ::testing::WithParamInterface<Encodi
 TEST_P(SoundEncoding, CopiedWhereTheContainerHoldsItEncodedElseInTimeEitherWay) {
   const EncodingCase& test = GetParam();
   const TempDir dir;
-  write_file(dir.file("song.cdg"), red_song());
+  write_file(dir.file("song.cdg"), red_song(kSongPacks));
   const std::string video = dir.file("song." + test.container);
   const std::string sound = file(test.sound);
   const RunResult result = run_tilegrab_video({"--audio", sound, dir.file("song.cdg"), video});
@@ -315,7 +312,7 @@ std::vector<std::string> packet_hashes(const std::string& file) {
 // every run, and it is AAC LC of two channels at the source's rate where AAC has it.
 TEST_F(Sounds, CopiedPacketsAreTheFilesAndEncodedOnesTheSameEveryRun) {
   const TempDir dir;
-  write_file(dir.file("song.cdg"), red_song());
+  write_file(dir.file("song.cdg"), red_song(kSongPacks));
   ASSERT_EQ(run_tilegrab_video(
                 {"--audio", file("click.mp3"), dir.file("song.cdg"), dir.file("copied.mp4")})
                 .exit_status,
