@@ -8,9 +8,10 @@ packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev libicu-dev libpng-
 # zip and, for Deflate64 (which Windows tools write and no library here unpacks), with 7-Zip.
 packages+=(libzip-dev zip 7zip)
 # tilegrab-video encodes with FFmpeg's libraries, found through pkg-config (libswresample for the
-# sound it encodes as AAC); its tests make sound and read the videos back with the ffmpeg and
-# ffprobe programs.
-packages+=(libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg)
+# sound it encodes again, libavfilter for the key, tempo and channel it changes); its tests make
+# sound and read the videos back with the ffmpeg and ffprobe programs.
+packages+=(libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavfilter-dev
+           libavutil-dev ffmpeg)
 # The browser tests drive Debian's Chromium, headless, through playwright-core (an npm package,
 # installed below into tests/browser/node_modules from its lock file). The web player they test
 # is built for WebAssembly with emscripten (scripts/build-web.sh).

@@ -1,20 +1,24 @@
-// audio_encoder.cpp - sound that the container cannot hold, decoded and encoded again as AAC
+// audio_encoder.cpp - the sound decoded and encoded again: where the container cannot hold it as
+// it is, or where its key, tempo or channel changes
 #include "video/audio_encoder.hpp"
 
 extern "C" {
+#include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/samplefmt.h>
 #include <libswresample/swresample.h>
 }
 
 #include <algorithm>
-#include <array>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <utility>
-#include <vector>
 
 #include "common/interrupt_signals.hpp"
+#include "pipeline/read_ahead.hpp"
 #include "video/av_failure.hpp"
+#include "video/sound_filter.hpp"
 
 namespace tilegrab {
 namespace {
@@ -22,8 +26,7 @@ namespace {
 constexpr StepName kEncodeStep = "encode audio";
 // FFmpeg's native encoder, by name: a build may register another AAC encoder first.
 constexpr const char* kAacEncoderName = "aac";
-constexpr AVSampleFormat kAacSampleFormat = AV_SAMPLE_FMT_FLTP;
-// The rate of a sound whose own rate AAC does not have.
+// The rate of a sound whose own rate the codec does not have.
 constexpr int kFallbackSampleRate = 48000;
 // A packet starting later than this after the end of the one before leaves a gap, which is
 // filled with silence; less is the rounding of the file's times.
@@ -31,11 +34,10 @@ constexpr AVRational kLargestUnfilledGap{1, 1000};
 // A jump in the times longer than this is a break in the file's clock, not lost sound, and is
 // not filled.
 constexpr AVRational kLongestFilledGap{10, 1};
-
-struct FreeResampler {
-  void operator()(SwrContext* resampler) const { swr_free(&resampler); }
-};
-using ResamplerHandle = std::unique_ptr<SwrContext, FreeResampler>;
+// The frames of an encoder that takes frames of any size: the size of an AAC frame.
+constexpr int kVariableFrameSamples = 1024;
+// The packets made ahead of the muxer at most: some ten seconds of AAC at 48 kHz, under 300 KB.
+constexpr std::size_t kPacketsAhead = 512;
 
 Status check(int result) {
   if (result < 0) {
@@ -63,60 +65,113 @@ Result<CodecContextHandle> open_decoder(const AudioTrack& source) {
   return decoder;
 }
 
-int aac_sample_rate(const AVCodec& encoder, int source_rate) {
-  for (const int* rate = encoder.supported_samplerates; rate != nullptr && *rate != 0; ++rate) {
+// The source's rate where the encoder has it (or takes any), else 48 kHz where it has that,
+// else the first it has.
+int encoder_sample_rate(const AVCodec& encoder, int source_rate) {
+  const int* rates = encoder.supported_samplerates;
+  if (rates == nullptr) {
+    return source_rate;
+  }
+  std::optional<int> fallback;
+  for (const int* rate = rates; *rate != 0; ++rate) {
     if (*rate == source_rate) {
       return source_rate;
     }
+    if (*rate == kFallbackSampleRate || !fallback) {
+      fallback = *rate;
+    }
   }
-  return kFallbackSampleRate;
+  return fallback.value_or(kFallbackSampleRate);
 }
 
-Result<CodecContextHandle> open_encoder(int source_rate, bool global_header) {
-  const AVCodec* codec = avcodec_find_encoder_by_name(kAacEncoderName);
-  if (codec == nullptr) {
-    return failed(Failure(kEncodeStep, "FFmpeg has no aac encoder (Debian's libavcodec has it)"));
+Result<const AVCodec*> find_encoder(AVCodecID codec) {
+  const AVCodec* found = codec == AV_CODEC_ID_AAC ? avcodec_find_encoder_by_name(kAacEncoderName)
+                                                  : avcodec_find_encoder(codec);
+  if (found == nullptr) {
+    return failed(Failure(kEncodeStep, "FFmpeg has no " + encoded_codec_name(codec) +
+                                           " encoder (Debian's libavcodec has it)"));
   }
+  return found;
+}
+
+Result<CodecContextHandle> open_encoder(const SoundEncoding& encoding, int source_rate) {
+  const AVCodec* codec = TRY(find_encoder(encoding.codec));
   CodecContextHandle encoder(avcodec_alloc_context3(codec));
   if (!encoder) {
     return failed(Failure::out_of_memory(kEncodeStep));
   }
-  const int rate = aac_sample_rate(*codec, source_rate);
-  encoder->sample_fmt = kAacSampleFormat;
+  const int rate = encoder_sample_rate(*codec, source_rate);
+  // The codec's first sample format is the one it works in (planar float for AAC).
+  encoder->sample_fmt = codec->sample_fmts != nullptr ? codec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
   encoder->sample_rate = rate;
-  av_channel_layout_default(&encoder->ch_layout, kAacChannels);
-  encoder->bit_rate = kAacBitRate;
+  av_channel_layout_default(&encoder->ch_layout, kEncodedChannels);
+  encoder->bit_rate = kEncodedBitRate;
   encoder->time_base = AVRational{1, rate};
   encoder->flags |= AV_CODEC_FLAG_BITEXACT;
-  if (global_header) {
+  if (encoding.global_header) {
     encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   }
   TRY(check(avcodec_open2(encoder.get(), codec, nullptr)));
   return encoder;
 }
 
-// The decoded sound on its way to the encoder: resampled into planes of two channels, cut into
-// the encoder's frames, each stamped with the time of its first sample.
-class AacConversion {
+// A frame of `samples` samples of silence in the format, rate and channels of `like`.
+Result<FrameHandle> silence_like(const AVFrame& like, std::int64_t samples) {
+  FrameHandle silence(av_frame_alloc());
+  if (!silence) {
+    return failed(Failure::out_of_memory(kEncodeStep));
+  }
+  silence->format = like.format;
+  silence->sample_rate = like.sample_rate;
+  silence->nb_samples = static_cast<int>(samples);
+  TRY(check(av_channel_layout_copy(&silence->ch_layout, &like.ch_layout)));
+  TRY(check(av_frame_get_buffer(silence.get(), 0)));
+  TRY(check(av_samples_set_silence(silence->extended_data, 0, silence->nb_samples,
+                                   like.ch_layout.nb_channels,
+                                   static_cast<AVSampleFormat>(like.format))));
+  return silence;
+}
+
+struct FreeResampler {
+  void operator()(SwrContext* resampler) const { swr_free(&resampler); }
+};
+using ResamplerHandle = std::unique_ptr<SwrContext, FreeResampler>;
+
+struct FreeAudioFifo {
+  void operator()(AVAudioFifo* fifo) const { av_audio_fifo_free(fifo); }
+};
+using AudioFifoHandle = std::unique_ptr<AVAudioFifo, FreeAudioFifo>;
+
+// The decoded sound on its way to the encoder: its gaps filled, changed where it is asked to
+// (sound_filter.hpp), resampled by libswresample into the encoder's format, cut into the
+// encoder's frames, each stamped with the time of its first sample.
+class SoundConversion {
  public:
-  AacConversion(const AudioTrack& source, CodecContextHandle decoder, CodecContextHandle encoder)
+  SoundConversion(const AudioTrack& source, CodecContextHandle decoder, CodecContextHandle encoder,
+                  const SoundChange& change)
       : source_base_(source.time_base()),
+        change_(change),
         decoder_(std::move(decoder)),
         encoder_(std::move(encoder)),
         decoded_(av_frame_alloc()),
+        filtered_(av_frame_alloc()),
+        converted_(av_frame_alloc()),
         to_encode_(av_frame_alloc()) {}
-  AacConversion(const AacConversion&) = delete;
-  AacConversion& operator=(const AacConversion&) = delete;
-  ~AacConversion() { av_channel_layout_uninit(&input_layout_); }
+  SoundConversion(const SoundConversion&) = delete;
+  SoundConversion& operator=(const SoundConversion&) = delete;
+  ~SoundConversion() { av_channel_layout_uninit(&input_layout_); }
 
   Status prepare() {
-    if (!decoded_ || !to_encode_) {
+    if (!decoded_ || !filtered_ || !converted_ || !to_encode_) {
       return failed(Failure::out_of_memory(kEncodeStep));
     }
-    to_encode_->format = encoder_->sample_fmt;
-    to_encode_->sample_rate = encoder_->sample_rate;
-    TRY(check(av_channel_layout_copy(&to_encode_->ch_layout, &encoder_->ch_layout)));
-    to_encode_->nb_samples = encoder_->frame_size;
+    frame_samples_ = encoder_->frame_size > 0 ? encoder_->frame_size : kVariableFrameSamples;
+    fifo_.reset(
+        av_audio_fifo_alloc(encoder_->sample_fmt, encoder_->ch_layout.nb_channels, frame_samples_));
+    if (!fifo_) {
+      return failed(Failure::out_of_memory(kEncodeStep));
+    }
+    TRY(shape_for_encoder(*to_encode_, frame_samples_));
     return check(av_frame_get_buffer(to_encode_.get(), 0));
   }
 
@@ -142,8 +197,12 @@ class AacConversion {
     }
   }
 
-  // Takes what the resampler still holds and encodes the rest, the last frame short.
+  // Takes what the filter graph and the resampler still hold and encodes the rest, the last
+  // frame short.
   Status finish() {
+    if (filter_) {
+      TRY(drain_filter());
+    }
     if (resampler_) {
       TRY(resample(nullptr, 0));
     }
@@ -165,30 +224,73 @@ class AacConversion {
   const AVCodecContext& encoder() const { return *encoder_; }
 
  private:
-  Status convert(const AVFrame& frame) {
+  // The source's time base with the tempo in it: a time in it is the source's time, stretched.
+  AVRational stretched_base() const {
+    return av_mul_q(source_base_, AVRational{static_cast<int>(kTempoScale),
+                                             static_cast<int>(change_.tempo_thousandths)});
+  }
+
+  Status convert(AVFrame& frame) {
     const std::int64_t start = frame.best_effort_timestamp == AV_NOPTS_VALUE
                                    ? next_source_time_
                                    : frame.best_effort_timestamp;
-    if (!resampler_) {
+    if (!started_) {
       first_output_sample_ =
-          av_rescale_q(start, source_base_, AVRational{1, encoder_->sample_rate});
+          av_rescale_q(start, stretched_base(), AVRational{1, encoder_->sample_rate});
       next_source_time_ = start;
-    }
-    if (!resampler_ || !same_input(frame)) {
-      TRY(configure_resampler(frame));
+      started_ = true;
     }
     if (const std::int64_t gap = start - next_source_time_;
         gap > av_rescale_q(1, kLargestUnfilledGap, source_base_) &&
         gap <= av_rescale_q(1, kLongestFilledGap, source_base_)) {
-      const std::int64_t silence =
-          av_rescale_q(gap, source_base_, AVRational{1, frame.sample_rate});
-      TRY(check(swr_inject_silence(resampler_.get(), static_cast<int>(silence))));
+      FrameHandle silence = TRY(
+          silence_like(frame, av_rescale_q(gap, source_base_, AVRational{1, frame.sample_rate})));
+      TRY(change_or_resample(*silence));
     }
     next_source_time_ =
         std::max(next_source_time_, start) +
         av_rescale_q(frame.nb_samples, AVRational{1, frame.sample_rate}, source_base_);
-    TRY(resample(const_cast<const std::uint8_t**>(frame.extended_data), frame.nb_samples));
+    TRY(change_or_resample(frame));
     return encode_whole_frames(false);
+  }
+
+  // The frame through the filter graph where the sound changes, then into the resampler.
+  Status change_or_resample(AVFrame& frame) {
+    if (change_.changes_nothing()) {
+      return resample_frame(frame);
+    }
+    // A sound whose format changes midway gets a graph for the new one, once the old one has
+    // given all it holds.
+    if (!filter_ || !filter_->takes(frame)) {
+      if (filter_) {
+        TRY(drain_filter());
+      }
+      filter_ = TRY(SoundFilter::make(frame, change_));
+    }
+    TRY(filter_->send(&frame));
+    return resample_filtered();
+  }
+
+  Status drain_filter() {
+    TRY(filter_->send(nullptr));
+    return resample_filtered();
+  }
+
+  // Every frame the graph has ready, into the resampler.
+  Status resample_filtered() {
+    while (TRY(filter_->receive(*filtered_))) {
+      Status resampled = resample_frame(*filtered_);
+      av_frame_unref(filtered_.get());
+      TRY(std::move(resampled));
+    }
+    return {};
+  }
+
+  Status resample_frame(const AVFrame& frame) {
+    if (!resampler_ || !same_input(frame)) {
+      TRY(configure_resampler(frame));
+    }
+    return resample(const_cast<const std::uint8_t**>(frame.extended_data), frame.nb_samples);
   }
 
   bool same_input(const AVFrame& frame) const {
@@ -212,45 +314,52 @@ class AacConversion {
     input_rate_ = frame.sample_rate;
     SwrContext* made = nullptr;
     TRY(check(swr_alloc_set_opts2(
-        &made, &encoder_->ch_layout, kAacSampleFormat, encoder_->sample_rate, &input_layout_,
+        &made, &encoder_->ch_layout, encoder_->sample_fmt, encoder_->sample_rate, &input_layout_,
         static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0, nullptr)));
     resampler_.reset(made);
     return check(swr_init(resampler_.get()));
   }
 
+  // `frame` made blank and shaped as the encoder takes its frames, `samples` long.
+  Status shape_for_encoder(AVFrame& frame, int samples) const {
+    av_frame_unref(&frame);
+    frame.format = encoder_->sample_fmt;
+    frame.sample_rate = encoder_->sample_rate;
+    frame.nb_samples = samples;
+    return check(av_channel_layout_copy(&frame.ch_layout, &encoder_->ch_layout));
+  }
+
   // Appends what the resampler makes of `count` samples at `input` (none: what it holds) to
-  // the planes waiting for the encoder.
+  // the samples waiting for the encoder.
   Status resample(const std::uint8_t** input, int count) {
     const int room = swr_get_out_samples(resampler_.get(), count);
     TRY(check(room));
-    std::array<std::uint8_t*, kAacChannels> ends{};
-    const std::size_t held = pending_[0].size();
-    for (std::size_t channel = 0; channel < pending_.size(); ++channel) {
-      pending_[channel].resize(held + static_cast<std::size_t>(room));
-      ends[channel] = reinterpret_cast<std::uint8_t*>(pending_[channel].data() + held);
+    if (room > converted_->nb_samples) {
+      TRY(shape_for_encoder(*converted_, room));
+      TRY(check(av_frame_get_buffer(converted_.get(), 0)));
     }
-    const int made = swr_convert(resampler_.get(), ends.data(), room, input, count);
+    const int made = swr_convert(resampler_.get(), converted_->extended_data, room, input, count);
     TRY(check(made));
-    for (auto& plane : pending_) {
-      plane.resize(held + static_cast<std::size_t>(made));
+    if (av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(converted_->extended_data),
+                            made) < made) {
+      return failed(Failure::out_of_memory(kEncodeStep));
     }
     return {};
   }
 
   // Encodes the waiting samples a frame at a time; with `last`, the short rest too.
   Status encode_whole_frames(bool last) {
-    const auto frame_size = static_cast<std::size_t>(encoder_->frame_size);
-    while (pending_[0].size() >= frame_size || (last && !pending_[0].empty())) {
-      const std::size_t count = std::min(frame_size, pending_[0].size());
+    while (av_audio_fifo_size(fifo_.get()) >= frame_samples_ ||
+           (last && av_audio_fifo_size(fifo_.get()) > 0)) {
+      const int count = std::min(frame_samples_, av_audio_fifo_size(fifo_.get()));
       TRY(check(av_frame_make_writable(to_encode_.get())));
-      for (std::size_t channel = 0; channel < pending_.size(); ++channel) {
-        std::vector<float>& plane = pending_[channel];
-        std::copy_n(plane.begin(), count, reinterpret_cast<float*>(to_encode_->data[channel]));
-        plane.erase(plane.begin(), plane.begin() + static_cast<std::ptrdiff_t>(count));
+      to_encode_->nb_samples = count;
+      if (av_audio_fifo_read(fifo_.get(), reinterpret_cast<void**>(to_encode_->extended_data),
+                             count) < count) {
+        return failed(Failure(kEncodeStep, "the sound waiting to be encoded was lost"));
       }
-      to_encode_->nb_samples = static_cast<int>(count);
       to_encode_->pts = first_output_sample_ + samples_encoded_;
-      samples_encoded_ += static_cast<std::int64_t>(count);
+      samples_encoded_ += count;
       TRY(check(avcodec_send_frame(encoder_.get(), to_encode_.get())));
       TRY(receive_packets());
     }
@@ -274,26 +383,31 @@ class AacConversion {
   }
 
   AVRational source_base_;
+  SoundChange change_;
   CodecContextHandle decoder_;
   CodecContextHandle encoder_;
   FrameHandle decoded_;
+  FrameHandle filtered_;   // from the filter graph
+  FrameHandle converted_;  // from the resampler, as long as it has needed so far
   FrameHandle to_encode_;
+  std::unique_ptr<SoundFilter> filter_;  // where the sound changes
   ResamplerHandle resampler_;
   AVChannelLayout input_layout_{};
   int input_format_ = -1;
   int input_rate_ = 0;
-  std::array<std::vector<float>, kAacChannels> pending_;
+  AudioFifoHandle fifo_;  // the resampled samples not yet encoded
+  int frame_samples_ = 0;
+  bool started_ = false;
   std::int64_t next_source_time_ = 0;  // where the decoded sound has come to, in source time
   std::int64_t first_output_sample_ = 0;
   std::int64_t samples_encoded_ = 0;
   std::deque<PacketHandle> packets_;  // made by the encoder, not yet handed on
 };
 
-// The AAC packets of the source's sound, made as they are asked for: the source is read and
-// encoded only as far as the video has come, so that no more than a few packets wait.
-class AacStream : public PacketStream {
+// The encoded packets of the source's sound, made as they are asked for.
+class EncodedStream : public PacketStream {
  public:
-  AacStream(AudioTrack source, std::unique_ptr<AacConversion> conversion)
+  EncodedStream(AudioTrack source, std::unique_ptr<SoundConversion> conversion)
       : source_(std::move(source)), conversion_(std::move(conversion)) {}
 
   Result<bool> read(AVPacket& packet) override {
@@ -318,8 +432,41 @@ class AacStream : public PacketStream {
 
  private:
   AudioTrack source_;
-  std::unique_ptr<AacConversion> conversion_;
+  std::unique_ptr<SoundConversion> conversion_;
   bool finished_ = false;
+};
+
+// The packets of a stream made on a thread of their own, kPacketsAhead at most ahead of reads.
+class StreamAhead : public PacketStream {
+ public:
+  explicit StreamAhead(std::unique_ptr<PacketStream> stream)
+      : stream_(std::move(stream)),
+        ahead_([made = stream_.get()] { return next_of(*made); }, kPacketsAhead) {}
+
+  Result<bool> read(AVPacket& packet) override {
+    std::optional<PacketHandle> next = TRY(ahead_.next());
+    if (!next) {
+      return false;
+    }
+    av_packet_move_ref(&packet, next->get());
+    return true;
+  }
+
+ private:
+  static Result<std::optional<PacketHandle>> next_of(PacketStream& stream) {
+    PacketHandle packet(av_packet_alloc());
+    if (!packet) {
+      return failed(Failure::out_of_memory(kEncodeStep));
+    }
+    if (!TRY(stream.read(*packet))) {
+      return std::optional<PacketHandle>();
+    }
+    return std::optional<PacketHandle>(std::move(packet));
+  }
+
+  // In this order, so that the thread is joined before the stream it reads goes.
+  std::unique_ptr<PacketStream> stream_;
+  ReadAhead<PacketHandle> ahead_;
 };
 
 Result<CodecParametersHandle> parameters_of(const AVCodecContext& encoder) {
@@ -333,20 +480,24 @@ Result<CodecParametersHandle> parameters_of(const AVCodecContext& encoder) {
 
 }  // namespace
 
-Result<AudioTrack> encode_as_aac(AudioTrack& source, bool global_header) {
+std::string encoded_codec_name(AVCodecID codec) {
+  return codec == AV_CODEC_ID_AAC ? "AAC" : avcodec_get_name(codec);
+}
+
+Result<AudioTrack> encode_sound(AudioTrack& source, const SoundEncoding& encoding) {
   CodecContextHandle decoder = TRY(open_decoder(source));
   const int source_rate = decoder->sample_rate;
-  auto conversion = std::make_unique<AacConversion>(source, std::move(decoder),
-                                                    TRY(open_encoder(source_rate, global_header)));
+  auto conversion = std::make_unique<SoundConversion>(
+      source, std::move(decoder), TRY(open_encoder(encoding, source_rate)), encoding.change);
   TRY(conversion->prepare());
   CodecParametersHandle parameters = TRY(parameters_of(conversion->encoder()));
   const AVRational time_base = conversion->encoder().time_base;
   const FileIdentity identity = source.identity();
   SongTags tags = source.tags();
   const std::uint64_t end_pack = source.end_pack();
-  return AudioTrack::of_stream(
-      std::move(parameters), time_base, identity, std::move(tags),
-      std::make_unique<AacStream>(std::move(source), std::move(conversion)), end_pack);
+  auto encoded = std::make_unique<EncodedStream>(std::move(source), std::move(conversion));
+  return AudioTrack::of_stream(std::move(parameters), time_base, identity, std::move(tags),
+                               std::make_unique<StreamAhead>(std::move(encoded)), end_pack);
 }
 
 }  // namespace tilegrab

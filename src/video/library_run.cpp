@@ -21,6 +21,7 @@
 #include "common/processors.hpp"
 #include "common/quoted_path.hpp"
 #include "common/standard_error.hpp"
+#include "input/sound_change.hpp"
 #include "video/library_progress.hpp"
 #include "video/song_process.hpp"
 #include "video/song_walk.hpp"
@@ -48,26 +49,26 @@ struct PlannedSong {
   std::uint64_t bytes = 0;  // the song's size, for the order in which the songs start
 };
 
-// The name of `song` with `extension` in place of its own.
-std::string video_name(std::string_view song_name, std::string_view extension) {
+// The name of `song` with the mark of the sound's change and `extension` in place of its own:
+// "Song [key +2].mp4" (sound_change_name_mark).
+std::string video_name(std::string_view song_name, const LibraryRequest& request) {
   const std::size_t dot = song_name.rfind('.');
   const std::string_view base =
       dot == std::string_view::npos || dot == 0 ? song_name : song_name.substr(0, dot);
-  return std::string(base) + "." + std::string(extension);
+  return std::string(base) + sound_change_name_mark(request.sound_change) + "." + request.extension;
 }
 
 std::string video_path(const LibraryRequest& request, const LibrarySong& song) {
   if (!request.out_dir) {
     const std::size_t start = name_start(song.path);
-    return song.path.substr(0, start) + video_name(song.path.substr(start), request.extension);
+    return song.path.substr(0, start) + video_name(song.path.substr(start), request);
   }
   const std::size_t start = name_start(song.below);
   std::string path = *request.out_dir;
   if (!path.empty() && path.back() != '/') {
     path += '/';
   }
-  return path + song.below.substr(0, start) +
-         video_name(song.below.substr(start), request.extension);
+  return path + song.below.substr(0, start) + video_name(song.below.substr(start), request);
 }
 
 // The report's message line: the line after its first, or the last line of a report of

@@ -22,8 +22,10 @@
 #include "decoder/pack.hpp"
 #include "holds/hold_pass.hpp"
 #include "input/song_source.hpp"
+#include "input/sound_change.hpp"
 #include "video/audio_encoder.hpp"
 #include "video/audio_track.hpp"
+#include "video/frame_clock.hpp"
 #include "video/picture_layout.hpp"
 #include "video/progress_line.hpp"
 #include "video/screen_sink.hpp"
@@ -39,7 +41,11 @@ namespace {
 // Every screen comes with the pass at threshold 0: each hold is shown at its first pack.
 constexpr std::uint64_t kEveryHold = 0;
 constexpr StepName kAudioStep = "copy audio";
+constexpr StepName kChangeStep = "change audio";
 constexpr std::int64_t kBitsPerKilobit = 1000;
+// The tag of the container that records how the song was changed: FFmpeg's generic name, which
+// MP4 and MOV write as their comment (©cmt) and Matroska as COMMENT, and players show.
+constexpr const char* kChangeTag = "comment";
 
 // Where the song's sound comes from, and whether it was found rather than named.
 struct SoundSource {
@@ -91,8 +97,26 @@ Result<std::optional<AudioTrack>> load_audio(const VideoRequest& request, Song& 
   return std::optional<AudioTrack>(std::move(*audio));
 }
 
-// The sound as the container holds it: the track as it is, or encoded as AAC. Says which sound
-// was taken where the command line did not name it, and that it was encoded where it was.
+// The codec a sound is encoded in: where it changes, the container's usual one; else, and where
+// the container has none, AAC.
+AVCodecID codec_to_encode(const VideoFile& container, const SoundChange& change) {
+  const AVCodecID usual = container.usual_sound_codec();
+  return !change.changes_nothing() && usual != AV_CODEC_ID_NONE ? usual : AV_CODEC_ID_AAC;
+}
+
+// A sound of one channel has no other to take the place of: --channel asks for one of two.
+Status check_channels(const AudioTrack& audio, const SoundChange& change) {
+  if (change.channel != SoundChannel::both && audio.parameters().ch_layout.nb_channels < 2) {
+    return failed(Failure(kChangeStep, "the sound has one channel; --channel " +
+                                           std::string(sound_channel_word(change.channel)) +
+                                           " takes one of two"));
+  }
+  return {};
+}
+
+// The sound as the container holds it: the track as it is; or encoded, where the container
+// cannot hold it or the command line changes it. Says which sound was taken where the command
+// line did not name it, and how it was encoded where it was.
 Status fit_sound_to(const VideoFile& container, const VideoRequest& request, const Song& song,
                     const std::optional<SoundSource>& source, std::optional<AudioTrack>& audio) {
   if (!audio) {
@@ -106,22 +130,45 @@ Status fit_sound_to(const VideoFile& container, const VideoRequest& request, con
     line += " in ";
     append_quoted_path(line, request.input_path);
   }
-  const AVCodecID codec = audio->parameters().codec_id;
-  if (!container.holds_sound(audio->parameters())) {
-    if (!container.holds_codec(AV_CODEC_ID_AAC)) {
-      return failed(
-          Failure(kAudioStep, std::string("the container cannot hold ") + avcodec_get_name(codec) +
-                                  " sound, nor AAC; .mp4, .mkv and .mov files hold both"));
-    }
-    Result<AudioTrack> encoded = encode_as_aac(*audio, container.wants_global_header());
-    if (!encoded) {
-      return failed(naming_sound(std::move(encoded.error()), request, song, *source));
-    }
-    audio = std::move(*encoded);
-    return print_line(line + ", " + avcodec_get_name(codec) + " encoded as AAC at " +
-                      std::to_string(kAacBitRate / kBitsPerKilobit) + " kb/s");
+  const SoundChange& change = request.sound_change;
+  if (change.changes_nothing() && container.holds_sound(audio->parameters())) {
+    return source->found ? print_line(line) : Status{};
   }
-  return source->found ? print_line(line) : Status{};
+  const AVCodecID codec = audio->parameters().codec_id;
+  const AVCodecID encoded_codec = codec_to_encode(container, change);
+  if (!container.holds_codec(encoded_codec)) {
+    return failed(Failure(kAudioStep, std::string("the container cannot hold ") +
+                                          avcodec_get_name(codec) +
+                                          " sound, nor AAC; .mp4, .mkv and .mov files hold both"));
+  }
+  if (Status channels = check_channels(*audio, change); !channels) {
+    return failed(naming_sound(std::move(channels.error()), request, song, *source));
+  }
+  Result<AudioTrack> encoded =
+      encode_sound(*audio, SoundEncoding{encoded_codec, container.wants_global_header(), change});
+  if (!encoded) {
+    return failed(naming_sound(std::move(encoded.error()), request, song, *source));
+  }
+  audio = std::move(*encoded);
+  line += std::string(", ") + avcodec_get_name(codec);
+  if (!change.changes_nothing()) {
+    line += " with " + sound_change_description(change) + ",";
+  }
+  line += " encoded as " + encoded_codec_name(encoded_codec);
+  if (const std::int64_t bits = audio->parameters().bit_rate; bits > 0) {
+    line += " at " + std::to_string(bits / kBitsPerKilobit) + " kb/s";
+  }
+  return print_line(line);
+}
+
+// The container's tags: the sound's, and where the command line changes the song, that change
+// as a comment, for players and for a record to read back.
+SongTags video_tags(const std::optional<AudioTrack>& audio, const SoundChange& change) {
+  SongTags tags = audio ? audio->tags() : SongTags{};
+  if (!change.changes_nothing()) {
+    tags.entries.emplace_back(kChangeTag, sound_change_text(change));
+  }
+  return tags;
 }
 
 // The hold pass over the song's packs, each piece read as the pass comes to it.
@@ -153,7 +200,8 @@ PictureLayout layout_for(const VideoRequest& request) {
 Status write_video(const VideoRequest& request, const Song& song, SongPacks& packs,
                    const std::optional<SoundSource>& source, std::optional<AudioTrack>& audio,
                    TemporaryOutput& output) {
-  const FrameClock clock(request.frames_per_second);
+  const FrameClock clock(request.frames_per_second,
+                         packs_per_second_at(request.sound_change.tempo_thousandths));
   const std::uint64_t end = std::max(packs.count(), audio ? audio->end_pack() : 0);
   if (clock.frame_count(end) == 0) {
     return failed(naming_input(Failure::message("the video would have no frame: the song has no "
@@ -165,7 +213,8 @@ Status write_video(const VideoRequest& request, const Song& song, SongPacks& pac
   TRY(fit_sound_to(*container, request, song, source, audio));
   const std::unique_ptr<VideoEncoder> encoder = TRY(VideoEncoder::open(
       request.quality, clock, layout_for(request), container->wants_global_header()));
-  TRY(container->start(encoder->context(), audio ? &*audio : nullptr));
+  TRY(container->start(encoder->context(), audio ? &*audio : nullptr,
+                       video_tags(audio, request.sound_change)));
   ScreenTimeline timeline(
       clock, *encoder, [&container](AVPacket& packet) { return container->write_video(packet); });
   ProgressLine progress(end);

@@ -13,6 +13,7 @@
 #include "common/text_escape.hpp"
 #include "input/decode_mode_word.hpp"
 #include "input/read_number.hpp"
+#include "input/sound_change.hpp"
 #include "video/frame_clock.hpp"
 #include "video/frame_rate_text.hpp"
 #include "video/picture_layout.hpp"
@@ -29,12 +30,15 @@ const std::string_view kVideoHelpText =
     "beside the song of the same name, any case, ending in .mp3, .ogg, .wav, .flac or .m4a\n"
     "(the first of these there is), unless --audio or --no-audio says otherwise; a line on\n"
     "standard error names it. Sound the container cannot hold is encoded as AAC at 192 kb/s;\n"
-    "other sound is copied as it is.\n"
+    "other sound is copied as it is, unless --key, --tempo or --channel change it: it is then\n"
+    "encoded (AAC in .mp4 and .mov), and the video's comment tag records the change.\n"
     "\n"
     "With a folder among the paths, every song below each folder (.cdg and .zip files, any\n"
     "case), and every song named, gets its video beside it, several at a time; a song whose\n"
     "video is newer than the song and its sound is left as it is. A summary of the songs\n"
-    "converted, skipped and failed ends the run.\n"
+    "converted, skipped and failed ends the run. A video of a changed song is named with the\n"
+    "change, \"Song [key +2].mp4\", \"Song [key -1.5, tempo 0.8, channel left].mp4\", beside\n"
+    "the song's own.\n"
     "\n"
     "options:\n"
     "  --audio FILE   the sound of FILE (song.mp3) in the video, starting with the first\n"
@@ -50,6 +54,13 @@ const std::string_view kVideoHelpText =
     "                 exactly at its pack\n"
     "  --lossless     RGB H.264 without loss at 312 x 216, for comparing and archiving; browsers\n"
     "                 and most players do not play it\n"
+    "  --key N        the sound N semitones higher, or lower (-2), from -12 to +12 with up to\n"
+    "                 two decimals (-1.5), its tempo kept\n"
+    "  --tempo F      the song F times as fast, from 0.5 to 2 with up to three decimals (0.8):\n"
+    "                 the sound stretched with its key kept, and every screen at its first\n"
+    "                 pack's stretched time, pack k at k / (300 F) s\n"
+    "  --channel CH   left or right: that channel of the sound in both speakers (a multiplex\n"
+    "                 disc's guide vocal on or off); both (the default): the sound as it is\n"
     "  -h, --help     show this text\n"
     "  --version      show the version\n"
     "\n"
@@ -67,7 +78,8 @@ const std::string_view kVideoVersionText = "tilegrab-video " TILEGRAB_VERSION;
 const std::string_view kVideoUsageText =
     "usage: tilegrab-video [--audio FILE | --no-audio] [--mode cdg|cdeg] [--height N] "
     "[--fps RATE]\n"
-    "                      [--lossless] song.cdg video.mp4\n"
+    "                      [--lossless] [--key N] [--tempo F] [--channel left|right|both]\n"
+    "                      song.cdg video.mp4\n"
     "       tilegrab-video [options] [--format mp4|mkv|mov] [--out-dir DIR] [--jobs N] FOLDER... "
     "[song.cdg...]\n"
     "Try 'tilegrab-video --help' for more.";
@@ -92,19 +104,25 @@ enum OptionCode : int {
   kFps,
   kHeight,
   kLossless,
+  kKey,
+  kTempo,
+  kChannel,
   kFormat,
   kOutDir,
   kJobs,
   kVersion,
 };
 
-constexpr std::array<option, 12> kOptions{{
+constexpr std::array<option, 15> kOptions{{
     {"audio", required_argument, nullptr, kAudio},
     {"no-audio", no_argument, nullptr, kNoAudio},
     {"mode", required_argument, nullptr, kMode},
     {"fps", required_argument, nullptr, kFps},
     {"height", required_argument, nullptr, kHeight},
     {"lossless", no_argument, nullptr, kLossless},
+    {"key", required_argument, nullptr, kKey},
+    {"tempo", required_argument, nullptr, kTempo},
+    {"channel", required_argument, nullptr, kChannel},
     {"format", required_argument, nullptr, kFormat},
     {"out-dir", required_argument, nullptr, kOutDir},
     {"jobs", required_argument, nullptr, kJobs},
@@ -157,6 +175,35 @@ OptionProblem read_height(std::string_view text, std::optional<std::uint32_t>& h
     return UsageError{"--height " + quoted(text) + ": expected an even number from 216 to 4320"};
   }
   height = static_cast<std::uint32_t>(*value);
+  return std::nullopt;
+}
+
+OptionProblem read_key(std::string_view text, SoundChange& change) {
+  const std::optional<std::int32_t> cents = read_key_cents(text);
+  if (!cents) {
+    return UsageError{"--key " + quoted(text) +
+                      ": expected semitones from -12 to +12, with up to two decimals (2, -1.5)"};
+  }
+  change.key_cents = *cents;
+  return std::nullopt;
+}
+
+OptionProblem read_tempo(std::string_view text, SoundChange& change) {
+  const std::optional<std::uint32_t> tempo = read_tempo_thousandths(text);
+  if (!tempo) {
+    return UsageError{"--tempo " + quoted(text) +
+                      ": expected a speed from 0.5 to 2, with up to three decimals (0.8, 1.25)"};
+  }
+  change.tempo_thousandths = *tempo;
+  return std::nullopt;
+}
+
+OptionProblem read_channel(std::string_view text, SoundChange& change) {
+  const std::optional<SoundChannel> channel = read_sound_channel(text);
+  if (!channel) {
+    return UsageError{"--channel " + quoted(text) + R"(: expected "left", "right" or "both")"};
+  }
+  change.channel = *channel;
   return std::nullopt;
 }
 
@@ -258,6 +305,12 @@ OptionProblem apply_option(int code, const std::vector<char*>& argv, Options& op
       return read_fps(optarg, options.request.frames_per_second);
     case kHeight:
       return read_height(optarg, options.request.height);
+    case kKey:
+      return read_key(optarg, options.request.sound_change);
+    case kTempo:
+      return read_tempo(optarg, options.request.sound_change);
+    case kChannel:
+      return read_channel(optarg, options.request.sound_change);
     case kFormat:
       return read_format(optarg, options.library.extension);
     case kOutDir:
@@ -325,6 +378,7 @@ VideoCommand library_command(std::span<char* const> paths, Options& options) {
         "the one beside it"};
   }
   options.library.paths.assign(paths.begin(), paths.end());
+  options.library.sound_change = options.request.sound_change;
   return std::move(options.library);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "decoder/decode_mode.hpp"
+#include "input/sound_change.hpp"
 
 namespace tilegrab {
 
@@ -41,6 +42,8 @@ struct VideoRequest {
   // The picture's height in a 16:9 frame, the screen scaled by a whole number and centred; none
   // for the screen at twice its size.
   std::optional<std::uint32_t> height;
+  // The key, tempo and channel of the sound; at another tempo the picture keeps step with it.
+  SoundChange sound_change;
 };
 
 // A run over folders of songs (and songs named beside them): every song's video made by a run
@@ -54,6 +57,8 @@ struct LibraryRequest {
   std::optional<std::string> out_dir;  // where the videos go, mirroring the folders; or beside
   std::optional<std::size_t> jobs;     // songs at once; chosen from the processors when none
   bool no_audio = false;
+  // What every song's run changes, which each video's name shows (sound_change_name_mark).
+  SoundChange sound_change;
 };
 
 }  // namespace tilegrab
