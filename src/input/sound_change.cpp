@@ -21,14 +21,20 @@ constexpr std::array<std::pair<std::string_view, SoundChannel>, 3> kChannelWords
 }};
 
 // The value of `text`, digits with at most one point between them and at most `decimals` digits
-// after it, in units of 10^-decimals ("1.5" with 2 decimals is 150).
+// after it other than zeros at the end, in units of 10^-decimals ("1.5" with 2 decimals is 150).
 std::optional<std::int64_t> read_decimal(std::string_view text, std::size_t decimals) {
   const std::size_t point = text.find('.');
   const std::string_view whole = text.substr(0, point);
-  const std::string_view fraction =
+  std::string_view fraction =
       point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
-  if (whole.empty() || whole.size() > kMaxWholeDigits || fraction.size() > decimals ||
+  if (whole.empty() || whole.size() > kMaxWholeDigits ||
       (point != std::string_view::npos && fraction.empty())) {
+    return std::nullopt;
+  }
+  while (fraction.size() > decimals && fraction.ends_with('0')) {
+    fraction.remove_suffix(1);
+  }
+  if (fraction.size() > decimals) {
     return std::nullopt;
   }
   std::int64_t value = 0;

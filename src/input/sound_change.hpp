@@ -33,12 +33,12 @@ struct SoundChange {
   friend bool operator==(const SoundChange&, const SoundChange&) = default;
 };
 
-// A key as a user writes it: semitones from -12 to +12 with up to two decimals and an optional
-// sign ("2", "+2", "-1.5", "0.25"); none for anything else. In cents.
+// A key as a user writes it: semitones from -12 to +12 with up to two decimals (and zeros after
+// them) and an optional sign ("2", "+2", "-1.5", "0.25"); none for anything else. In cents.
 std::optional<std::int32_t> read_key_cents(std::string_view text);
 
-// A tempo from 0.5 to 2 with up to three decimals ("0.8", "1.25", "2"); none for anything else,
-// a sign included. In thousandths.
+// A tempo from 0.5 to 2 with up to three decimals (and zeros after them: "0.800000"), as in
+// "0.8", "1.25", "2"; none for anything else, a sign included. In thousandths.
 std::optional<std::uint32_t> read_tempo_thousandths(std::string_view text);
 
 // "left", "right" or "both", exactly as written; none for any other word.
