@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "support/pack_builder.hpp"
 #include "support/run_binary.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tilegrab {
 namespace {
@@ -33,6 +35,11 @@ TEST(VideoCommandLine, OptionsGoAnywhereInEitherForm) {
   const VideoCommand lossless = parse({"a.cdg", "--lossless", "b.mp4"});
   ASSERT_TRUE(std::holds_alternative<VideoRequest>(lossless));
   EXPECT_EQ(std::get<VideoRequest>(lossless).quality, VideoQuality::Lossless);
+  const VideoCommand changed =
+      parse({"--key=-1.5", "a.cdg", "--tempo", "0.8", "b.mp4", "--channel", "right"});
+  ASSERT_TRUE(std::holds_alternative<VideoRequest>(changed));
+  EXPECT_EQ(std::get<VideoRequest>(changed).sound_change,
+            (SoundChange{-150, 800, SoundChannel::right}));
 }
 
 TEST(VideoCommandLine, DefaultsAndPathsAfterTheEndOfOptions) {
@@ -52,14 +59,16 @@ TEST(VideoCommandLine, DefaultsAndPathsAfterTheEndOfOptions) {
 // A folder among the paths makes a run over folders: the paths in their order, the options of
 // each song's run handed on as one argument each, and the library's own options taken.
 TEST(VideoCommandLine, AFolderAmongThePathsMakesALibraryRun) {
-  const VideoCommand command =
-      parse({"--mode", "cdeg", "song.cdg", "--jobs", "3", "--fps", "29.97", "--no-audio", ".",
-             "--out-dir", "videos", "--format", "mkv", "--height", "1080", "--", "-a.cdg"});
+  const VideoCommand command = parse({"--mode", "cdeg", "song.cdg", "--jobs", "3", "--fps", "29.97",
+                                      "--no-audio", ".", "--out-dir", "videos", "--format", "mkv",
+                                      "--height", "1080", "--key", "+2", "--", "-a.cdg"});
   const auto* request = std::get_if<LibraryRequest>(&command);
   ASSERT_NE(request, nullptr);
   EXPECT_EQ(request->paths, (std::vector<std::string>{"song.cdg", ".", "-a.cdg"}));
-  EXPECT_EQ(request->song_options, (std::vector<std::string>{"--mode=cdeg", "--fps=29.97",
-                                                             "--no-audio", "--height=1080"}));
+  EXPECT_EQ(request->song_options,
+            (std::vector<std::string>{"--mode=cdeg", "--fps=29.97", "--no-audio", "--height=1080",
+                                      "--key=+2"}));
+  EXPECT_EQ(request->sound_change, (SoundChange{200, 1000, SoundChannel::both}));
   EXPECT_EQ(request->jobs, 3U);
   EXPECT_EQ(request->out_dir, "videos");
   EXPECT_EQ(request->extension, "mkv");
@@ -113,6 +122,16 @@ TEST(VideoCommandLine, FrameRatesAsWholeNumbersDecimalsAndFractions) {
   }
 }
 
+std::string key_problem(const std::string& text) {
+  return "--key \"" + text +
+         "\": expected semitones from -12 to +12, with up to two decimals (2, -1.5)";
+}
+
+std::string tempo_problem(const std::string& text) {
+  return "--tempo \"" + text +
+         "\": expected a speed from 0.5 to 2, with up to three decimals (0.8, 1.25)";
+}
+
 TEST(VideoCommandLine, UsageErrorsSayWhatIsWrong) {
   struct Case {
     std::vector<const char*> arguments;
@@ -156,6 +175,17 @@ TEST(VideoCommandLine, UsageErrorsSayWhatIsWrong) {
       {{".", "--audio", "a.mp3"},
        "--audio names the sound of one song; with a folder each song's sound is the one beside "
        "it"},
+      {{"a.cdg", "b.mp4", "--key", "13"}, key_problem("13")},
+      {{"a.cdg", "b.mp4", "--key", "-12.5"}, key_problem("-12.5")},
+      {{"a.cdg", "b.mp4", "--key", "1.234"}, key_problem("1.234")},
+      {{"a.cdg", "b.mp4", "--key", "two"}, key_problem("two")},
+      {{"a.cdg", "b.mp4", "--tempo", "0"}, tempo_problem("0")},
+      {{"a.cdg", "b.mp4", "--tempo", "abc"}, tempo_problem("abc")},
+      {{"a.cdg", "b.mp4", "--tempo", "2.5"}, tempo_problem("2.5")},
+      {{"a.cdg", "b.mp4", "--tempo", "-1"}, tempo_problem("-1")},
+      {{"a.cdg", "b.mp4", "--channel", "middle"},
+       R"(--channel "middle": expected "left", "right" or "both")"},
+      {{"a.cdg", "b.mp4", "--key"}, R"(option "--key" needs a value)"},
   };
   for (const Case& test : cases) {
     const VideoCommand command = parse(test.arguments);
@@ -187,6 +217,17 @@ TEST(VideoBinary, AUsageErrorEndsWithStatus2AndTheShortUsage) {
   EXPECT_EQ(result.stderr_text,
             "tilegrab-video: expected the song's .cdg file and the video's name\n" +
                 std::string(kVideoUsageText) + "\n");
+}
+
+// A value out of range stops the run before anything is read or written.
+TEST(VideoBinary, AWrongValueWritesNothing) {
+  const testing::TempDir dir;
+  testing::write_file(dir.file("song.cdg"), testing::red_song());
+  for (const char* option : {"--key=13", "--tempo=0", "--channel=middle"}) {
+    const RunResult result = run_tilegrab_video({option, "song.cdg", "out.mp4"}, dir.path());
+    EXPECT_EQ(result.exit_status, 2) << option;
+    EXPECT_FALSE(testing::file_exists(dir.file("out.mp4"))) << option;
+  }
 }
 
 }  // namespace

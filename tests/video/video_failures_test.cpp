@@ -116,7 +116,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "and .mov files hold both",
                     R"(output: "out.mpg")"},
         FailureCase{"FileSizeLimit", "ulimit -f 1 && " + kRun + "song.cdg out.mp4",
-                    "write video file: File too large", R"(output: "out.mp4")"}),
+                    "write video file: File too large", R"(output: "out.mp4")"},
+        // Only the sound shows it: the tone has one channel.
+        FailureCase{"OneChannelOfASoundOfOne",
+                    kRun + "--channel left --key 1 --audio tone.wav song.cdg out.mp4",
+                    "change audio: the sound has one channel; --channel left takes one of two",
+                    R"(audio: "tone.wav")"}),
     [](const ::testing::TestParamInfo<FailureCase>& test) { return std::string(test.param.name); });
 
 // MPEG-TS does not say which codecs it holds either, and takes a stream of any: it holds H.264
