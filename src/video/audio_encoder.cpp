@@ -18,7 +18,8 @@ extern "C" {
 #include "common/interrupt_signals.hpp"
 #include "pipeline/read_ahead.hpp"
 #include "video/av_failure.hpp"
-#include "video/sound_filter.hpp"
+#include "video/changed_sound.hpp"
+#include "video/decoded_sound.hpp"
 
 namespace tilegrab {
 namespace {
@@ -28,12 +29,6 @@ constexpr StepName kEncodeStep = "encode audio";
 constexpr const char* kAacEncoderName = "aac";
 // The rate of a sound whose own rate the codec does not have.
 constexpr int kFallbackSampleRate = 48000;
-// A packet starting later than this after the end of the one before leaves a gap, which is
-// filled with silence; less is the rounding of the file's times.
-constexpr AVRational kLargestUnfilledGap{1, 1000};
-// A jump in the times longer than this is a break in the file's clock, not lost sound, and is
-// not filled.
-constexpr AVRational kLongestFilledGap{10, 1};
 // The frames of an encoder that takes frames of any size: the size of an AAC frame.
 constexpr int kVariableFrameSamples = 1024;
 // The packets made ahead of the muxer at most: some ten seconds of AAC at 48 kHz, under 300 KB.
@@ -44,25 +39,6 @@ Status check(int result) {
     return failed(av_failure(kEncodeStep, result));
   }
   return {};
-}
-
-Result<CodecContextHandle> open_decoder(const AudioTrack& source) {
-  const AVCodecParameters& parameters = source.parameters();
-  const AVCodec* codec = avcodec_find_decoder(parameters.codec_id);
-  if (codec == nullptr) {
-    return failed(Failure(kEncodeStep, std::string("FFmpeg has no decoder for ") +
-                                           avcodec_get_name(parameters.codec_id) + " sound"));
-  }
-  CodecContextHandle decoder(avcodec_alloc_context3(codec));
-  if (!decoder) {
-    return failed(Failure::out_of_memory(kEncodeStep));
-  }
-  TRY(check(avcodec_parameters_to_context(decoder.get(), &parameters)));
-  decoder->pkt_timebase = source.time_base();
-  decoder->flags |= AV_CODEC_FLAG_BITEXACT;
-  decoder->thread_count = 1;
-  TRY(check(avcodec_open2(decoder.get(), codec, nullptr)));
-  return decoder;
 }
 
 // The source's rate where the encoder has it (or takes any), else 48 kHz where it has that,
@@ -115,23 +91,6 @@ Result<CodecContextHandle> open_encoder(const SoundEncoding& encoding, int sourc
   return encoder;
 }
 
-// A frame of `samples` samples of silence in the format, rate and channels of `like`.
-Result<FrameHandle> silence_like(const AVFrame& like, std::int64_t samples) {
-  FrameHandle silence(av_frame_alloc());
-  if (!silence) {
-    return failed(Failure::out_of_memory(kEncodeStep));
-  }
-  silence->format = like.format;
-  silence->sample_rate = like.sample_rate;
-  silence->nb_samples = static_cast<int>(samples);
-  TRY(check(av_channel_layout_copy(&silence->ch_layout, &like.ch_layout)));
-  TRY(check(av_frame_get_buffer(silence.get(), 0)));
-  TRY(check(av_samples_set_silence(silence->extended_data, 0, silence->nb_samples,
-                                   like.ch_layout.nb_channels,
-                                   static_cast<AVSampleFormat>(like.format))));
-  return silence;
-}
-
 struct FreeResampler {
   void operator()(SwrContext* resampler) const { swr_free(&resampler); }
 };
@@ -142,19 +101,17 @@ struct FreeAudioFifo {
 };
 using AudioFifoHandle = std::unique_ptr<AVAudioFifo, FreeAudioFifo>;
 
-// The decoded sound on its way to the encoder: its gaps filled, changed where it is asked to
-// (sound_filter.hpp), resampled by libswresample into the encoder's format, cut into the
-// encoder's frames, each stamped with the time of its first sample.
+// The decoded sound on its way to the encoder: changed where it is asked to (changed_sound.hpp),
+// resampled by libswresample into the encoder's format, cut into the encoder's frames, each
+// stamped with the time of its first sample.
 class SoundConversion {
  public:
-  SoundConversion(const AudioTrack& source, CodecContextHandle decoder, CodecContextHandle encoder,
-                  const SoundChange& change)
-      : source_base_(source.time_base()),
+  SoundConversion(std::unique_ptr<DecodedSound> plain, std::unique_ptr<ChangedSound> changed,
+                  CodecContextHandle encoder, const SoundChange& change)
+      : plain_(std::move(plain)),
+        changed_(std::move(changed)),
         change_(change),
-        decoder_(std::move(decoder)),
         encoder_(std::move(encoder)),
-        decoded_(av_frame_alloc()),
-        filtered_(av_frame_alloc()),
         converted_(av_frame_alloc()),
         to_encode_(av_frame_alloc()) {}
   SoundConversion(const SoundConversion&) = delete;
@@ -162,7 +119,7 @@ class SoundConversion {
   ~SoundConversion() { av_channel_layout_uninit(&input_layout_); }
 
   Status prepare() {
-    if (!decoded_ || !filtered_ || !converted_ || !to_encode_) {
+    if (!converted_ || !to_encode_) {
       return failed(Failure::out_of_memory(kEncodeStep));
     }
     frame_samples_ = encoder_->frame_size > 0 ? encoder_->frame_size : kVariableFrameSamples;
@@ -175,40 +132,21 @@ class SoundConversion {
     return check(av_frame_get_buffer(to_encode_.get(), 0));
   }
 
-  // Decodes `packet` (none at the end) and encodes every whole frame that makes.
-  Status decode(const AVPacket* packet) {
-    const int sent = avcodec_send_packet(decoder_.get(), packet);
-    // A damaged packet is passed over; the next one's time makes up the gap.
-    if (sent < 0 && sent != AVERROR_INVALIDDATA) {
-      return check(sent);
+  // Takes the next frame of the sound and encodes every whole frame that makes; at the end, the
+  // rest, the last frame short. False once the sound is over.
+  Result<bool> convert_next() {
+    std::optional<FrameHandle> frame = TRY(plain_ ? plain_->next() : changed_->next());
+    if (!frame) {
+      TRY(finish());
+      return false;
     }
-    while (true) {
-      const int received = avcodec_receive_frame(decoder_.get(), decoded_.get());
-      if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) {
-        return {};
-      }
-      if (received == AVERROR_INVALIDDATA) {
-        continue;
-      }
-      TRY(check(received));
-      Status converted = convert(*decoded_);
-      av_frame_unref(decoded_.get());
-      TRY(std::move(converted));
+    if (!started_) {
+      first_output_sample_ = first_sample();
+      started_ = true;
     }
-  }
-
-  // Takes what the filter graph and the resampler still hold and encodes the rest, the last
-  // frame short.
-  Status finish() {
-    if (filter_) {
-      TRY(drain_filter());
-    }
-    if (resampler_) {
-      TRY(resample(nullptr, 0));
-    }
-    TRY(encode_whole_frames(true));
-    TRY(check(avcodec_send_frame(encoder_.get(), nullptr)));
-    return receive_packets();
+    TRY(resample_frame(**frame));
+    TRY(encode_whole_frames(false));
+    return true;
   }
 
   // The oldest packet the encoder has made and not yet handed on, moved into `packet`; false
@@ -224,66 +162,24 @@ class SoundConversion {
   const AVCodecContext& encoder() const { return *encoder_; }
 
  private:
-  // The source's time base with the tempo in it: a time in it is the source's time, stretched.
-  AVRational stretched_base() const {
-    return av_mul_q(source_base_, AVRational{static_cast<int>(kTempoScale),
-                                             static_cast<int>(change_.tempo_thousandths)});
+  // The sample of the encoder's rate at which the sound starts: the source's first time,
+  // stretched by the tempo.
+  std::int64_t first_sample() const {
+    const std::int64_t start = (plain_ ? plain_->start() : changed_->start()).value_or(0);
+    const AVRational source_base = plain_ ? plain_->time_base() : changed_->time_base();
+    const AVRational stretched_base = av_mul_q(
+        source_base,
+        AVRational{static_cast<int>(kTempoScale), static_cast<int>(change_.tempo_thousandths)});
+    return av_rescale_q(start, stretched_base, AVRational{1, encoder_->sample_rate});
   }
 
-  Status convert(AVFrame& frame) {
-    const std::int64_t start = frame.best_effort_timestamp == AV_NOPTS_VALUE
-                                   ? next_source_time_
-                                   : frame.best_effort_timestamp;
-    if (!started_) {
-      first_output_sample_ =
-          av_rescale_q(start, stretched_base(), AVRational{1, encoder_->sample_rate});
-      next_source_time_ = start;
-      started_ = true;
+  Status finish() {
+    if (resampler_) {
+      TRY(resample(nullptr, 0));
     }
-    if (const std::int64_t gap = start - next_source_time_;
-        gap > av_rescale_q(1, kLargestUnfilledGap, source_base_) &&
-        gap <= av_rescale_q(1, kLongestFilledGap, source_base_)) {
-      FrameHandle silence = TRY(
-          silence_like(frame, av_rescale_q(gap, source_base_, AVRational{1, frame.sample_rate})));
-      TRY(change_or_resample(*silence));
-    }
-    next_source_time_ =
-        std::max(next_source_time_, start) +
-        av_rescale_q(frame.nb_samples, AVRational{1, frame.sample_rate}, source_base_);
-    TRY(change_or_resample(frame));
-    return encode_whole_frames(false);
-  }
-
-  // The frame through the filter graph where the sound changes, then into the resampler.
-  Status change_or_resample(AVFrame& frame) {
-    if (change_.changes_nothing()) {
-      return resample_frame(frame);
-    }
-    // A sound whose format changes midway gets a graph for the new one, once the old one has
-    // given all it holds.
-    if (!filter_ || !filter_->takes(frame)) {
-      if (filter_) {
-        TRY(drain_filter());
-      }
-      filter_ = TRY(SoundFilter::make(frame, change_));
-    }
-    TRY(filter_->send(&frame));
-    return resample_filtered();
-  }
-
-  Status drain_filter() {
-    TRY(filter_->send(nullptr));
-    return resample_filtered();
-  }
-
-  // Every frame the graph has ready, into the resampler.
-  Status resample_filtered() {
-    while (TRY(filter_->receive(*filtered_))) {
-      Status resampled = resample_frame(*filtered_);
-      av_frame_unref(filtered_.get());
-      TRY(std::move(resampled));
-    }
-    return {};
+    TRY(encode_whole_frames(true));
+    TRY(check(avcodec_send_frame(encoder_.get(), nullptr)));
+    return receive_packets();
   }
 
   Status resample_frame(const AVFrame& frame) {
@@ -382,15 +278,12 @@ class SoundConversion {
     }
   }
 
-  AVRational source_base_;
+  std::unique_ptr<DecodedSound> plain_;    // the sound as it is,
+  std::unique_ptr<ChangedSound> changed_;  // or changed
   SoundChange change_;
-  CodecContextHandle decoder_;
   CodecContextHandle encoder_;
-  FrameHandle decoded_;
-  FrameHandle filtered_;   // from the filter graph
   FrameHandle converted_;  // from the resampler, as long as it has needed so far
   FrameHandle to_encode_;
-  std::unique_ptr<SoundFilter> filter_;  // where the sound changes
   ResamplerHandle resampler_;
   AVChannelLayout input_layout_{};
   int input_format_ = -1;
@@ -398,17 +291,16 @@ class SoundConversion {
   AudioFifoHandle fifo_;  // the resampled samples not yet encoded
   int frame_samples_ = 0;
   bool started_ = false;
-  std::int64_t next_source_time_ = 0;  // where the decoded sound has come to, in source time
   std::int64_t first_output_sample_ = 0;
   std::int64_t samples_encoded_ = 0;
   std::deque<PacketHandle> packets_;  // made by the encoder, not yet handed on
 };
 
-// The encoded packets of the source's sound, made as they are asked for.
+// The encoded packets of the sound, made as they are asked for.
 class EncodedStream : public PacketStream {
  public:
-  EncodedStream(AudioTrack source, std::unique_ptr<SoundConversion> conversion)
-      : source_(std::move(source)), conversion_(std::move(conversion)) {}
+  explicit EncodedStream(std::unique_ptr<SoundConversion> conversion)
+      : conversion_(std::move(conversion)) {}
 
   Result<bool> read(AVPacket& packet) override {
     while (!conversion_->take_packet(packet)) {
@@ -416,22 +308,12 @@ class EncodedStream : public PacketStream {
         return false;
       }
       TRY(check_interrupted());
-      AVPacket* const next = TRY(source_.next_packet());
-      if (next == nullptr) {
-        TRY(conversion_->decode(nullptr));
-        TRY(conversion_->finish());
-        finished_ = true;
-        continue;
-      }
-      Status decoded = conversion_->decode(next);
-      source_.take_packet();
-      TRY(std::move(decoded));
+      finished_ = !TRY(conversion_->convert_next());
     }
     return true;
   }
 
  private:
-  AudioTrack source_;
   std::unique_ptr<SoundConversion> conversion_;
   bool finished_ = false;
 };
@@ -485,19 +367,25 @@ std::string encoded_codec_name(AVCodecID codec) {
 }
 
 Result<AudioTrack> encode_sound(AudioTrack& source, const SoundEncoding& encoding) {
-  CodecContextHandle decoder = TRY(open_decoder(source));
-  const int source_rate = decoder->sample_rate;
-  auto conversion = std::make_unique<SoundConversion>(
-      source, std::move(decoder), TRY(open_encoder(encoding, source_rate)), encoding.change);
-  TRY(conversion->prepare());
-  CodecParametersHandle parameters = TRY(parameters_of(conversion->encoder()));
-  const AVRational time_base = conversion->encoder().time_base;
   const FileIdentity identity = source.identity();
   SongTags tags = source.tags();
   const std::uint64_t end_pack = source.end_pack();
-  auto encoded = std::make_unique<EncodedStream>(std::move(source), std::move(conversion));
-  return AudioTrack::of_stream(std::move(parameters), time_base, identity, std::move(tags),
-                               std::make_unique<StreamAhead>(std::move(encoded)), end_pack);
+  const int channels = source.parameters().ch_layout.nb_channels;
+  std::unique_ptr<DecodedSound> decoded = TRY(DecodedSound::open(std::move(source)));
+  CodecContextHandle encoder = TRY(open_encoder(encoding, decoded->sample_rate()));
+  std::unique_ptr<ChangedSound> changed;
+  if (!encoding.change.changes_nothing()) {
+    changed = TRY(ChangedSound::make(std::move(decoded), encoding.change, channels));
+  }
+  auto conversion = std::make_unique<SoundConversion>(std::move(decoded), std::move(changed),
+                                                      std::move(encoder), encoding.change);
+  TRY(conversion->prepare());
+  CodecParametersHandle parameters = TRY(parameters_of(conversion->encoder()));
+  const AVRational time_base = conversion->encoder().time_base;
+  return AudioTrack::of_stream(
+      std::move(parameters), time_base, identity, std::move(tags),
+      std::make_unique<StreamAhead>(std::make_unique<EncodedStream>(std::move(conversion))),
+      end_pack);
 }
 
 }  // namespace tilegrab
