@@ -279,14 +279,25 @@ void write_tone(const std::string& path, double seconds, const std::string& form
   run_checked("ffmpeg", arguments);
 }
 
-void write_stereo_tones(const std::string& path, double seconds, double left_hz, double right_hz) {
-  const auto tone = [](double hz) {
-    return hz == 0 ? std::string("0") : "0.5*sin(2*PI*" + std::to_string(hz) + "*t)";
-  };
-  run_checked("ffmpeg", {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                         "aevalsrc=" + tone(left_hz) + "|" + tone(right_hz) +
-                             ":s=44100:d=" + std::to_string(seconds),
-                         "-c:a", "pcm_s16le", path});
+void write_stereo_tones(const std::string& path, double seconds, double left_hz, double right_hz,
+                        const std::vector<std::string>& tags) {
+  const auto tone = [](double hz) { return "0.5*sin(2*PI*" + std::to_string(hz) + "*t)"; };
+  std::vector<std::string> arguments{
+      "-nostdin",
+      "-v",
+      "error",
+      "-y",
+      "-f",
+      "lavfi",
+      "-i",
+      "aevalsrc=" + tone(left_hz) + "|" + tone(right_hz) + ":s=44100:d=" + std::to_string(seconds),
+      "-c:a",
+      "pcm_s16le"};
+  for (const std::string& tag : tags) {
+    arguments.insert(arguments.end(), {"-metadata", tag});
+  }
+  arguments.push_back(path);
+  run_checked("ffmpeg", arguments);
 }
 
 std::vector<std::vector<float>> decoded_channels(const std::string& file, int rate) {

@@ -80,8 +80,9 @@ void write_tone(const std::string& path, double seconds, const std::string& form
                 const std::vector<std::string>& tags = {});
 
 // Writes `seconds` of a tone of `left_hz` on the left channel and one of `right_hz` on the right
-// (0: silence) as 16-bit WAV at 44.1 kHz.
-void write_stereo_tones(const std::string& path, double seconds, double left_hz, double right_hz);
+// as 16-bit WAV at 44.1 kHz, with the tags `tags` ("title=...") if any.
+void write_stereo_tones(const std::string& path, double seconds, double left_hz, double right_hz,
+                        const std::vector<std::string>& tags = {});
 
 // The first sound of `file` as ffmpeg decodes it, each channel's samples at `rate` a second.
 std::vector<std::vector<float>> decoded_channels(const std::string& file, int rate);

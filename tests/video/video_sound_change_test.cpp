@@ -24,7 +24,8 @@ constexpr double kTone = 440;
 constexpr int kRate = 44100;
 // The start and the end of a stretched or shifted sound fade in and out; the tone is read between.
 constexpr double kEdgeSeconds = 0.25;
-constexpr double kFrequencyTolerance = 0.005;
+// A tenth of a percent, under 2 cents: a held note a few cents off its key is heard by a singer.
+constexpr double kFrequencyTolerance = 0.001;
 constexpr double kDurationTolerance = 0.02;
 
 // The samples of `samples` without the edges.
@@ -58,7 +59,8 @@ TEST_P(SoundChange, TheToneAtItsKeyTheVideoAsLongAsItsStretchedSound) {
   const ChangeCase& test = GetParam();
   const TempDir dir;
   write_file(dir.file("song.cdg"), red_song(kSongPacks));
-  write_tone(dir.file("tone.wav"), kToneSeconds, "wav", {"title=Song"});
+  // Stereo: the middle and the sides of the sound are shifted apart, and put back together.
+  write_stereo_tones(dir.file("tone.wav"), kToneSeconds, kTone, kTone, {"title=Song"});
   std::vector<std::string> arguments = test.options;
   arguments.insert(arguments.end(), {"--audio", "tone.wav", "song.cdg", "out.mp4"});
   const RunResult result = run_tilegrab_video(arguments, dir.path());
@@ -106,27 +108,43 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ChangeCase>& test) { return std::string(test.param.name); });
 
 // A sound with one tone on the left and another on the right: --channel plays the one of its
-// channel in both, and nothing of the other.
-TEST(SoundChannel, TheChannelAskedForInBoth) {
+// channel in both, and nothing of the other, at its key; at another key without --channel each
+// side keeps its own tone, the middle and the sides put back together on the right sides.
+TEST(SoundChannel, EachChannelsToneWhereItBelongs) {
   const TempDir dir;
   write_file(dir.file("song.cdg"), red_song(kSongPacks));
   constexpr double kRight = 660;
+  constexpr double kUp = 1.122462;  // two semitones
   write_stereo_tones(dir.file("tones.wav"), kToneSeconds, kTone, kRight);
-  for (const auto& [channel, heard, gone] :
-       {std::tuple{"left", kTone, kRight}, std::tuple{"right", kRight, kTone}}) {
-    SCOPED_TRACE(channel);
-    const RunResult result = run_tilegrab_video(
-        {"--channel", channel, "--audio", "tones.wav", "song.cdg", "out.mp4"}, dir.path());
+  struct Case {
+    std::vector<std::string> options;
+    std::string change;
+    double left;   // the tone on the left
+    double right;  // on the right
+  };
+  const Case cases[] = {
+      {{"--channel", "left"}, "channel left", kTone, kTone},
+      {{"--channel", "right"}, "channel right", kRight, kRight},
+      {{"--channel", "left", "--key", "2"}, "key +2, channel left", kTone * kUp, kTone * kUp},
+      {{"--key", "2"}, "key +2", kTone * kUp, kRight * kUp},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.change);
+    std::vector<std::string> arguments = test.options;
+    arguments.insert(arguments.end(), {"--audio", "tones.wav", "song.cdg", "out.mp4"});
+    const RunResult result = run_tilegrab_video(arguments, dir.path());
     ASSERT_EQ(result.exit_status, 0) << result.stderr_text;
     EXPECT_EQ(result.stderr_text, "tilegrab-video: sound from \"tones.wav\", pcm_s16le with " +
-                                      std::string("channel ") + channel +
-                                      ", encoded as AAC at 192 kb/s\n");
+                                      test.change + ", encoded as AAC at 192 kb/s\n");
     const std::vector<std::vector<float>> channels = decoded_channels(dir.file("out.mp4"), kRate);
     ASSERT_EQ(channels.size(), 2U);
-    for (const std::vector<float>& samples : channels) {
-      const std::vector<float> middle = middle_of(samples);
-      EXPECT_GT(tone_power(middle, kRate, heard), 1000 * tone_power(middle, kRate, gone));
-    }
+    const std::vector<float> left = middle_of(channels[0]);
+    const std::vector<float> right = middle_of(channels[1]);
+    // Where both sides hold one tone, the other is one that is heard nowhere.
+    const double left_other = test.left == test.right ? test.left * 1.5 : test.right;
+    const double right_other = test.left == test.right ? test.right * 1.5 : test.left;
+    EXPECT_GT(tone_power(left, kRate, test.left), 1000 * tone_power(left, kRate, left_other));
+    EXPECT_GT(tone_power(right, kRate, test.right), 1000 * tone_power(right, kRate, right_other));
     EXPECT_NEAR(media_durations(dir.file("out.mp4")).audio, kToneSeconds, kDurationTolerance);
   }
 }
