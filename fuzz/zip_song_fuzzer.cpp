@@ -11,6 +11,7 @@
 #include "fuzz_check.hpp"
 #include "input/file_kind.hpp"
 #include "input/song_members.hpp"
+#include "input/sound_rule.hpp"
 #include "input/zip_archive.hpp"
 
 namespace tilegrab::fuzzing {

@@ -21,10 +21,10 @@
 #include "common/processors.hpp"
 #include "common/quoted_path.hpp"
 #include "common/standard_error.hpp"
+#include "input/sound_beside.hpp"
 #include "video/library_progress.hpp"
 #include "video/song_process.hpp"
 #include "video/song_walk.hpp"
-#include "video/sound_beside.hpp"
 
 namespace tilegrab {
 namespace {
