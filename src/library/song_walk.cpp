@@ -1,5 +1,5 @@
 // song_walk.cpp - the songs of a library: every song below its folders, and the songs named
-#include "video/song_walk.hpp"
+#include "library/song_walk.hpp"
 
 #include <sys/stat.h>
 
