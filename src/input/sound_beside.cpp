@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 
 #include <memory>
+#include <utility>
 
 #include "common/file_identity.hpp"
-#include "input/sound_rule.hpp"
 
 namespace tilegrab {
 namespace {
@@ -28,15 +28,14 @@ std::string folder_of(const std::string& path) {
   return start == 0 ? std::string(".") : path.substr(0, start);
 }
 
-std::optional<std::string> sound_beside(const std::string& song_path,
-                                        std::span<const std::string> folder_names,
+std::optional<std::string> sound_beside(const std::string& song_path, const SoundIndex& folder,
                                         const std::string& video_path) {
   struct stat video {};
   const bool video_exists = ::stat(video_path.c_str(), &video) == 0;
   const std::size_t start = name_start(song_path);
   const std::string_view song_name = std::string_view(song_path).substr(start);
-  for (const SoundCandidate& candidate : sounds_of_song(song_name, folder_names)) {
-    std::string path = song_path.substr(0, start) + folder_names[candidate.index];
+  for (const SoundCandidate& candidate : folder.sounds_of_song(song_name)) {
+    std::string path = song_path.substr(0, start) + folder.names()[candidate.index];
     struct stat status {};
     if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
         !(video_exists && identity_of(status) == identity_of(video))) {
@@ -48,11 +47,11 @@ std::optional<std::string> sound_beside(const std::string& song_path,
 
 std::optional<std::string> sound_beside(const std::string& song_path,
                                         const std::string& video_path) {
-  const std::optional<std::vector<std::string>> names = folder_names(folder_of(song_path));
+  std::optional<std::vector<std::string>> names = folder_names(folder_of(song_path));
   if (!names) {
     return std::nullopt;
   }
-  return sound_beside(song_path, *names, video_path);
+  return sound_beside(song_path, SoundIndex(*std::move(names)), video_path);
 }
 
 std::optional<std::vector<std::string>> folder_names(const std::string& folder) {

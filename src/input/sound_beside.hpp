@@ -3,20 +3,19 @@
 
 #include <cstddef>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "input/sound_rule.hpp"
+
 namespace tilegrab {
 
 // The sound beside the song at `song_path` (raw bytes, as given): the first of sounds_of_song()
-// among the names of the song's folder (`folder_names`) that is a regular file, through a
-// symbolic link too, and not the file at `video_path` (a video named Song.m4a is no sound of
-// Song.cdg), as a path beside the song's ("lib/Song.mp3" for "lib/Song.cdg"). None when there
-// is none.
-std::optional<std::string> sound_beside(const std::string& song_path,
-                                        std::span<const std::string> folder_names,
+// among the names of the song's folder (`folder`) that is a regular file, through a symbolic
+// link too, and not the file at `video_path` (a video named Song.m4a is no sound of Song.cdg),
+// as a path beside the song's ("lib/Song.mp3" for "lib/Song.cdg"). None when there is none.
+std::optional<std::string> sound_beside(const std::string& song_path, const SoundIndex& folder,
                                         const std::string& video_path);
 
 // The same, listing the song's folder itself; none when it cannot be listed.

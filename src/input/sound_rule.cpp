@@ -36,13 +36,15 @@ bool is_ascii(std::string_view text) {
                      [](char character) { return static_cast<unsigned char>(character) < 0x80; });
 }
 
-// Whether two names are one to Windows. Names of ASCII alone, nearly all of them, are compared
-// without folding them into new strings: a folder of thousands of songs compares each with all.
-bool equal_as_windows_sees(std::string_view one, std::string_view other) {
-  if (is_ascii(one) && is_ascii(other)) {
-    return equal_but_ascii_case(one, other);
+// `base` as Windows sees it: two names are one to Windows where these are equal. Names of ASCII
+// alone, nearly all of them, are folded without ICU, to the same bytes.
+std::string windows_key(std::string_view base) {
+  if (!is_ascii(base)) {
+    return fold_case(base);
   }
-  return fold_case(one) == fold_case(other);
+  std::string key(base);
+  std::transform(key.begin(), key.end(), key.begin(), lower_ascii);
+  return key;
 }
 
 // Where `extension` stands in kSoundExtensions, or none.
@@ -53,13 +55,6 @@ std::optional<std::size_t> sound_rank(std::string_view extension) {
     }
   }
   return std::nullopt;
-}
-
-// Whether a song of `names` is named `base` exactly, with a song's extension.
-bool has_song_named(std::span<const std::string> names, std::string_view base) {
-  return std::any_of(names.begin(), names.end(), [base](const std::string& name) {
-    return is_song_name(name) && split_name(name).base == base;
-  });
 }
 
 }  // namespace
@@ -81,24 +76,39 @@ bool is_song_name(std::string_view name) {
 
 std::vector<SoundCandidate> sounds_of_song(std::string_view song_name,
                                            std::span<const std::string> names) {
-  const std::string_view song_base = split_name(song_name).base;
-  std::vector<SoundCandidate> candidates;
-  for (std::size_t index = 0; index < names.size(); ++index) {
-    const std::optional<std::size_t> rank = rank_of_sound_name(names[index]);
-    if (!rank) {
-      continue;
+  return SoundIndex(std::vector<std::string>(names.begin(), names.end())).sounds_of_song(song_name);
+}
+
+SoundIndex::SoundIndex(std::vector<std::string> names) : names_(std::move(names)) {
+  for (std::size_t index = 0; index < names_.size(); ++index) {
+    const std::string_view base = split_name(names_[index]).base;
+    if (const std::optional<std::size_t> rank = rank_of_sound_name(names_[index])) {
+      sounds_[windows_key(base)].emplace_back(index, *rank);
+    } else if (is_song_name(names_[index])) {
+      song_bases_.emplace(base);
     }
-    const std::string_view base = split_name(names[index]).base;
+  }
+}
+
+std::vector<SoundCandidate> SoundIndex::sounds_of_song(std::string_view song_name) const {
+  const std::string_view song_base = split_name(song_name).base;
+  const auto alike = sounds_.find(windows_key(song_base));
+  if (alike == sounds_.end()) {
+    return {};
+  }
+  std::vector<SoundCandidate> candidates;
+  for (const auto& [index, rank] : alike->second) {
+    const std::string_view base = split_name(names_[index]).base;
     if (base == song_base) {
-      candidates.push_back({index, NameMatch::exact, *rank});
-    } else if (equal_as_windows_sees(base, song_base) && !has_song_named(names, base)) {
-      candidates.push_back({index, NameMatch::as_windows_sees, *rank});
+      candidates.push_back({index, NameMatch::exact, rank});
+    } else if (!song_bases_.contains(std::string(base))) {
+      candidates.push_back({index, NameMatch::as_windows_sees, rank});
     }
   }
   std::sort(candidates.begin(), candidates.end(),
-            [names](const SoundCandidate& one, const SoundCandidate& other) {
-              return std::tie(one.match, one.rank, names[one.index]) <
-                     std::tie(other.match, other.rank, names[other.index]);
+            [this](const SoundCandidate& one, const SoundCandidate& other) {
+              return std::tie(one.match, one.rank, names_[one.index]) <
+                     std::tie(other.match, other.rank, names_[other.index]);
             });
   return candidates;
 }

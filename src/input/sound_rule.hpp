@@ -18,6 +18,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace tilegrab {
@@ -53,6 +56,25 @@ struct SoundCandidate {
 // other.
 std::vector<SoundCandidate> sounds_of_song(std::string_view song_name,
                                            std::span<const std::string> names);
+
+// The same rule over one set of names asked for many songs, as a folder run asks it of each
+// song's folder: every name is looked at once, not once for each song, so that a folder of
+// thousands of songs costs no more for each than a folder of one.
+class SoundIndex {
+ public:
+  explicit SoundIndex(std::vector<std::string> names);
+
+  // sounds_of_song(song_name, names()).
+  std::vector<SoundCandidate> sounds_of_song(std::string_view song_name) const;
+
+  const std::vector<std::string>& names() const { return names_; }
+
+ private:
+  std::vector<std::string> names_;
+  // The sounds' names by their base as Windows sees it, with the rank of each.
+  std::unordered_map<std::string, std::vector<std::pair<std::size_t, std::size_t>>> sounds_;
+  std::unordered_set<std::string> song_bases_;  // the songs' names without extension, exactly
+};
 
 // The indexes of the sounds' names among `names` whose extension ranks best of those there, in
 // the order of `names`: of a zip whose sounds match its song by no name, one alone is its sound,

@@ -65,23 +65,27 @@ class UpToDateCheck {
       return true;
     }
     const std::optional<std::string> sound =
-        sound_beside(song.song.path, names_of_folder(song.song.path), song.video);
+        sound_beside(song.song.path, sounds_of_folder(song.song.path), song.video);
     struct stat sound_status {};
     return !sound || (::stat(sound->c_str(), &sound_status) == 0 &&
                       newer(video.st_mtim, sound_status.st_mtim));
   }
 
  private:
-  const std::vector<std::string>& names_of_folder(const std::string& song_path) {
-    auto [entry, added] = folders_.try_emplace(folder_of(song_path));
-    if (added) {
-      entry->second = folder_names(entry->first).value_or(std::vector<std::string>{});
+  const SoundIndex& sounds_of_folder(const std::string& song_path) {
+    const std::string folder = folder_of(song_path);
+    auto found = folders_.find(folder);
+    if (found == folders_.end()) {
+      found = folders_
+                  .emplace(folder,
+                           SoundIndex(folder_names(folder).value_or(std::vector<std::string>{})))
+                  .first;
     }
-    return entry->second;
+    return found->second;
   }
 
   bool no_audio_;
-  std::map<std::string, std::vector<std::string>> folders_;
+  std::map<std::string, SoundIndex> folders_;
 };
 
 }  // namespace
