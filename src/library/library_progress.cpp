@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "library/program_name.hpp"
+
 namespace tilegrab {
 namespace {
 
@@ -22,8 +24,8 @@ Status LibraryProgress::update(std::size_t done, std::size_t failed) {
   const std::string failures = failed == 0 ? "" : ", " + std::to_string(failed) + " failed";
   const auto elapsed =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start_);
-  return line_.draw("tilegrab-video: [" + bar + "] " + std::to_string(done) + " of " +
-                    std::to_string(songs_) + " songs" + failures + ", " +
+  return line_.draw(std::string(kVideoLinePrefix) + "[" + bar + "] " + std::to_string(done) +
+                    " of " + std::to_string(songs_) + " songs" + failures + ", " +
                     minutes_and_seconds(static_cast<std::uint64_t>(elapsed.count())));
 }
 

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <ctime>
 #include <list>
-#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -21,6 +20,7 @@
 #include "library/library_plan.hpp"
 #include "library/library_progress.hpp"
 #include "library/library_summary.hpp"
+#include "library/program_name.hpp"
 #include "library/song_process.hpp"
 #include "library/song_walk.hpp"
 
@@ -30,7 +30,6 @@ namespace {
 constexpr StepName kLibraryStep = "make library's videos";
 // How long the run waits for a song's run to end before it looks again (and redraws).
 constexpr timespec kPollInterval{0, 20'000'000};
-constexpr std::string_view kProgramPrefix = "tilegrab-video: ";
 constexpr mode_t kNewFolderMode = 0777;
 
 using State = SongResult::State;
@@ -48,8 +47,8 @@ Status make_folders_of(const std::string& path) {
 }
 
 // The line that says a song failed, with its name.
-std::string failure_line(const PlannedSong& song, std::string_view reason) {
-  std::string line(kProgramPrefix);
+std::string song_failure_line(const PlannedSong& song, std::string_view reason) {
+  std::string line(kVideoLinePrefix);
   append_quoted_path(line, song.song.path);
   line += ": ";
   line += reason;
@@ -145,7 +144,7 @@ class LibraryRun {
   Status fail_here(std::size_t index, const std::string& reason) {
     results_[index].state = State::failed;
     results_[index].failure = reason;
-    return progress_.print_above(failure_line(songs_[index], reason));
+    return progress_.print_above(song_failure_line(songs_[index], reason));
   }
 
   // Records that the song at `index` failed as `end` says, and shows its report, then how its
@@ -233,7 +232,7 @@ Result<bool> run_library(const LibraryRequest& request) {
     std::vector<PlannedSong> songs = TRY(plan_library(request, std::move(found)));
     for (const PlannedSong& song : songs) {
       if (song.action == PlannedAction::refuse) {
-        TRY(write_standard_error({failure_line(song, song.refusal)}));
+        TRY(write_standard_error({song_failure_line(song, song.refusal)}));
       }
     }
     LibraryRun run(request, program, std::move(songs));

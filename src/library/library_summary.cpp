@@ -6,11 +6,10 @@
 #include <algorithm>
 
 #include "common/quoted_path.hpp"
+#include "library/program_name.hpp"
 
 namespace tilegrab {
 namespace {
-
-constexpr std::string_view kProgramPrefix = "tilegrab-video: ";
 
 std::size_t count(std::span<const SongResult> results, SongResult::State state) {
   return static_cast<std::size_t>(
@@ -23,7 +22,7 @@ std::size_t count(std::span<const SongResult> results, SongResult::State state) 
 std::string library_summary(std::span<const PlannedSong> songs, std::span<const SongResult> results,
                             int interrupting_signal, bool no_audio) {
   using State = SongResult::State;
-  std::string summary(kProgramPrefix);
+  std::string summary(kVideoLinePrefix);
   if (interrupting_signal != 0) {
     const char* name = ::sigabbrev_np(interrupting_signal);
     summary += std::string("interrupted by SIG") + (name != nullptr ? name : "?") + ": ";

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "decoder/pack.hpp"
+#include "library/program_name.hpp"
 
 namespace tilegrab {
 namespace {
@@ -19,8 +20,8 @@ Status ProgressLine::update(std::uint64_t pack) {
   if (total_packs_ == 0 || !line_.due()) {
     return {};
   }
-  return line_.draw("tilegrab-video: " + minutes_and_seconds(pack / kPacksPerSecond) + " of " +
-                    minutes_and_seconds(total_packs_ / kPacksPerSecond) + " (" +
+  return line_.draw(std::string(kVideoLinePrefix) + minutes_and_seconds(pack / kPacksPerSecond) +
+                    " of " + minutes_and_seconds(total_packs_ / kPacksPerSecond) + " (" +
                     std::to_string(pack * kPercent / total_packs_) + "%)");
 }
 

@@ -7,11 +7,10 @@
 #include <utility>
 
 #include "common/exit_status.hpp"
+#include "library/program_name.hpp"
 
 namespace tilegrab {
 namespace {
-
-constexpr std::string_view kProgramPrefix = "tilegrab-video: ";
 
 std::string signal_name(int signal) {
   const char* name = ::sigabbrev_np(signal);
@@ -22,7 +21,7 @@ std::string signal_name(int signal) {
 SongEnd ended_with_status(int status, std::string report) {
   SongEnd end;
   end.failure = "the song's run ended with status " + std::to_string(status);
-  end.report = std::move(report) + std::string(kProgramPrefix) + end.failure + "\n";
+  end.report = std::move(report) + std::string(kVideoLinePrefix) + end.failure + "\n";
   return end;
 }
 

@@ -2,8 +2,8 @@
 //
 // The record is a header and fields, each field its length in decimal, a colon, its bytes and a
 // comma, so that any bytes a path or a message holds come through:
-//   tilegrab-video outcome 1\n 4:made,13:lib/Song.mp3,0:,    (the sound, whether a zip's member)
-//   tilegrab-video outcome 1\n 6:failed,14:read cdg file,25:No such file or directory,
+//   "tilegrab-video outcome 1\n4:made,12:lib/Song.mp3,0:,"  (the sound; whether a zip's member)
+//   "tilegrab-video outcome 1\n6:failed,13:read cdg file,25:No such file or directory,"
 // where "0:," is a field that is empty, and "1:m," marks a zip's member.
 #include "library/song_outcome.hpp"
 

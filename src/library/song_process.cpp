@@ -14,6 +14,7 @@
 
 #include "common/os_error.hpp"
 #include "common/scoped_descriptor.hpp"
+#include "library/program_name.hpp"
 
 extern char** environ;
 
@@ -150,7 +151,7 @@ Result<SongProcess> SongProcess::start(const std::string& program,
       std::string("--") + kOutcomeOption + "=" + std::to_string(kOutcomeDescriptor);
   std::vector<char*> argv;
   argv.reserve(arguments.size() + 3);
-  argv.push_back(const_cast<char*>("tilegrab-video"));
+  argv.push_back(const_cast<char*>(kVideoProgram));
   argv.push_back(const_cast<char*>(outcome_option.c_str()));
   for (const std::string& argument : arguments) {
     argv.push_back(const_cast<char*>(argument.c_str()));

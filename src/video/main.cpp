@@ -7,6 +7,7 @@
 #include "input/process_setup.hpp"
 #include "input/run_program.hpp"
 #include "library/library_run.hpp"
+#include "library/program_name.hpp"
 #include "library/song_outcome.hpp"
 #include "video/av_failure.hpp"
 #include "video/make_video.hpp"
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr std::string_view kProgram = "tilegrab-video";
+constexpr std::string_view kProgram = tilegrab::kVideoProgram;
 // What command-line tools end with for a command line they cannot take.
 constexpr int kUsageStatus = 2;
 

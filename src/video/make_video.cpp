@@ -23,6 +23,7 @@
 #include "holds/hold_pass.hpp"
 #include "input/song_source.hpp"
 #include "input/sound_beside.hpp"
+#include "library/program_name.hpp"
 #include "library/progress_line.hpp"
 #include "video/audio_encoder.hpp"
 #include "video/audio_track.hpp"
@@ -98,7 +99,7 @@ Status fit_sound_to(const VideoFile& container, const VideoRequest& request, con
   if (!audio) {
     return {};
   }
-  std::string line = "tilegrab-video: sound from ";
+  std::string line = std::string(kVideoLinePrefix) + "sound from ";
   if (source->path) {
     append_quoted_path(line, *source->path);
   } else {
