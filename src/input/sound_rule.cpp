@@ -29,9 +29,8 @@ char lower_ascii(char character) {
 
 bool equal_but_ascii_case(std::string_view one, std::string_view other) {
   return one.size() == other.size() &&
-         std::equal(one.begin(), one.end(), other.begin(), [](char left, char right) {
-           return lower_ascii(left) == lower_ascii(right);
-         });
+         std::equal(one.begin(), one.end(), other.begin(),
+                    [](char left, char right) { return lower_ascii(left) == lower_ascii(right); });
 }
 
 bool is_ascii(std::string_view text) {
