@@ -23,8 +23,7 @@ std::string video_name(std::string_view song_name, const LibraryRequest& request
   const std::size_t dot = song_name.rfind('.');
   const std::string_view base =
       dot == std::string_view::npos || dot == 0 ? song_name : song_name.substr(0, dot);
-  return std::string(base) + sound_change_name_mark(request.sound_change) + "." +
-         request.extension;
+  return std::string(base) + sound_change_name_mark(request.sound_change) + "." + request.extension;
 }
 
 std::string video_path(const LibraryRequest& request, const LibrarySong& song) {
