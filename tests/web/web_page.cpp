@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <sstream>
@@ -14,7 +15,8 @@
 namespace tilegrab::testing {
 namespace {
 
-constexpr const char* kPlayerFiles[] = {"index.html", "player.js", "tilegrab.wasm"};
+// The page's files; web/dist/ holds more, which the folder links too.
+constexpr const char* kPlayerFiles[] = {"index.html", "player.js", "tilegrab.js", "tilegrab.wasm"};
 
 struct Rgb8 {
   std::uint8_t red, green, blue;
@@ -56,8 +58,12 @@ bool web_player_built() {
 }
 
 PlayerFolder::PlayerFolder() {
-  for (const char* name : kPlayerFiles) {
-    link(name, web_dist_dir() + "/" + name);
+  for (const std::filesystem::directory_entry& entry :
+       std::filesystem::directory_iterator(web_dist_dir())) {
+    if (entry.is_regular_file()) {
+      const std::string name = entry.path().filename().string();
+      link(name, entry.path().string());
+    }
   }
 }
 

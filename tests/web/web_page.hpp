@@ -17,10 +17,10 @@ namespace tilegrab::testing {
 // web/dist/, where scripts/build-web.sh puts the page, its module and tilegrab.wasm.
 std::string web_dist_dir();
 
-// Whether all three are there.
+// Whether the page's files are there.
 bool web_player_built();
 
-// A folder served to the page: the web player's three files and the songs and sounds of a test,
+// A folder served to the page: the web player's files and the songs and sounds of a test,
 // as links or files of its own; the shots and notes of a run go to shots/ inside it.
 class PlayerFolder {
  public:
