@@ -13,6 +13,16 @@
 //     shot:NAME         shoots the canvas as it is on the page (scaled) as NAME.png
 //     view:NAME         shoots the whole viewport as NAME.png
 //     message           waits for the page's message
+//     key:KEY           presses KEY (as Playwright names keys: Space, ArrowLeft, n, f)
+//     click:SELECTOR    clicks an element of the page
+//     set:ID=VALUE      types VALUE into the field ID, as the host would
+//     note:NAME         notes the moment without a shot
+//     singers           opens the singers' screen with its button; shots shoot it too from then on
+//     through:MS        plays until the queue's last song has ended (MS milliseconds at most),
+//                       noting each change of song or of what the screen shows
+//     reload            reloads the page, and waits for it as open does
+//     offline:on|off    cuts the page off from the network, or gives it back
+//     queue             notes the queue's songs, in order
 //
 // Each shot, play, choose and drop adds a line to OUT/steps.txt:
 //   shot NAME TIME PACKS DURATION    the sound's currentTime, the canvas's data-packs and the
@@ -20,6 +30,14 @@
 //   play TIME:PACKS ...              one pair an animation frame
 //   choose STATE MESSAGE          and the same for drop
 //   message TEXT
+//   note NAME TIME PACKS SHOWING PLAYING CURRENT   the sound's time, the canvas's data-packs ("-"
+//                                    without), what it shows ("song" or "next-up"), whether the
+//                                    sound plays, the queue's current song ("-" for none)
+//   singers NAME PACKS SHOWING SAME  after a shot with the singers' screen open: its data-packs,
+//                                    what it shows, and "same" where its canvas holds the very
+//                                    pixels of the host's, else "differs"
+//   through CURRENT:SHOWING ...      each change while playing through the queue
+//   queue NAME ...
 //   fullscreen ELEMENT WIDTHxHEIGHT  the full-screen element's id and the canvas's CSS size
 import { writeFile } from 'node:fs/promises';
 import path from 'node:path';
@@ -60,11 +78,30 @@ async function noteOpened(page, lines, step) {
   lines.push(`${step} ${state} ${message}`);
 }
 
+// What the page shows now, in the fields of a note line after its name.
+async function moment(page) {
+  return page.evaluate(() => {
+    const sound = document.getElementById('sound');
+    const screen = document.getElementById('screen');
+    const current = document.querySelector('#queue li[aria-current="true"] .song');
+    return [sound.currentTime, screen.dataset.packs ?? '-', screen.dataset.showing ?? 'song',
+            sound.paused ? 'paused' : 'playing', current ? current.textContent : '-'].join(' ');
+  });
+}
+
+function canvasPixels(page) {
+  return page.evaluate(() => {
+    const screen = document.getElementById('screen');
+    const { data } = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height);
+    return Array.from(data).join(',');
+  });
+}
+
 const steps = {
   async open(page, query, { baseUrl }) {
     await page.goto(`${baseUrl}index.html?${query}`);
     await waitForState(page);
-    if (query.includes('cdg=')) {
+    if (query.includes('cdg=') || query.includes('list=')) {
       await waitForMetadata(page);
     }
     await settle(page);
@@ -148,7 +185,7 @@ const steps = {
     lines.push(`fullscreen ${element} ${size.replaceAll('px', '')}`);
   },
 
-  async shot(page, name, { shoot, lines }) {
+  async shot(page, name, { shoot, lines, singers }) {
     const [time, packs, duration] = await page.evaluate(() => [
       document.getElementById('sound').currentTime,
       document.getElementById('screen').dataset.packs,
@@ -156,6 +193,89 @@ const steps = {
     ]);
     await shoot(name, '#screen');
     lines.push(`shot ${name} ${time} ${packs} ${duration}`);
+    if (singers) {
+      await settle(singers);
+      const [singersPacks, showing] = await singers.evaluate(() => [
+        document.getElementById('screen').dataset.packs ?? '-',
+        document.getElementById('screen').dataset.showing ?? 'song',
+      ]);
+      const same = (await canvasPixels(page)) === (await canvasPixels(singers));
+      await singers.locator('#screen').screenshot({ path: path.join(shoot.out, `${name}-singers.png`) });
+      lines.push(`singers ${name} ${singersPacks} ${showing} ${same ? 'same' : 'differs'}`);
+    }
+  },
+
+  async key(page, key) {
+    await page.keyboard.press(key);
+    await settle(page);
+  },
+
+  async click(page, selector) {
+    await page.click(selector);
+    await settle(page);
+  },
+
+  async set(page, value) {
+    const split = value.indexOf('=');
+    await page.fill(`#${value.slice(0, split)}`, value.slice(split + 1));
+    await page.dispatchEvent(`#${value.slice(0, split)}`, 'change');
+    await settle(page);
+  },
+
+  async note(page, name, { lines }) {
+    lines.push(`note ${name} ${await moment(page)}`);
+  },
+
+  async singers(page, _, context) {
+    const [popup] = await Promise.all([page.context().waitForEvent('page'),
+                                       page.click('#singers-button')]);
+    await popup.waitForSelector('html[data-state="ready"]', { state: 'attached' });
+    await settle(popup);
+    context.singers = popup;
+  },
+
+  async through(page, milliseconds, { lines }) {
+    const changes = await page.evaluate(async (longest) => {
+      const sound = document.getElementById('sound');
+      const screen = document.getElementById('screen');
+      const noted = [];
+      const start = performance.now();
+      let last = '';
+      await sound.play();
+      while (performance.now() < start + longest) {
+        await new Promise((done) => requestAnimationFrame(done));
+        const current = document.querySelector('#queue li[aria-current="true"] .song');
+        const now = `${current ? current.textContent : '-'}:${screen.dataset.showing ?? 'song'}`;
+        if (now !== last) {
+          noted.push(now);
+          last = now;
+        }
+        const items = document.querySelectorAll('#queue li');
+        const onLast = items.length > 0 && items[items.length - 1].getAttribute('aria-current');
+        if (onLast && sound.ended) {
+          break;
+        }
+      }
+      return noted;
+    }, Number(milliseconds));
+    lines.push(`through ${changes.join(' ')}`);
+  },
+
+  async reload(page) {
+    await page.evaluate(() => delete document.documentElement.dataset.state);
+    await page.reload();
+    await waitForState(page);
+    await settle(page);
+  },
+
+  async offline(page, value) {
+    await page.context().setOffline(value === 'on');
+  },
+
+  async queue(page, _, { lines }) {
+    const names = await page.evaluate(
+        () => [...document.querySelectorAll('#queue li .song')].map((song) => song.textContent));
+    lines.push(`queue ${names.join(' ')}`);
   },
 
   async view(page, name, { shoot }) {
@@ -173,13 +293,14 @@ const steps = {
 
 export default async function ({ page, baseUrl, shoot, args, out }) {
   const lines = [];
+  const context = { baseUrl, shoot: Object.assign(shoot, { out }), lines, singers: null };
   for (const arg of args) {
     const split = arg.indexOf(':');
     const [name, value] = split < 0 ? [arg, ''] : [arg.slice(0, split), arg.slice(split + 1)];
     if (!steps[name]) {
       throw new Error(`unknown step ${arg}`);
     }
-    await steps[name](page, value, { baseUrl, shoot, lines });
+    await steps[name](page, value, context);
   }
   await writeFile(path.join(out, 'steps.txt'), lines.join('\n') + '\n');
 }

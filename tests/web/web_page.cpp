@@ -113,6 +113,17 @@ std::string seconds_text(std::uint64_t microseconds) {
   return std::to_string(microseconds / kPerSecond) + "." + fraction;
 }
 
+void make_sound_for(const std::string& song, const std::string& sound) {
+  const double seconds = static_cast<double>(song_packs(song)) / 300.0 + 1.0;
+  const RunResult made =
+      run_program("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                             "sine=frequency=440:duration=" + std::to_string(seconds), "-ac", "1",
+                             "-ar", "8000", sound});
+  if (made.exit_status != 0) {
+    throw std::runtime_error("ffmpeg could not make " + sound + ": " + made.stderr_text);
+  }
+}
+
 DecodedPng tilegrab_snapshot(const std::string& song, std::size_t packs, const std::string& mode) {
   const TempDir dir;
   const std::string png = dir.file("snapshot.png");

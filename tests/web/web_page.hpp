@@ -58,6 +58,10 @@ std::size_t packs_at_seconds(double seconds);
 // Whole microseconds written as seconds, "12.345678".
 std::string seconds_text(std::uint64_t microseconds);
 
+// A tone a second longer than `song`, made with ffmpeg, so that the last screen can be seen to
+// stay on after the last pack; `sound`'s extension says its format.
+void make_sound_for(const std::string& song, const std::string& sound);
+
 // tilegrab's snapshot of `song` after `packs` packs in `mode` ("cdg" or "cdeg"), read with libpng.
 DecodedPng tilegrab_snapshot(const std::string& song, std::size_t packs, const std::string& mode);
 
