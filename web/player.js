@@ -157,6 +157,7 @@ class Screen {
     this.shownPacks = shown;
     elements.screen.dataset.packs = String(shown);
     delete elements.screen.dataset.showing;
+    delete elements.screen.dataset.next;
     return changed;
   }
 
@@ -181,6 +182,7 @@ class Screen {
     this.shownPacks = -1;
     delete elements.screen.dataset.packs;
     elements.screen.dataset.showing = 'next-up';
+    elements.screen.dataset.next = name;
   }
 
   // The canvas's pixels as they are now.
@@ -245,7 +247,9 @@ class SingersScreen {
     screen.watchSize();
     const link = new SingersLink();
     link.onFrame = ({ pixels, packs, showing }) => {
-      screen.draw(pixels);
+      if (pixels) {
+        screen.draw(pixels);
+      }
       if (packs === null) {
         delete elements.screen.dataset.packs;
       } else {
@@ -322,6 +326,11 @@ class Player {
       this.queue = await this.listedSongs(query.get('list'));
     } else {
       this.queue = this.savedQueue();
+    }
+    // From now on the queue is the page's own, kept across a reload: the address goes back to
+    // the page itself, so that a reload brings the queue back as the host left it.
+    if (query.has('cdg') || query.has('list')) {
+      history.replaceState(null, '', location.pathname + (this.mode === 'cdg' ? '' : `?mode=${this.mode}`));
     }
     this.showQueue();
     if (this.queue.length === 0) {
@@ -553,6 +562,22 @@ class Player {
     if (songs.length === 0) {
       songs = [files.find((file) => !isSound(file)) ?? files[0]];
     }
+    // A file that is no song by its name is opened at once, so that one given by mistake is
+    // told for what it is and leaves the queue and the song playing as they were.
+    for (const file of songs.filter((song) => !kSongExtensions.test(song.name))) {
+      try {
+        (await this.tilegrab.open(new Uint8Array(await file.arrayBuffer()))).close();
+      } catch (error) {
+        if (!(error instanceof SongError)) {
+          throw error;
+        }
+        songs = songs.filter((song) => song !== file);
+        this.fail(`${file.name}: ${error.message}`);
+      }
+    }
+    if (songs.length === 0) {
+      return;
+    }
     const sounds = files.filter((file) => !songs.includes(file) && isSound(file));
     const folderOf = (file) => file.folder ?? file.webkitRelativePath?.replace(/[^/]*$/, '') ?? '';
     const added = [];
@@ -747,9 +772,11 @@ class Player {
       return;
     }
     try {
-      if (this.screen.showSong(this.song, packsAt(this.soundTime()))) {
-        this.link.sendFrame({ pixels: this.song.pixels(), packs: this.screen.shownPacks,
-                              showing: 'song' });
+      const before = this.screen.shownPacks;
+      const changed = this.screen.showSong(this.song, packsAt(this.soundTime()));
+      if (changed || this.screen.shownPacks !== before) {
+        this.link.sendFrame({ pixels: changed ? this.song.pixels() : null,
+                              packs: this.screen.shownPacks, showing: 'song' });
       }
     } catch (error) {
       if (!(error instanceof DecoderStopped)) {

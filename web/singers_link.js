@@ -4,7 +4,8 @@
 // The two windows are of one origin, so a BroadcastChannel joins them whichever opened which and
 // across a reload of either. The host sends the picture itself, so the singers see the very
 // pixels the host sees (a song's screen or the pause screen between songs), as soon as it draws
-// them; a singers' screen that opens, or opens again, says hello and is sent the screen on now.
+// them; a singers' screen that opens, or opens again, says hello and is sent the screen on now,
+// and a host's page that opens, or is loaded again, asks the singers' screens open to say hello.
 
 const kChannelName = 'tilegrab-singers';
 
@@ -24,16 +25,18 @@ export class SingersLink {
         this.sendFrame(current());
       }
     };
+    this.#channel.postMessage({ type: 'host' });
   }
 
-  // Sends a screen: its RGBA pixels, the packs it is after (null for the pause screen) and what
-  // it shows. Nothing is sent before a singers' screen has said hello.
+  // Sends a screen: its RGBA pixels (null where they are the last ones sent), the packs it is
+  // after (null for the pause screen) and what it shows. Nothing is sent before a singers'
+  // screen has said hello.
   sendFrame({ pixels, packs, showing }) {
     if (!this.#singersListening) {
       return;
     }
     this.#channel.postMessage({
-      type: 'frame', pixels: new Uint8ClampedArray(pixels), packs, showing,
+      type: 'frame', pixels: pixels && new Uint8ClampedArray(pixels), packs, showing,
       sentAt: performance.timeOrigin + performance.now(),
     });
   }
@@ -46,6 +49,8 @@ export class SingersLink {
     this.#channel.onmessage = ({ data }) => {
       if (data?.type === 'frame') {
         this.onFrame({ ...data, delay: performance.timeOrigin + performance.now() - data.sentAt });
+      } else if (data?.type === 'host') {
+        this.#channel.postMessage({ type: 'hello' });
       }
     };
     this.#channel.postMessage({ type: 'hello' });

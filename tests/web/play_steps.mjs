@@ -23,6 +23,10 @@
 //     reload            reloads the page, and waits for it as open does
 //     offline:on|off    cuts the page off from the network, or gives it back
 //     queue             notes the queue's songs, in order
+//     button:ID:FILE,...  clicks the button ID and gives the files to the chooser it opens
+//     until:SHOWING     plays until the screen shows SHOWING ("next-up")
+//     stop              waits for the sound to play (as a song the page starts does), then pauses it
+//     unlabelled        notes the controls that have no name for screen readers
 //
 // Each shot, play, choose and drop adds a line to OUT/steps.txt:
 //   shot NAME TIME PACKS DURATION    the sound's currentTime, the canvas's data-packs and the
@@ -30,14 +34,16 @@
 //   play TIME:PACKS ...              one pair an animation frame
 //   choose STATE MESSAGE          and the same for drop
 //   message TEXT
-//   note NAME TIME PACKS SHOWING PLAYING CURRENT   the sound's time, the canvas's data-packs ("-"
-//                                    without), what it shows ("song" or "next-up"), whether the
-//                                    sound plays, the queue's current song ("-" for none)
+//   note NAME TIME PACKS SHOWING PLAYING CURRENT FULLSCREEN
+//                                    the sound's time, the canvas's data-packs ("-" without), what
+//                                    it shows ("song" or "next-up"), whether the sound plays, the
+//                                    queue's current song and the full-screen element ("-": none)
 //   singers NAME PACKS SHOWING SAME  after a shot with the singers' screen open: its data-packs,
 //                                    what it shows, and "same" where its canvas holds the very
 //                                    pixels of the host's, else "differs"
 //   through CURRENT:SHOWING ...      each change while playing through the queue
 //   queue NAME ...
+//   unlabelled ID ...
 //   fullscreen ELEMENT WIDTHxHEIGHT  the full-screen element's id and the canvas's CSS size
 import { writeFile } from 'node:fs/promises';
 import path from 'node:path';
@@ -85,7 +91,8 @@ async function moment(page) {
     const screen = document.getElementById('screen');
     const current = document.querySelector('#queue li[aria-current="true"] .song');
     return [sound.currentTime, screen.dataset.packs ?? '-', screen.dataset.showing ?? 'song',
-            sound.paused ? 'paused' : 'playing', current ? current.textContent : '-'].join(' ');
+            sound.paused ? 'paused' : 'playing', current ? current.textContent : '-',
+            document.fullscreenElement?.id ?? '-'].join(' ');
   });
 }
 
@@ -245,7 +252,8 @@ const steps = {
       while (performance.now() < start + longest) {
         await new Promise((done) => requestAnimationFrame(done));
         const current = document.querySelector('#queue li[aria-current="true"] .song');
-        const now = `${current ? current.textContent : '-'}:${screen.dataset.showing ?? 'song'}`;
+        const next = screen.dataset.next ? `=${screen.dataset.next}` : '';
+        const now = `${current ? current.textContent : '-'}:${screen.dataset.showing ?? 'song'}${next}`;
         if (now !== last) {
           noted.push(now);
           last = now;
@@ -259,6 +267,37 @@ const steps = {
       return noted;
     }, Number(milliseconds));
     lines.push(`through ${changes.join(' ')}`);
+  },
+
+  async button(page, value, { lines }) {
+    const split = value.indexOf(':');
+    await page.evaluate(() => delete document.documentElement.dataset.state);
+    const [chooser] = await Promise.all([page.waitForEvent('filechooser'),
+                                         page.click(`#${value.slice(0, split)}`)]);
+    await chooser.setFiles(value.slice(split + 1).split(','));
+    await noteOpened(page, lines, 'button');
+  },
+
+  async until(page, showing) {
+    await page.evaluate(() => document.getElementById('sound').play());
+    await page.waitForFunction((wanted) => document.getElementById('screen').dataset.showing === wanted,
+                               showing);
+    await settle(page);
+  },
+
+  async stop(page) {
+    await page.waitForFunction(() => !document.getElementById('sound').paused);
+    await page.evaluate(() => document.getElementById('sound').pause());
+    await settle(page);
+  },
+
+  async unlabelled(page, _, { lines }) {
+    const unnamed = await page.evaluate(() => [...document.querySelectorAll('button, input, select, audio')]
+        .filter((control) => !control.getAttribute('aria-label') &&
+                             !(control.labels?.[0]?.textContent.trim()) &&
+                             !control.textContent.trim())
+        .map((control) => control.id || control.outerHTML));
+    lines.push(`unlabelled ${unnamed.join(' ')}`.trim());
   },
 
   async reload(page) {
