@@ -437,7 +437,11 @@ class Player {
     }
     // A seek shows the time sought, which the sound's clock reads back a little off.
     sound.addEventListener('seeking', () => {
-      this.soughtTime = sound.currentTime;
+      // A seek of the page's own keeps the very time it set.
+      if (this.soughtTime === null ||
+          Math.abs(sound.currentTime - this.soughtTime) > kSoughtTimeSlack) {
+        this.soughtTime = sound.currentTime;
+      }
       this.drawAtSoundTime();
     });
     sound.addEventListener('play', () => {
@@ -763,7 +767,6 @@ class Player {
         (paused || currentTime <= this.soughtTime)) {
       return this.soughtTime;
     }
-    this.soughtTime = null;
     return currentTime;
   }
 

@@ -1,17 +1,19 @@
 // browse.mjs - serves a folder on loopback and runs a test script against it in headless Chromium
 //
-//   node browse.mjs --root DIR --script FILE.mjs --out OUTDIR [--viewport WIDTHxHEIGHT] [ARG...]
+//   node browse.mjs --root DIR --script FILE.mjs --out OUTDIR [--viewport WIDTHxHEIGHT]
+//                   [--no-ranges] [ARG...]
 //
-// FILE.mjs exports a default async function ({ page, baseUrl, shoot, args, out }): `page` is a
+// FILE.mjs exports a default async function ({ page, baseUrl, fileUrl, shoot, args, out }): `page` is a
 // Playwright page at a device scale of 1 (so a screenshot holds the page's own pixels), `baseUrl`
-// the address DIR is served at, `shoot(name, target)` writes OUTDIR/name.png of `target` (a CSS
+// the address DIR is served at, `fileUrl` its address on disk (file:), `shoot(name, target)` writes OUTDIR/name.png of `target` (a CSS
 // selector, or a clip {x, y, width, height} of the page), `args` the ARGs, `out` the path of
 // OUTDIR, for other files the script writes there. The tests read the screenshots back with
 // libpng.
 //
 // The page gets no network but this server: any other request is refused and fails the run, so a
 // page that fetches something from elsewhere cannot pass. Files are served with HTTP range
-// requests, which media elements need to seek.
+// requests, which media elements need to seek; with --no-ranges they are served whole, as
+// Python's http.server serves them.
 //
 // Exit status: 0 done; 1 the script, the page or a request failed (the reason on standard error);
 // 77 no Chromium or no playwright-core here, so that the caller can skip.
@@ -44,7 +46,7 @@ const kContentTypes = {
 };
 
 // One file of `root`, whole or the byte range asked for; nothing outside `root`.
-async function serveFile(root, request, response) {
+async function serveFile(root, request, response, ranges) {
   const url = new URL(request.url, 'http://localhost');
   const file = path.join(root, decodeURIComponent(url.pathname));
   if (!file.startsWith(root + path.sep) && file !== root) {
@@ -64,13 +66,15 @@ async function serveFile(root, request, response) {
   }
   const headers = {
     'Content-Type': kContentTypes[path.extname(file).toLowerCase()] ?? 'application/octet-stream',
-    'Accept-Ranges': 'bytes',
     'Cache-Control': 'no-store',
   };
+  if (ranges) {
+    headers['Accept-Ranges'] = 'bytes';
+  }
   let start = 0;
   let end = info.size - 1;
   let status = 200;
-  const range = /^bytes=(\d*)-(\d*)$/.exec(request.headers.range ?? '');
+  const range = ranges ? /^bytes=(\d*)-(\d*)$/.exec(request.headers.range ?? '') : null;
   if (range && (range[1] !== '' || range[2] !== '')) {
     if (range[1] === '') {
       start = Math.max(0, info.size - Number(range[2]));
@@ -94,9 +98,9 @@ async function serveFile(root, request, response) {
   createReadStream(file, { start, end }).pipe(response);
 }
 
-function listen(root) {
+function listen(root, ranges) {
   const server = createServer((request, response) => {
-    serveFile(root, request, response).catch(() => response.destroy());
+    serveFile(root, request, response, ranges).catch(() => response.destroy());
   });
   return new Promise((resolve) => {
     server.listen(0, '127.0.0.1', () => resolve(server));
@@ -119,6 +123,7 @@ async function main() {
       out: { type: 'string' },
       viewport: { type: 'string', default: kDefaultViewport },
       timeout: { type: 'string', default: String(kDefaultTimeoutMs) },
+      'no-ranges': { type: 'boolean', default: false },
     },
     allowPositionals: true,
   });
@@ -134,8 +139,9 @@ async function main() {
   await mkdir(out, { recursive: true });
   const script = await import(pathToFileURL(path.resolve(values.script)).href);
 
-  const server = await listen(root);
+  const server = await listen(root, !values['no-ranges']);
   const baseUrl = `http://127.0.0.1:${server.address().port}/`;
+  const fileUrl = pathToFileURL(`${root}/`).href;
   const browser = await chromium.launch(launchOptions());
   const refused = [];
   const problems = [];
@@ -147,7 +153,8 @@ async function main() {
     context.setDefaultTimeout(Number(values.timeout));
     await context.route('**/*', (route) => {
       const url = route.request().url();
-      if (url.startsWith(baseUrl) || url.startsWith('data:') || url.startsWith('blob:')) {
+      if (url.startsWith(baseUrl) || url.startsWith(fileUrl) || url.startsWith('data:') ||
+          url.startsWith('blob:')) {
         return route.continue();
       }
       refused.push(url);
@@ -164,7 +171,7 @@ async function main() {
       }
       return file;
     };
-    await script.default({ page, baseUrl, shoot, args: positionals, out });
+    await script.default({ page, baseUrl, fileUrl, shoot, args: positionals, out });
   } finally {
     await browser.close();
     server.close();

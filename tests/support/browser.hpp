@@ -20,6 +20,7 @@ struct BrowserScript {
   std::string out_dir;  // where its screenshots go, as <name>.png
   std::vector<std::string> arguments = {};  // handed to the script
   std::string viewport = "800x600";         // WIDTHxHEIGHT in CSS pixels, at a device scale of 1
+  bool byte_ranges = true;  // false: files served whole, as servers without range requests do
 };
 
 // Runs browse.mjs with node. A script named without a slash is one of tests/browser/.

@@ -76,6 +76,11 @@ TEST(PageMessages, SayWhatAFileIsWhenItIsNoSongOrCannotBeLoaded) {
       {"cdg=missing.cdg&t=3&still", "could not load missing.cdg: HTTP 404 Not Found"},
       {"cdg=demo.cdg&mode=CDG", "unknown mode \"CDG\": cdg or cdeg"},
       {"cdg=demo.cdg&t=soon&still", "t=soon: a time in seconds, such as 61.5"},
+      // Numbers JavaScript reads that are no time a host writes.
+      {"cdg=demo.cdg&t=Infinity", "t=Infinity: a time in seconds, such as 61.5"},
+      {"cdg=demo.cdg&t=1e400", "t=1e400: a time in seconds, such as 61.5"},
+      {"cdg=demo.cdg&t=0x10", "t=0x10: a time in seconds, such as 61.5"},
+      {"cdg=", "cdg= names no song: give its address, ?cdg=URL"},
   };
   std::vector<std::string> pages;
   for (std::size_t index = 0; index < cases.size(); ++index) {
@@ -89,6 +94,14 @@ TEST(PageMessages, SayWhatAFileIsWhenItIsNoSongOrCannotBeLoaded) {
   for (std::size_t index = 0; index < cases.size(); ++index) {
     EXPECT_EQ(notes[index], "page" + std::to_string(index) + "\tfailed\t\t" + cases[index].message)
         << cases[index].query;
+  }
+  // In the still view the message stands in place of the picture: no blank box above it.
+  const std::vector<std::string> boxes = folder.notes("boxes.txt");
+  ASSERT_EQ(boxes.size(), cases.size());
+  for (std::size_t index = 0; index < cases.size(); ++index) {
+    if (cases[index].query.ends_with("&still")) {
+      EXPECT_EQ(boxes[index], "page" + std::to_string(index) + " 0x0") << cases[index].query;
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 //
 //   args: STEP ...
 //     open:QUERY        loads index.html?QUERY and waits for the song's sound (or silence)
+//     disk              loads index.html from disk (a file: address), and notes its message
 //     choose:FILE,...   gives the files (paths on this machine) to the page's file input
 //     drop:NAME,...     drops files of the served folder on the page
 //     seek:SECONDS      sets the sound's time and waits for the seek to end
@@ -112,6 +113,12 @@ const steps = {
       await waitForMetadata(page);
     }
     await settle(page);
+  },
+
+  async disk(page, _, { fileUrl, lines }) {
+    await page.goto(`${fileUrl}index.html`);
+    await waitForState(page);
+    lines.push(`disk ${await page.evaluate(() => document.body.textContent.trim())}`);
   },
 
   async choose(page, files, { lines }) {
@@ -330,9 +337,9 @@ const steps = {
   },
 };
 
-export default async function ({ page, baseUrl, shoot, args, out }) {
+export default async function ({ page, baseUrl, fileUrl, shoot, args, out }) {
   const lines = [];
-  const context = { baseUrl, shoot: Object.assign(shoot, { out }), lines, singers: null };
+  const context = { baseUrl, fileUrl, shoot: Object.assign(shoot, { out }), lines, singers: null };
   for (const arg of args) {
     const split = arg.indexOf(':');
     const [name, value] = split < 0 ? [arg, ''] : [arg.slice(0, split), arg.slice(split + 1)];

@@ -30,9 +30,10 @@ class PlayerFolder {
   void link(const std::string& name, const std::string& target) const;
   std::string file(const std::string& name) const { return dir_.file(name); }
 
-  // Runs `script`, a browser script of tests/web/, against the folder.
+  // Runs `script`, a browser script of tests/web/, against the folder, served with byte ranges
+  // or without.
   RunResult browse(const std::string& script, const std::vector<std::string>& arguments,
-                   const std::string& viewport = "800x600") const;
+                   const std::string& viewport = "800x600", bool byte_ranges = true) const;
 
   // shots/NAME.png of the last run, read with libpng.
   DecodedPng shot(const std::string& name) const;
