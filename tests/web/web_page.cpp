@@ -74,13 +74,15 @@ void PlayerFolder::link(const std::string& name, const std::string& target) cons
 }
 
 RunResult PlayerFolder::browse(const std::string& script, const std::vector<std::string>& arguments,
-                               const std::string& viewport, bool byte_ranges) const {
+                               const std::string& viewport, bool byte_ranges,
+                               const std::string& browser) const {
   return run_browser_script({.root = dir_.path(),
                              .script = std::string(TILEGRAB_WEB_TESTS_DIR) + "/" + script,
                              .out_dir = file("shots"),
                              .arguments = arguments,
                              .viewport = viewport,
-                             .byte_ranges = byte_ranges});
+                             .byte_ranges = byte_ranges,
+                             .browser = browser});
 }
 
 DecodedPng PlayerFolder::shot(const std::string& name) const {

@@ -31,9 +31,10 @@ class PlayerFolder {
   std::string file(const std::string& name) const { return dir_.file(name); }
 
   // Runs `script`, a browser script of tests/web/, against the folder, served with byte ranges
-  // or without.
+  // or without, in `browser` ("chromium" or "firefox").
   RunResult browse(const std::string& script, const std::vector<std::string>& arguments,
-                   const std::string& viewport = "800x600", bool byte_ranges = true) const;
+                   const std::string& viewport = "800x600", bool byte_ranges = true,
+                   const std::string& browser = "chromium") const;
 
   // shots/NAME.png of the last run, read with libpng.
   DecodedPng shot(const std::string& name) const;
