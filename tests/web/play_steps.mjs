@@ -23,6 +23,7 @@
 //                       noting each change of song or of what the screen shows
 //     reload            reloads the page, and waits for it as open does
 //     offline:on|off    cuts the page off from the network, or gives it back
+//     worker            waits until the page's service worker controls it
 //     queue             notes the queue's songs, in order
 //     button:ID:FILE,...  clicks the button ID and gives the files to the chooser it opens
 //     until:SHOWING     plays until the screen shows SHOWING ("next-up")
@@ -312,6 +313,11 @@ const steps = {
     await page.reload();
     await waitForState(page);
     await settle(page);
+  },
+
+  async worker(page) {
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
   },
 
   async offline(page, value) {
