@@ -132,31 +132,53 @@ function dataStart(view, member) {
   return at + kLocalHeaderBytes + view.getUint16(at + 26, true) + view.getUint16(at + 28, true);
 }
 
-let crcTable = null;
+// The CRC-32 of the zip format (the polynomial 0xEDB88320, reflected), eight bytes a step: one
+// table for each byte's place in the step, made on first use.
+let crcTables = null;
 
-// The CRC-32 of `bytes`, the zip format's (the polynomial 0xEDB88320, reflected).
-function crc32(bytes) {
-  if (!crcTable) {
-    crcTable = new Uint32Array(256);
+function makeCrcTables() {
+  const kPolynomial = 0xedb88320;
+  const tables = Array.from({ length: 8 }, () => new Uint32Array(256));
+  for (let byte = 0; byte < 256; ++byte) {
+    let value = byte;
+    for (let bit = 0; bit < 8; ++bit) {
+      value = value & 1 ? kPolynomial ^ (value >>> 1) : value >>> 1;
+    }
+    tables[0][byte] = value;
+  }
+  for (let place = 1; place < 8; ++place) {
     for (let byte = 0; byte < 256; ++byte) {
-      let value = byte;
-      for (let bit = 0; bit < 8; ++bit) {
-        value = value & 1 ? 0xedb88320 ^ (value >>> 1) : value >>> 1;
-      }
-      crcTable[byte] = value;
+      const before = tables[place - 1][byte];
+      tables[place][byte] = (before >>> 8) ^ tables[0][before & 0xff];
     }
   }
+  return tables;
+}
+
+function crc32(bytes) {
+  crcTables ??= makeCrcTables();
+  const [t0, t1, t2, t3, t4, t5, t6, t7] = crcTables;
   let crc = 0xffffffff;
-  for (let index = 0; index < bytes.length; ++index) {
-    crc = crcTable[(crc ^ bytes[index]) & 0xff] ^ (crc >>> 8);
+  let at = 0;
+  for (const end = bytes.length - 8; at <= end; at += 8) {
+    const low = crc ^ (bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (bytes[at + 3] << 24));
+    crc = t7[low & 0xff] ^ t6[(low >>> 8) & 0xff] ^ t5[(low >>> 16) & 0xff] ^ t4[low >>> 24] ^
+          t3[bytes[at + 4]] ^ t2[bytes[at + 5]] ^ t1[bytes[at + 6]] ^ t0[bytes[at + 7]];
+  }
+  for (; at < bytes.length; ++at) {
+    crc = t0[(crc ^ bytes[at]) & 0xff] ^ (crc >>> 8);
   }
   return (crc ^ 0xffffffff) >>> 0;
 }
 
 // Inflates `compressed` into exactly `size` bytes, failing where it holds more or fewer.
 async function inflate(compressed, size) {
-  const stream = new Blob([compressed]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
-  const reader = stream.getReader();
+  // Written whole into the stream: twice as fast in Chromium as a Blob's stream piped through.
+  const stream = new DecompressionStream('deflate-raw');
+  const writer = stream.writable.getWriter();
+  writer.write(compressed).catch(() => {});
+  writer.close().catch(() => {});
+  const reader = stream.readable.getReader();
   const content = new Uint8Array(size);
   let length = 0;
   try {

@@ -145,28 +145,36 @@ async function readZippedSong(instance, bytes) {
     throw new SongError(instance.message());
   }
   const cdg = members[cdgIndex];
-  const packs = await unpack(instance, bytes, members, cdgIndex, kCdgMember);
-  let sound = null;
+  // Both members are checked, the .cdg first, before either is unpacked; then they are unpacked
+  // side by side.
+  checkMember(instance, members, cdgIndex, kCdgMember);
   if (soundIndex !== kNoMember) {
+    checkMember(instance, members, soundIndex, kSoundMember);
+  }
+  const soundBytes = soundIndex === kNoMember ? null : unpack(bytes, members[soundIndex]);
+  soundBytes?.catch(() => {});  // a failure of the .cdg member's is the one reported
+  const packs = await unpack(bytes, cdg);
+  let sound = null;
+  if (soundBytes) {
     const member = members[soundIndex];
     const extension = member.name.slice(member.name.lastIndexOf('.') + 1).toLowerCase();
-    sound = {
-      name: member.name,
-      type: kSoundTypes[extension] ?? '',
-      bytes: await unpack(instance, bytes, members, soundIndex, kSoundMember),
-    };
+    sound = { name: member.name, type: kSoundTypes[extension] ?? '', bytes: await soundBytes };
   }
   return { member: cdg.name, sound, packs };
 }
 
-async function unpack(instance, bytes, members, index, kind) {
-  const member = members[index];
-  const supported = member.method === kStoredMethod || member.method === kDeflateMethod;
+// Fails with the programs' reason where member `index` cannot be unpacked as `kind`.
+function checkMember(instance, members, index, kind) {
+  const { method } = members[index];
+  const supported = method === kStoredMethod || method === kDeflateMethod;
   const readable = instance.call(
       (exports) => exports.tilegrab_check_member(index, kind, supported ? 1 : 0));
   if (!readable) {
     throw new SongError(instance.message());
   }
+}
+
+async function unpack(bytes, member) {
   try {
     return await unpackMember(bytes, member);
   } catch (error) {
@@ -309,6 +317,11 @@ export class Song {
   // The bytes the decoder states saved along the song take (64 MiB at most).
   get savedStateBytes() {
     return this.#live().exports.tilegrab_checkpoint_bytes();
+  }
+
+  // The packs between two saved states (900, or more for a song of hours): a seek decodes fewer.
+  get savedStateSpacing() {
+    return this.#live().exports.tilegrab_checkpoint_packs();
   }
 
   // Decodes the song again in `mode`; the screen is then the one after no pack.

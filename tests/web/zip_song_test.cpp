@@ -88,6 +88,12 @@ TEST(ZippedSong, ARefusedZipGetsTheProgramsReason) {
                {"python3", "-c",
                 "import zipfile; zipfile.ZipFile('big.zip', 'w', zipfile.ZIP_DEFLATED)"
                 ".writestr('Big.cdg', bytes(65 << 20))"}));
+  // A stored member with one byte of its data changed.
+  ASSERT_NO_FATAL_FAILURE(
+      zip_into(folder, "stored.zip", {"zip", "-q", "-0", "stored.zip", "Song.cdg"}));
+  std::vector<std::uint8_t> damaged = read_file(folder.file("stored.zip"));
+  damaged.at(1000) ^= 0xff;
+  write_file(folder.file("damaged.zip"), damaged);
   // The first half of a zip: no central directory.
   const std::vector<std::uint8_t> whole = read_file(folder.file("two.zip"));
   write_file(folder.file("cut.zip"), {whole.data(), whole.size() / 2});
@@ -105,6 +111,9 @@ TEST(ZippedSong, ARefusedZipGetsTheProgramsReason) {
       {"big.zip",
        "big.zip: member \"Big.cdg\": it would unpack to 68157440 bytes, over the limit of "
        "67108864 (64 MiB) for a .cdg file"},
+      {"damaged.zip",
+       "damaged.zip: member \"Song.cdg\": its CRC-32 is not that of its data: the member is "
+       "damaged"},
       {"cut.zip", "cut.zip: no central directory at its end: the archive is cut short, or damaged"},
   };
   std::vector<std::string> pages;

@@ -78,6 +78,8 @@ export class Song {
   readonly height: number;
   /** The bytes the decoder states saved along the song take (64 MiB at most). */
   readonly savedStateBytes: number;
+  /** The packs between two saved states (900, or more for a song of hours): a seek decodes fewer. */
+  readonly savedStateSpacing: number;
 
   /** Decodes the song again in `mode`. */
   setMode(mode: Mode): void;

@@ -135,6 +135,11 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t tilegrab_checkpoint_bytes() {
   return song ? static_cast<std::uint32_t>(song->checkpoint_bytes()) : 0;
 }
 
+// The packs between two of the open song's saved states: the most a seek decodes, less one.
+EMSCRIPTEN_KEEPALIVE std::uint32_t tilegrab_checkpoint_packs() {
+  return song ? static_cast<std::uint32_t>(song->checkpoint_packs()) : 0;
+}
+
 // Brings the frame to the screen after the first `packs` packs (the song's pack count at most):
 // 1 when it changed since the last call, so that the page draws it again, else 0.
 EMSCRIPTEN_KEEPALIVE int tilegrab_show(std::uint32_t packs) {
