@@ -13,6 +13,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
+# SoundTouch's AudioWorklet, which the page ships as its own files, at the version
+# web/package-lock.json pins.
+if [[ ! -f web/node_modules/@soundtouchjs/audio-worklet/package.json ]]; then
+  npm ci --prefix web --no-audit --no-fund --loglevel=error >/dev/null
+fi
 cmake --preset web >/dev/null
 cmake --build --preset web
 # A fresh folder, so that nothing of an earlier build stays in it.

@@ -18,6 +18,7 @@
 
 import { DecoderStopped, SongError, Tilegrab, kPacksPerSecond, modes, packsAt } from './tilegrab.js';
 import { SingersLink } from './singers_link.js';
+import { SoundAdjustments, kKeyRange, kTempoRange } from './sound_adjustments.js';
 import { soundTags } from './sound_tags.js';
 
 const kSeekStepSeconds = 5;
@@ -104,10 +105,18 @@ function mediaProblem(error) {
 
 const elements = Object.fromEntries(
     ['stage', 'screen', 'message', 'sound', 'files', 'mode', 'fullscreen', 'welcome', 'open-songs',
-     'next', 'pause', 'singers-button', 'queue', 'queue-empty']
+     'next', 'pause', 'singers-button', 'queue', 'queue-empty', 'key-down', 'key-up', 'key-value',
+     'tempo-down', 'tempo-up', 'tempo-value', 'channel']
         .map((id) => [id.replace(/-(\w)/g, (_, letter) => letter.toUpperCase()),
                       document.getElementById(id)]));
 elements.root = document.documentElement;
+
+// The page's player (or still view), for a tool that drives the page: thePage().adjustments.output
+// is the node the sound leaves by, once Web Audio carries it.
+let shownPage = null;
+export function thePage() {
+  return shownPage;
+}
 
 function main() {
   const query = new URLSearchParams(location.search);
@@ -118,6 +127,7 @@ function main() {
     return;
   }
   const page = view === 'still' ? new StillView() : new Player();
+  shownPage = page;
   page.start(query).catch((error) => page.fail(error.message));
 }
 
@@ -300,6 +310,7 @@ class Player {
     this.animating = false;
     this.pauseTimer = null;
     this.opening = Promise.resolve();
+    this.adjustments = new SoundAdjustments(elements.sound);
   }
 
   async start(query) {
@@ -422,6 +433,13 @@ class Player {
     screen.addEventListener('dblclick', () => this.toggleFullscreen());
     next.addEventListener('click', () => this.next());
     elements.singersButton.addEventListener('click', () => this.openSingersScreen());
+    elements.keyDown.addEventListener('click', () => this.changeKey(-kKeyRange.step));
+    elements.keyUp.addEventListener('click', () => this.changeKey(kKeyRange.step));
+    elements.tempoDown.addEventListener('click', () => this.changeTempo(-kTempoRange.step));
+    elements.tempoUp.addEventListener('click', () => this.changeTempo(kTempoRange.step));
+    elements.channel.addEventListener('change', () => {
+      this.adjustments.setChannel(elements.channel.value).catch((error) => this.soundEffectFailed(error));
+    });
     const savedPause = Number(localStorage.getItem(kSaved.pause));
     pause.value = String(localStorage.getItem(kSaved.pause) !== null &&
                          Number.isFinite(savedPause) ? savedPause : kDefaultPauseSeconds);
@@ -484,12 +502,35 @@ class Player {
       N: () => this.next(),
       f: () => this.toggleFullscreen(),
       F: () => this.toggleFullscreen(),
+      '+': () => this.changeKey(kKeyRange.step),
+      '=': () => this.changeKey(kKeyRange.step),
+      '-': () => this.changeKey(-kKeyRange.step),
+      '[': () => this.changeTempo(-kTempoRange.step),
+      ']': () => this.changeTempo(kTempoRange.step),
     };
     const action = actions[event.key];
     if (action) {
       event.preventDefault();
       action();
     }
+  }
+
+  // The key a semitone up or down (-12 to +12), shifted live while the song plays.
+  changeKey(step) {
+    const key = this.adjustments.key + step;
+    this.adjustments.setKey(key).catch((error) => this.soundEffectFailed(error));
+    const shown = this.adjustments.key;
+    elements.keyValue.textContent = shown > 0 ? `+${shown}` : String(shown);
+  }
+
+  // The tempo 5 % faster or slower (50 % to 200 %); the picture follows the sound's clock.
+  changeTempo(step) {
+    this.adjustments.setTempo(this.adjustments.tempo + step);
+    elements.tempoValue.textContent = `${Math.round(this.adjustments.tempo * 100)} %`;
+  }
+
+  soundEffectFailed(error) {
+    showMessage(`could not change the key or the channel: ${error.message}`);
   }
 
   resume() {

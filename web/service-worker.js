@@ -7,7 +7,9 @@
 
 const kCacheName = 'tilegrab-player';
 const kPageFiles = ['index.html', 'player.js', 'tilegrab.js', 'song_zip.js', 'singers_link.js',
-                    'sound_tags.js', 'tilegrab.wasm'];
+                    'sound_tags.js', 'sound_adjustments.js', 'tilegrab.wasm',
+                    'soundtouch/SoundTouchNode.js', 'soundtouch/constants.js',
+                    'soundtouch/soundtouch-processor.js'];
 
 const scope = new URL(self.registration.scope);
 

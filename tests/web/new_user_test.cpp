@@ -93,18 +93,18 @@ TEST(NewUser, ThePageOpenedFromDiskSaysHowToServeIt) {
 TEST(NewUser, TheLoadedPageWorksWithoutTheNetwork) {
   TILEGRAB_SKIP_WITHOUT_WEB_PLAYER();
   const PlayerFolder folder;
-  const RunResult run = folder.browse(
-      "play_steps.mjs", {"open:", "worker", "reload", "offline:on", "reload",
-                         "choose:" + demo_sample_path(), "seek:6", "shot:offline"});
+  const RunResult run =
+      folder.browse("play_steps.mjs", {"open:", "worker", "reload", "offline:on", "reload",
+                                       "choose:" + demo_sample_path(), "seek:6", "shot:offline"});
   TILEGRAB_SKIP_WITHOUT_BROWSER(run);
   ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
   const std::vector<std::string> notes = folder.notes("steps.txt");
   ASSERT_EQ(notes.size(), 2u);
   EXPECT_EQ(notes[0], "choose ready ");
   EXPECT_EQ(words(notes[1]).at(3), "1800") << notes[1];
-  EXPECT_EQ(scaled_difference(folder.shot("offline"),
-                              tilegrab_snapshot(demo_sample_path(), 1800, "cdg")),
-            "");
+  EXPECT_EQ(
+      scaled_difference(folder.shot("offline"), tilegrab_snapshot(demo_sample_path(), 1800, "cdg")),
+      "");
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 //     message           waits for the page's message
 //     key:KEY           presses KEY (as Playwright names keys: Space, ArrowLeft, n, f)
 //     click:SELECTOR    clicks an element of the page
-//     set:ID=VALUE      types VALUE into the field ID, as the host would
+//     set:ID=VALUE      types VALUE into the field ID, or chooses it in the list ID, as the host would
 //     note:NAME         notes the moment without a shot
 //     singers           opens the singers' screen with its button; shots shoot it too from then on
 //     through:MS        plays until the queue's last song has ended (MS milliseconds at most),
@@ -24,6 +24,9 @@
 //     reload            reloads the page, and waits for it as open does
 //     offline:on|off    cuts the page off from the network, or gives it back
 //     worker            waits until the page's service worker controls it
+//     adjust            notes the key, the tempo and the channel as the page shows them
+//     frequency:MS      plays MS milliseconds, then notes the loudest frequency of the page's
+//                       sound output (its Web Audio output, once a key or channel is set)
 //     queue             notes the queue's songs, in order
 //     button:ID:FILE,...  clicks the button ID and gives the files to the chooser it opens
 //     until:SHOWING     plays until the screen shows SHOWING ("next-up")
@@ -46,6 +49,9 @@
 //   through CURRENT:SHOWING ...      each change while playing through the queue
 //   queue NAME ...
 //   unlabelled ID ...
+//   adjust KEY TEMPO RATE PITCH-KEPT CHANNEL   the key's and tempo's displays, the sound's
+//                                    playbackRate and preservesPitch, the channel chosen
+//   frequency HZ DB                  the loudest frequency and its level
 //   fullscreen ELEMENT WIDTHxHEIGHT  the full-screen element's id and the canvas's CSS size
 import { writeFile } from 'node:fs/promises';
 import path from 'node:path';
@@ -232,8 +238,13 @@ const steps = {
 
   async set(page, value) {
     const split = value.indexOf('=');
-    await page.fill(`#${value.slice(0, split)}`, value.slice(split + 1));
-    await page.dispatchEvent(`#${value.slice(0, split)}`, 'change');
+    const selector = `#${value.slice(0, split)}`;
+    if (await page.evaluate((wanted) => document.querySelector(wanted).tagName === 'SELECT', selector)) {
+      await page.selectOption(selector, value.slice(split + 1));
+    } else {
+      await page.fill(selector, value.slice(split + 1));
+      await page.dispatchEvent(selector, 'change');
+    }
     await settle(page);
   },
 
@@ -318,6 +329,43 @@ const steps = {
   async worker(page) {
     await page.evaluate(() => navigator.serviceWorker.ready);
     await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+  },
+
+  async adjust(page, _, { lines }) {
+    const shown = await page.evaluate(() => {
+      const sound = document.getElementById('sound');
+      return [document.getElementById('key-value').textContent,
+              document.getElementById('tempo-value').textContent.replace(/\s+/g, ''),
+              sound.playbackRate, sound.preservesPitch, document.getElementById('channel').value]
+          .join(' ');
+    });
+    lines.push(`adjust ${shown}`);
+  },
+
+  async frequency(page, milliseconds, { lines }) {
+    const [hertz, level] = await page.evaluate(async (duration) => {
+      const { thePage } = await import('./player.js');
+      const sound = document.getElementById('sound');
+      await sound.play();
+      await new Promise((done) => setTimeout(done, duration));
+      const analyser = thePage().adjustments.output;
+      analyser.fftSize = 32768;
+      const bins = new Float32Array(analyser.frequencyBinCount);
+      analyser.getFloatFrequencyData(bins);
+      sound.pause();
+      let peak = 1;
+      for (let bin = 1; bin < bins.length - 1; ++bin) {
+        if (bins[bin] > bins[peak]) {
+          peak = bin;
+        }
+      }
+      // The peak between its bins: the vertex of the parabola through the three around it.
+      const [left, middle, right] = [bins[peak - 1], bins[peak], bins[peak + 1]];
+      const offset = 0.5 * (left - right) / (left - 2 * middle + right);
+      const binHertz = analyser.context.sampleRate / analyser.fftSize;
+      return [(peak + offset) * binHertz, middle];
+    }, Number(milliseconds));
+    lines.push(`frequency ${hertz.toFixed(2)} ${level.toFixed(1)}`);
   },
 
   async offline(page, value) {

@@ -15,7 +15,7 @@
 namespace tilegrab::testing {
 namespace {
 
-// The page's files; web/dist/ holds more, which the folder links too.
+// The page's own files; web/dist/ holds more, which the folder links too.
 constexpr const char* kPlayerFiles[] = {"index.html", "player.js", "tilegrab.js", "tilegrab.wasm"};
 
 struct Rgb8 {
@@ -60,10 +60,7 @@ bool web_player_built() {
 PlayerFolder::PlayerFolder() {
   for (const std::filesystem::directory_entry& entry :
        std::filesystem::directory_iterator(web_dist_dir())) {
-    if (entry.is_regular_file()) {
-      const std::string name = entry.path().filename().string();
-      link(name, entry.path().string());
-    }
+    link(entry.path().filename().string(), entry.path().string());
   }
 }
 
