@@ -145,8 +145,13 @@ class Screen {
                           stage.clientHeight * ratio / screen.height);
     // Below 1:1 the picture shrinks to fit, as sharp as it can be then.
     const scale = fits >= 1 ? Math.floor(fits) : fits;
-    screen.style.width = `${(screen.width * scale) / ratio}px`;
-    screen.style.height = `${(screen.height * scale) / ratio}px`;
+    const width = (screen.width * scale) / ratio;
+    const height = (screen.height * scale) / ratio;
+    screen.style.width = `${width}px`;
+    screen.style.height = `${height}px`;
+    // Centred on whole pixels: a picture half a pixel off would be smeared across two.
+    screen.style.marginLeft = `${Math.max(0, Math.floor((stage.clientWidth - width) / 2))}px`;
+    screen.style.marginTop = `${Math.max(0, Math.floor((stage.clientHeight - height) / 2))}px`;
   }
 
   watchSize() {
@@ -307,6 +312,7 @@ class Player {
     this.soundUrl = null;  // an object URL of this page's, revoked when the sound is replaced
     this.silent = false;
     this.soughtTime = null;
+    this.ownSeek = null;   // a time the page itself is seeking to, until the seek starts
     this.animating = false;
     this.pauseTimer = null;
     this.opening = Promise.resolve();
@@ -453,13 +459,11 @@ class Player {
     for (const type of ['loadedmetadata', 'seeked', 'pause', 'ratechange']) {
       sound.addEventListener(type, () => this.drawAtSoundTime());
     }
-    // A seek shows the time sought, which the sound's clock reads back a little off.
+    // A seek shows the time sought, which the sound's clock reads back a little off: the time
+    // the page set, for a seek of its own, or the one the element holds as the seek starts.
     sound.addEventListener('seeking', () => {
-      // A seek of the page's own keeps the very time it set.
-      if (this.soughtTime === null ||
-          Math.abs(sound.currentTime - this.soughtTime) > kSoughtTimeSlack) {
-        this.soughtTime = sound.currentTime;
-      }
+      this.soughtTime = this.ownSeek ?? sound.currentTime;
+      this.ownSeek = null;
       this.drawAtSoundTime();
     });
     sound.addEventListener('play', () => {
@@ -550,6 +554,7 @@ class Player {
   }
 
   seekTo(seconds) {
+    this.ownSeek = seconds;
     elements.sound.currentTime = seconds;
     this.soughtTime = seconds;
     this.drawAtSoundTime();
@@ -753,6 +758,7 @@ class Player {
     this.soughtTime = time > 0 ? time : null;
     sound.addEventListener('loadedmetadata', () => {
       if (time > 0) {
+        this.ownSeek = time;
         sound.currentTime = time;
       }
       if (autoplay) {

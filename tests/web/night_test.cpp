@@ -140,6 +140,7 @@ TEST(Night, EveryKeyDoesWhatItSays) {
                      "key:Space",
                      "note:space",
                      "choose:" + folder.file("noise.mp3"),
+                     "wait:300",
                      "note:after-noise",
                      "key:Space",
                      "note:space-again",

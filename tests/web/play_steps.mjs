@@ -24,6 +24,7 @@
 //     reload            reloads the page, and waits for it as open does
 //     offline:on|off    cuts the page off from the network, or gives it back
 //     worker            waits until the page's service worker controls it
+//     wait:MS           waits MS milliseconds
 //     adjust            notes the key, the tempo and the channel as the page shows them
 //     frequency:MS      plays MS milliseconds, then notes the loudest frequency of the page's
 //                       sound output (its Web Audio output, once a key or channel is set)
@@ -324,6 +325,10 @@ const steps = {
     await page.reload();
     await waitForState(page);
     await settle(page);
+  },
+
+  async wait(page, milliseconds) {
+    await page.waitForTimeout(Number(milliseconds));
   },
 
   async worker(page) {
