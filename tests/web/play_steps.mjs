@@ -29,6 +29,7 @@
 //     frequency:MS      plays MS milliseconds, then notes the loudest frequency of the page's
 //                       sound output (its Web Audio output, once a key or channel is set)
 //     queue             notes the queue's songs, in order
+//     tags              notes the title and artist the queue shows under each song that has them
 //     button:ID:FILE,...  clicks the button ID and gives the files to the chooser it opens
 //     until:SHOWING     plays until the screen shows SHOWING ("next-up")
 //     stop              waits for the sound to play (as a song the page starts does), then pauses it
@@ -49,6 +50,7 @@
 //                                    pixels of the host's, else "differs"
 //   through CURRENT:SHOWING ...      each change while playing through the queue
 //   queue NAME ...
+//   tags TEXT                        one line a song with them
 //   unlabelled ID ...
 //   adjust KEY TEMPO RATE PITCH-KEPT CHANNEL   the key's and tempo's displays, the sound's
 //                                    playbackRate and preservesPitch, the channel chosen
@@ -375,6 +377,12 @@ const steps = {
 
   async offline(page, value) {
     await page.context().setOffline(value === 'on');
+  },
+
+  async tags(page, _, { lines }) {
+    const shown = await page.evaluate(
+        () => [...document.querySelectorAll('#queue li .tags')].map((tags) => tags.textContent));
+    lines.push(...shown.map((text) => `tags ${text}`));
   },
 
   async queue(page, _, { lines }) {

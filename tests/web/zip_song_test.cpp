@@ -25,24 +25,32 @@ void zip_into(const PlayerFolder& folder, const std::string& zip,
 }
 
 // A zip opened from its address plays its .cdg with its own sound (the tone, a second longer
-// than the song), seeks to the snapshot, and a dropped zip does the same; its still view is the
-// snapshot.
+// than the song), seeks to the snapshot, and a dropped zip does the same, the queue naming it
+// with its sound's title and artist; its still view is the snapshot.
 TEST(ZippedSong, PlaysWithItsOwnSoundAndShowsTheSnapshot) {
   TILEGRAB_SKIP_WITHOUT_WEB_PLAYER();
   const PlayerFolder folder;
   folder.link("Song.cdg", demo_sample_path());
-  make_sound_for(demo_sample_path(), folder.file("Song.mp3"));
+  make_sound_for(demo_sample_path(), folder.file("tone.wav"));
+  const RunResult tagged =
+      run_program("ffmpeg", {"-v", "error", "-y", "-i", folder.file("tone.wav"), "-metadata",
+                             "title=Pixels in a Row", "-metadata", "artist=The Tiles",
+                             folder.file("Song.mp3")});
+  ASSERT_EQ(tagged.exit_status, 0) << tagged.stderr_text;
   ASSERT_NO_FATAL_FAILURE(
       zip_into(folder, "song.zip", {"zip", "-q", "song.zip", "Song.cdg", "Song.mp3"}));
-  const RunResult run =
-      folder.browse("play_steps.mjs", {"open:cdg=song.zip&mode=cdeg", "seek:6", "shot:opened",
-                                       "open:", "drop:song.zip", "seek:3.07", "shot:dropped"});
+  const RunResult run = folder.browse(
+      "play_steps.mjs", {"open:cdg=song.zip&mode=cdeg", "seek:6", "shot:opened",
+                         "open:", "drop:song.zip", "seek:3.07", "shot:dropped", "tags"});
   TILEGRAB_SKIP_WITHOUT_BROWSER(run);
   ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
   const double seconds = static_cast<double>(song_packs(demo_sample_path())) / 300.0 + 1.0;
   const std::vector<std::string> notes = folder.notes("steps.txt");
-  ASSERT_EQ(notes.size(), 3u);
+  // The queue: the zip given by address, kept across the page's reload, and the dropped one.
+  ASSERT_EQ(notes.size(), 5u) << ::testing::PrintToString(notes);
   EXPECT_EQ(notes[1], "drop ready ");
+  EXPECT_EQ(notes[3], "tags Pixels in a Row — The Tiles");
+  EXPECT_EQ(notes[4], "tags Pixels in a Row — The Tiles");
   for (const auto& [line, name, packs, mode] : {std::tuple{notes[0], "opened", 1800, "cdeg"},
                                                 std::tuple{notes[2], "dropped", 921, "cdg"}}) {
     std::istringstream fields(line);
