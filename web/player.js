@@ -18,6 +18,9 @@
 
 import { DecoderStopped, SongError, Tilegrab, kPacksPerSecond, modes, packsAt } from './tilegrab.js';
 import { SingersLink } from './singers_link.js';
+import { baseName, fetchBytes, fetchSound, mediaProblem, parseTime, silentTrack } from './page_sources.js';
+import { showQueue, tagsText } from './queue_view.js';
+import { Screen } from './screen.js';
 import { SoundAdjustments, kKeyRange, kTempoRange } from './sound_adjustments.js';
 import { soundTags } from './sound_tags.js';
 
@@ -32,80 +35,11 @@ const kSoundExtensions = /\.(mp3|ogg|oga|opus|wav|flac|m4a|aac|webm)$/i;
 const kSongExtensions = /\.(cdg|zip)$/i;
 
 // ---------------------------------------------------------------------------------------------
-// Small helpers
-
-// A time in seconds as the address gives it: digits, and a decimal part. Nothing else (no
-// exponent, no hexadecimal, no infinity) is a time a host writes.
-function parseTime(text) {
-  return /^\d+(\.\d+)?$/.test(text) ? Number(text) : NaN;
-}
-
-// A WAV file of silence lasting `seconds`, 8-bit mono at 8 kHz (8 KB a second).
-function silentTrack(seconds) {
-  const kSampleRate = 8000;
-  const kHeaderBytes = 44;
-  const kSilence = 128;  // 8-bit samples are unsigned
-  const samples = Math.max(1, Math.ceil(seconds * kSampleRate));
-  const wav = new Uint8Array(kHeaderBytes + samples).fill(kSilence, kHeaderBytes);
-  const view = new DataView(wav.buffer);
-  const text = (offset, value) => {
-    [...value].forEach((letter, index) => view.setUint8(offset + index, letter.charCodeAt(0)));
-  };
-  text(0, 'RIFF');
-  view.setUint32(4, kHeaderBytes - 8 + samples, true);
-  text(8, 'WAVE');
-  text(12, 'fmt ');
-  view.setUint32(16, 16, true);           // the format chunk's size
-  view.setUint16(20, 1, true);            // PCM
-  view.setUint16(22, 1, true);            // one channel
-  view.setUint32(24, kSampleRate, true);
-  view.setUint32(28, kSampleRate, true);  // bytes a second
-  view.setUint16(32, 1, true);            // bytes a sample
-  view.setUint16(34, 8, true);            // bits a sample
-  text(36, 'data');
-  view.setUint32(40, samples, true);
-  return new Blob([wav], { type: 'audio/wav' });
-}
-
-async function fetchBytes(url) {
-  let response;
-  try {
-    response = await fetch(url);
-  } catch (error) {
-    throw new Error(`could not load ${url}: ${error.message}`);
-  }
-  if (!response.ok) {
-    throw new Error(`could not load ${url}: HTTP ${response.status} ${response.statusText}`);
-  }
-  return new Uint8Array(await response.arrayBuffer());
-}
-
-// The last part of a path or an address, without its query.
-function baseName(path) {
-  const clean = path.split(/[?#]/)[0];
-  return decodeURIComponent(clean.slice(clean.lastIndexOf('/') + 1)) || path;
-}
-
-// A media element's failure in the page's words.
-function mediaProblem(error) {
-  switch (error?.code) {
-    case MediaError.MEDIA_ERR_SRC_NOT_SUPPORTED:
-      return 'the browser cannot play this kind of sound, or it is no sound';
-    case MediaError.MEDIA_ERR_DECODE:
-      return 'the sound is damaged: the browser could not decode it';
-    case MediaError.MEDIA_ERR_NETWORK:
-      return 'the sound could not be loaded';
-    default:
-      return 'the sound could not be played';
-  }
-}
-
-// ---------------------------------------------------------------------------------------------
 // The page
 
 const elements = Object.fromEntries(
     ['stage', 'screen', 'message', 'sound', 'files', 'mode', 'fullscreen', 'welcome', 'open-songs',
-     'next', 'pause', 'singers-button', 'queue', 'queue-empty', 'key-down', 'key-up', 'key-value',
+     'next', 'pause', 'singers-button', 'key-down', 'key-up', 'key-value',
      'tempo-down', 'tempo-up', 'tempo-value', 'channel']
         .map((id) => [id.replace(/-(\w)/g, (_, letter) => letter.toUpperCase()),
                       document.getElementById(id)]));
@@ -129,86 +63,6 @@ function main() {
   const page = view === 'still' ? new StillView() : new Player();
   shownPage = page;
   page.start(query).catch((error) => page.fail(error.message));
-}
-
-// The screen: the canvas, scaled by the largest whole number of device pixels a pixel that fits.
-class Screen {
-  constructor() {
-    this.context = elements.screen.getContext('2d');
-    this.shownPacks = -1;
-  }
-
-  fit() {
-    const { stage, screen } = elements;
-    const ratio = window.devicePixelRatio || 1;
-    const fits = Math.min(stage.clientWidth * ratio / screen.width,
-                          stage.clientHeight * ratio / screen.height);
-    // Below 1:1 the picture shrinks to fit, as sharp as it can be then.
-    const scale = fits >= 1 ? Math.floor(fits) : fits;
-    const width = (screen.width * scale) / ratio;
-    const height = (screen.height * scale) / ratio;
-    screen.style.width = `${width}px`;
-    screen.style.height = `${height}px`;
-    // Centred on whole pixels: a picture half a pixel off would be smeared across two.
-    screen.style.marginLeft = `${Math.max(0, Math.floor((stage.clientWidth - width) / 2))}px`;
-    screen.style.marginTop = `${Math.max(0, Math.floor((stage.clientHeight - height) / 2))}px`;
-  }
-
-  watchSize() {
-    new ResizeObserver(() => this.fit()).observe(elements.stage);
-  }
-
-  // Shows `song`'s screen after `packs` packs (its pack count at most); the canvas's data-packs
-  // says which. True when the picture changed.
-  showSong(song, packs) {
-    const shown = Math.min(packs, song.packCount);
-    if (shown === this.shownPacks) {
-      return false;
-    }
-    const changed = song.seek(shown) || this.shownPacks < 0;
-    if (changed) {
-      this.context.putImageData(song.image(), 0, 0);
-    }
-    this.shownPacks = shown;
-    elements.screen.dataset.packs = String(shown);
-    delete elements.screen.dataset.showing;
-    delete elements.screen.dataset.next;
-    return changed;
-  }
-
-  // The screen between two songs: the next one's name, and the seconds until it starts.
-  showNextUp(name, detail, seconds) {
-    const { context } = this;
-    const { width, height } = elements.screen;
-    context.fillStyle = '#000';
-    context.fillRect(0, 0, width, height);
-    context.fillStyle = '#fff';
-    context.textAlign = 'center';
-    context.textBaseline = 'middle';
-    context.font = '14px sans-serif';
-    context.fillText('Next up', width / 2, 60);
-    context.font = 'bold 18px sans-serif';
-    context.fillText(name, width / 2, 100, width - 16);
-    context.font = '14px sans-serif';
-    if (detail) {
-      context.fillText(detail, width / 2, 128, width - 16);
-    }
-    context.fillText(seconds > 0 ? `in ${seconds} s` : '', width / 2, 170);
-    this.shownPacks = -1;
-    delete elements.screen.dataset.packs;
-    elements.screen.dataset.showing = 'next-up';
-    elements.screen.dataset.next = name;
-  }
-
-  // The canvas's pixels as they are now.
-  pixels() {
-    return this.context.getImageData(0, 0, elements.screen.width, elements.screen.height).data;
-  }
-
-  draw(pixels) {
-    this.context.putImageData(new ImageData(pixels, elements.screen.width, elements.screen.height),
-                              0, 0);
-  }
 }
 
 function showMessage(text) {
@@ -403,8 +257,7 @@ class Player {
     try {
       const saved = JSON.parse(localStorage.getItem(kSaved.queue) ?? 'null');
       const { songs = [], current = 0 } = saved ?? {};
-      const kept = songs.length;
-      return current >= 0 && current < kept ? current : 0;
+      return current >= 0 && current < songs.length ? current : 0;
     } catch {
       return 0;
     }
@@ -698,7 +551,7 @@ class Player {
     let soundProblem = entry.soundProblem;
     if (entry.source.audio) {
       soundName = baseName(entry.source.audio);
-      soundBlob = await this.fetchSound(entry.source.audio).catch((error) => {
+      soundBlob = await fetchSound(entry.source.audio).catch((error) => {
         soundProblem = `${error.message}; the pictures play without it`;
         return null;
       });
@@ -727,22 +580,6 @@ class Player {
     this.showQueue();
     this.saveQueue();
     return true;
-  }
-
-  // The sound at `url`, fetched whole, so that it seeks whatever the server (one that does not
-  // serve byte ranges, such as Python's http.server, could not seek a sound it streams).
-  async fetchSound(url) {
-    let response;
-    try {
-      response = await fetch(url);
-    } catch (error) {
-      throw new Error(`could not load the sound ${baseName(url)}: ${error.message}`);
-    }
-    if (!response.ok) {
-      throw new Error(`could not load the sound ${baseName(url)}: HTTP ${response.status} ` +
-                      response.statusText);
-    }
-    return response.blob();
   }
 
   // Plays `blob`, or a silent track as long as the song without one, from `time` on.
@@ -865,8 +702,7 @@ class Player {
       return;
     }
     const next = this.queue[this.current + 1];
-    const tags = next.tags;
-    const detail = tags ? [tags.title, tags.artist].filter(Boolean).join(' — ') : '';
+    const detail = tagsText(next.tags);
     const ends = performance.now() + seconds * 1000;
     const tick = () => {
       const left = Math.ceil((ends - performance.now()) / 1000);
@@ -904,55 +740,13 @@ class Player {
   }
 
   showQueue() {
-    const { queue, queueEmpty } = elements;
-    queueEmpty.hidden = this.queue.length > 0;
-    queue.replaceChildren(...this.queue.map((entry, index) => this.queueItem(entry, index)));
-  }
-
-  queueItem(entry, index) {
-    const item = document.createElement('li');
-    item.dataset.id = String(entry.id);
-    if (index === this.current) {
-      item.setAttribute('aria-current', 'true');
-    }
-    const play = document.createElement('button');
-    play.type = 'button';
-    play.className = 'song';
-    play.textContent = entry.name;
-    play.setAttribute('aria-label', `Play ${entry.name} now`);
-    play.addEventListener('click', () => {
-      this.opening = this.opening.then(() => this.play(this.queue.indexOf(entry)));
+    showQueue(this.queue, this.current, {
+      play: (entry) => {
+        this.opening = this.opening.then(() => this.play(this.queue.indexOf(entry)));
+      },
+      move: (entry, step) => this.move(entry, step),
+      remove: (entry) => this.remove(entry),
     });
-    const about = document.createElement('div');
-    about.append(play);
-    const tags = entry.tags && [entry.tags.title, entry.tags.artist].filter(Boolean).join(' — ');
-    if (tags) {
-      const line = document.createElement('div');
-      line.className = 'tags';
-      line.textContent = tags;
-      about.append(line);
-    }
-    const moves = document.createElement('div');
-    moves.className = 'moves';
-    const button = (text, label, action) => {
-      const made = document.createElement('button');
-      made.type = 'button';
-      made.textContent = text;
-      made.setAttribute('aria-label', label);
-      made.addEventListener('click', action);
-      moves.append(made);
-    };
-    button('↑', `Move ${entry.name} up`, () => this.move(entry, -1));
-    button('↓', `Move ${entry.name} down`, () => this.move(entry, 1));
-    button('✕', `Remove ${entry.name} from the queue`, () => this.remove(entry));
-    item.append(about, moves);
-    if (entry.problem) {
-      const problem = document.createElement('div');
-      problem.className = 'problem';
-      problem.textContent = entry.problem;
-      item.append(problem);
-    }
-    return item;
   }
 
   // Moves `entry` one place up (-1) or down (1); the song on stays on.
@@ -994,7 +788,7 @@ class Player {
     this.screen.context.clearRect(0, 0, elements.screen.width, elements.screen.height);
     this.screen.shownPacks = -1;
     delete elements.screen.dataset.packs;
-    elements.welcome.hidden = this.queue.length > 1;
+    elements.welcome.hidden = this.queue.length > 0;
   }
 
   toggleFullscreen() {

@@ -7,7 +7,8 @@
 
 const kCacheName = 'tilegrab-player';
 const kPageFiles = ['index.html', 'player.js', 'tilegrab.js', 'song_zip.js', 'singers_link.js',
-                    'sound_tags.js', 'sound_adjustments.js', 'tilegrab.wasm',
+                    'sound_tags.js', 'sound_adjustments.js', 'page_sources.js', 'screen.js',
+                    'queue_view.js', 'tilegrab.wasm',
                     'soundtouch/SoundTouchNode.js', 'soundtouch/constants.js',
                     'soundtouch/soundtouch-processor.js'];
 
