@@ -6,7 +6,8 @@
 // they are the host's, and may be large.
 
 const kCacheName = 'tilegrab-player';
-const kPageFiles = ['index.html', 'player.js', 'tilegrab.js', 'song_zip.js', 'singers_link.js',
+const kPageFiles = ['index.html', 'player.js', 'tilegrab.js', 'song_zip.js', 'song_zip_worker.js',
+                    'singers_link.js',
                     'sound_tags.js', 'sound_adjustments.js', 'page_sources.js', 'screen.js',
                     'queue_view.js', 'tilegrab.wasm',
                     'soundtouch/SoundTouchNode.js', 'soundtouch/constants.js',

@@ -202,15 +202,20 @@ async function inflate(compressed, size) {
   return content;
 }
 
-// The unpacked bytes of `member`, one of zipMembers(bytes), stored or deflated; its method, its
-// encryption and its size have been checked before. Fails with a ZipError whose message is a
-// sentence about "it", the member.
-export async function unpackMember(bytes, member) {
+// The bytes of `member`, one of zipMembers(bytes), as they stand in the archive: stored or
+// deflated. Fails with a ZipError whose message is a sentence about "it", the member.
+export function memberData(bytes, member) {
   const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
   const start = dataStart(view, member);
   failIf(start + member.compressedSize > bytes.byteLength,
          'its data runs past the end of the archive: the zip is cut short');
-  const data = bytes.subarray(start, start + member.compressedSize);
+  return bytes.subarray(start, start + member.compressedSize);
+}
+
+// The unpacked bytes of `member` from its `data` (memberData()), stored or deflated, checked
+// against its CRC-32; its method, its encryption and its size have been checked before. Fails as
+// memberData() does.
+export async function unpackData(data, member) {
   let content;
   if (member.method === kStoredMethod) {
     failIf(member.compressedSize !== member.size,

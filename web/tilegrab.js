@@ -7,7 +7,8 @@
 // of packs. The web player's page is built on it; the package's README shows the few lines that
 // draw a song on a canvas, and tilegrab.d.ts declares it all.
 
-import { ZipError, kDeflateMethod, kStoredMethod, unpackMember, zipMembers } from './song_zip.js';
+import { ZipError, kDeflateMethod, kStoredMethod, memberData, unpackData, zipMembers }
+  from './song_zip.js';
 
 // Packs a second: 75 sectors of four packs each.
 export const kPacksPerSecond = 300;
@@ -84,9 +85,20 @@ export class Tilegrab {
   }
 
   #module;
+  #unpacker = null;
 
   constructor(module) {
     this.#module = module;
+  }
+
+  // Where a zip's members are unpacked: a worker of this decoder's, made on the first zip, where
+  // workers are (in browsers); else on this thread.
+  #unpackerFor() {
+    if (typeof Worker !== 'function') {
+      return unpackData;
+    }
+    this.#unpacker ??= new MemberUnpacker();
+    return (data, member) => this.#unpacker.unpack(data, member);
   }
 
   // Opens `bytes` (a Uint8Array or ArrayBuffer of a .cdg file or a zip) in `mode`. Resolves to a
@@ -99,7 +111,7 @@ export class Tilegrab {
     let sound = null;
     let packs = view;
     if (instance.isZip(view)) {
-      ({ member, sound, packs } = await readZippedSong(instance, view));
+      ({ member, sound, packs } = await readZippedSong(instance, view, this.#unpackerFor()));
     }
     instance.openSong(packs, mode);
     return new Song(instance, mode, member, sound);
@@ -126,8 +138,40 @@ function checkMode(mode) {
   }
 }
 
-// The .cdg member of the zip in `bytes`, unpacked, and its sound, by the programs' rules.
-async function readZippedSong(instance, bytes) {
+// Unpacks members in a worker of its own, one after the other, answering each in turn.
+class MemberUnpacker {
+  #worker = new Worker(new URL('song_zip_worker.js', import.meta.url), { type: 'module' });
+  #waiting = new Map();
+  #next = 0;
+
+  constructor() {
+    this.#worker.onmessage = ({ data: { id, content, problem, failure } }) => {
+      const { resolve, reject } = this.#waiting.get(id);
+      this.#waiting.delete(id);
+      if (content) {
+        resolve(content);
+      } else {
+        reject(problem !== undefined ? new ZipError(problem) : new Error(failure));
+      }
+    };
+  }
+
+  // memberData()'s bytes, copied out of the archive and handed to the worker (a view would take
+  // the whole archive with it), and the member unpacked there.
+  unpack(data, member) {
+    const id = this.#next++;
+    const own = data.slice();
+    return new Promise((resolve, reject) => {
+      this.#waiting.set(id, { resolve, reject });
+      this.#worker.postMessage({ id, data: own, member: { ...member, nameBytes: undefined } },
+                               [own.buffer]);
+    });
+  }
+}
+
+// The .cdg member of the zip in `bytes`, unpacked by `unpackData`, and its sound, by the
+// programs' rules.
+async function readZippedSong(instance, bytes, unpackData) {
   let members;
   try {
     members = zipMembers(bytes);
@@ -151,9 +195,11 @@ async function readZippedSong(instance, bytes) {
   if (soundIndex !== kNoMember) {
     checkMember(instance, members, soundIndex, kSoundMember);
   }
-  const soundBytes = soundIndex === kNoMember ? null : unpack(bytes, members[soundIndex]);
+  const packsBytes = unpack(bytes, cdg, unpackData);
+  const soundBytes = soundIndex === kNoMember ? null
+                                              : unpack(bytes, members[soundIndex], unpackData);
   soundBytes?.catch(() => {});  // a failure of the .cdg member's is the one reported
-  const packs = await unpack(bytes, cdg);
+  const packs = await packsBytes;
   let sound = null;
   if (soundBytes) {
     const member = members[soundIndex];
@@ -174,9 +220,9 @@ function checkMember(instance, members, index, kind) {
   }
 }
 
-async function unpack(bytes, member) {
+async function unpack(bytes, member, unpackData) {
   try {
-    return await unpackMember(bytes, member);
+    return await unpackData(memberData(bytes, member), member);
   } catch (error) {
     if (error instanceof ZipError) {
       throw new SongError(`member ${JSON.stringify(member.name)}: ${error.message}`);
