@@ -486,15 +486,21 @@ class Player {
     const added = [];
     for (const song of songs) {
       const beside = sounds.filter((sound) => folderOf(sound) === folderOf(song));
-      let sound = null;
+      // One song given with its sounds is taken as a zip's pair is; several, as a folder's songs.
+      const names = beside.map((file) => file.name);
+      let chosen = null;
       let problem = null;
       try {
-        const chosen = await this.tilegrab.soundFor(song.name, beside.map((file) => file.name));
-        sound = beside.find((file) => file.name === chosen) ?? null;
+        chosen = await this.tilegrab.soundFor(song.name, names, { onlySong: songs.length === 1 });
       } catch (error) {
-        problem = `${song.name}: ${error.message}; it plays without sound`;
+        if (!(error instanceof SongError)) {
+          throw error;
+        }
+        problem = `${song.name}: the names of the sounds given with it (${names.join(', ')}) do ` +
+                  'not tell which is its own; it plays without sound';
       }
-      const entry = queueEntry(song.name, { file: song, sound });
+      const entry = queueEntry(song.name,
+                               { file: song, sound: beside.find((file) => file.name === chosen) ?? null });
       entry.soundProblem = problem;
       added.push(entry);
     }
@@ -548,7 +554,7 @@ class Player {
     }
     let soundBlob = null;
     let soundName = null;
-    let soundProblem = entry.soundProblem;
+    let soundProblem = entry.soundProblem ?? null;
     if (entry.source.audio) {
       soundName = baseName(entry.source.audio);
       soundBlob = await fetchSound(entry.source.audio).catch((error) => {

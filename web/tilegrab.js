@@ -60,6 +60,19 @@ function codePointCategory(codePoint) {
   return kCategories.find(([pattern]) => pattern.test(character))?.[1] ?? kPrintable;
 }
 
+// `codePoint` in its case folding, from the browser's case mappings: the lower case of its upper
+// case, where each is one character (so "ς" and "Σ" both become "σ"), else its lower case, else
+// itself. ICU's simple folding agrees for all but a few letters (the dotless "ı" becomes "i"
+// here), and names that differ only in case fold alike.
+function foldedCodePoint(codePoint) {
+  const single = (text) => ([...text].length === 1 ? text : null);
+  const character = String.fromCodePoint(codePoint);
+  const upper = single(character.toUpperCase());
+  const folded = (upper && single(upper.toLowerCase())) ?? single(character.toLowerCase()) ??
+                 character;
+  return folded.codePointAt(0);
+}
+
 async function compile(source) {
   if (source instanceof WebAssembly.Module) {
     return source;
@@ -117,14 +130,18 @@ export class Tilegrab {
     return new Song(instance, mode, member, sound);
   }
 
-  // Which of `names` is the sound of the song named `songName`, by the rule for a zip's members,
-  // or null where none is; throws a SongError where the names do not tell.
-  async soundFor(songName, names) {
+  // Which of `names` (the other files in its folder) is the sound of the song named
+  // `songName`, by the rule both programs follow (input/sound_rule), or null where none is.
+  // With `onlySong`, the files are a song's own, as a zip's members are: a sound of another
+  // name is its sound where it is the one of the best kind; a SongError says where the names
+  // leave it in doubt.
+  async soundFor(songName, names, { onlySong = false } = {}) {
     const instance = await Instance.create(this.#module);
     const all = [songName, ...names];
     instance.listMembers(all.map((name) => ({ name, method: kStoredMethod, encrypted: false,
                                              size: 0 })));
-    const chosen = instance.call((exports) => exports.tilegrab_choose_sound_member(0));
+    const chosen = instance.call((exports) => (onlySong ? exports.tilegrab_choose_sound_member(0)
+                                                        : exports.tilegrab_sound_of_song(0)));
     if (chosen === kMemberFailure) {
       throw new SongError(instance.message());
     }
@@ -244,6 +261,7 @@ class Instance {
         code_point_category: codePointCategory,
         code_point_extends_grapheme: (codePoint) =>
           (/\p{Grapheme_Extend}/u.test(String.fromCodePoint(codePoint)) ? 1 : 0),
+        code_point_folded: foldedCodePoint,
       },
       wasi_snapshot_preview1: {
         fd_write: (descriptor, vectors, count, writtenAddress) =>

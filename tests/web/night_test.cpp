@@ -181,5 +181,32 @@ TEST(Night, EveryKeyDoesWhatItSays) {
   EXPECT_EQ(field(6, 7), "stage");
 }
 
+// Several songs chosen at once with their sounds: each takes the sound of its name, in any case,
+// by the programs' rule; one song chosen with a sound of another name takes it, as a zip's pair.
+TEST(Night, ChosenSongsTakeTheSoundsOfTheirNames) {
+  TILEGRAB_SKIP_WITHOUT_WEB_PLAYER();
+  const PlayerFolder folder;
+  write_file(folder.file("one.cdg"), colour_each_second(2));
+  make_sound_for(demo_sample_path(), folder.file("demo.wav"));
+  make_sound_for(folder.file("one.cdg"), folder.file("ONE.wav"));
+  make_sound_for(folder.file("one.cdg"), folder.file("other.wav"));
+  const RunResult run = folder.browse(
+      "play_steps.mjs",
+      {"open:",
+       "choose:" + folder.file("ONE.wav") + "," + demo_sample_path() + "," +
+           folder.file("one.cdg") + "," + folder.file("demo.wav"),
+       "shot:demo", "key:n", "stop", "shot:one",
+       "choose:" + folder.file("one.cdg") + "," + folder.file("other.wav"), "shot:alone"},
+      kViewport);
+  TILEGRAB_SKIP_WITHOUT_BROWSER(run);
+  ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
+  const std::vector<std::string> shots = lines_of(folder, "shot");
+  ASSERT_EQ(shots.size(), 3u);
+  const double demo_seconds = static_cast<double>(song_packs(demo_sample_path())) / 300.0 + 1.0;
+  EXPECT_NEAR(std::stod(words(shots[0]).at(4)), demo_seconds, 0.01) << shots[0];
+  EXPECT_NEAR(std::stod(words(shots[1]).at(4)), 3.0, 0.01) << shots[1];
+  EXPECT_NEAR(std::stod(words(shots[2]).at(4)), 3.0, 0.01) << shots[2];
+}
+
 }  // namespace
 }  // namespace tilegrab::testing

@@ -57,10 +57,13 @@ export class Tilegrab {
   open(bytes: Uint8Array | ArrayBuffer, options?: OpenOptions): Promise<Song>;
 
   /**
-   * Which of `names` is the sound of the song named `songName`, by the rule for a zip's members;
-   * null where none is. Rejects with a SongError where the names do not tell.
+   * Which of `names` (the other files in its folder) is the sound of the song named `songName`,
+   * by the rule both programs follow; null where none is. With `onlySong`, the files are the
+   * song's own, as a zip's members are: a sound of another name is its sound where it is the one
+   * of the best kind, and a SongError says where the names leave it in doubt.
    */
-  soundFor(songName: string, names: string[]): Promise<string | null>;
+  soundFor(songName: string, names: string[], options?: { onlySong?: boolean }):
+      Promise<string | null>;
 }
 
 /** An open song. Each has a WebAssembly instance of its own, whose memory close() lets go. */

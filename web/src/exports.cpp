@@ -21,6 +21,7 @@
 #include "input/file_kind.hpp"
 #include "input/song_members.hpp"
 #include "input/song_source.hpp"
+#include "input/sound_rule.hpp"
 #include "input/zip_member_check.hpp"
 #include "render/frame_image.hpp"
 #include "web/seekable_song.hpp"
@@ -229,6 +230,23 @@ EMSCRIPTEN_KEEPALIVE int tilegrab_choose_sound_member(int cdg) {
     return kMemberFailure;
   }
   return *chosen ? static_cast<int>(**chosen) : kNoMember;
+}
+
+// The index of the sound of the song named by member `song_name` among the names listed, as files
+// beside it in its folder: the first of sounds_of_song(), the rule both programs follow, or
+// kNoMember where none of the names is a sound of the song's.
+EMSCRIPTEN_KEEPALIVE int tilegrab_sound_of_song(int song_name) {
+  if (!member_exists(song_name)) {
+    return kNoMember;
+  }
+  std::vector<std::string> names;
+  names.reserve(members.size());
+  for (const ZipMember& listed : members) {
+    names.push_back(listed.name);
+  }
+  const std::vector<SoundCandidate> candidates =
+      sounds_of_song(names[static_cast<std::size_t>(song_name)], names);
+  return candidates.empty() ? kNoMember : static_cast<int>(candidates.front().index);
 }
 
 // Whether member `index` can be unpacked, as a sound (kind 1) or a .cdg file (any other), by a

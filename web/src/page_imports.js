@@ -6,4 +6,5 @@
 mergeInto(LibraryManager.library, {
   code_point_category: function () {},
   code_point_extends_grapheme: function () {},
+  code_point_folded: function () {},
 });
