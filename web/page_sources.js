@@ -69,12 +69,16 @@ export function mediaProblem(error) {
 
 // The sound at `url`, fetched whole, so that it seeks whatever the server (one that does not
 // serve byte ranges, such as Python's http.server, could not seek a sound it streams).
+// A sound the page cannot fetch at all (a server elsewhere that lets no page read it, or none
+// answering): the media element may still play it from its address.
+export class SoundNotFetched extends Error {}
+
 export async function fetchSound(url) {
   let response;
   try {
     response = await fetch(url);
   } catch (error) {
-    throw new Error(`could not load the sound ${baseName(url)}: ${error.message}`);
+    throw new SoundNotFetched(`could not load the sound ${baseName(url)}: ${error.message}`);
   }
   if (!response.ok) {
     throw new Error(`could not load the sound ${baseName(url)}: HTTP ${response.status} ` +

@@ -18,7 +18,8 @@
 
 import { DecoderStopped, SongError, Tilegrab, kPacksPerSecond, modes, packsAt } from './tilegrab.js';
 import { SingersLink } from './singers_link.js';
-import { baseName, fetchBytes, fetchSound, mediaProblem, parseTime, silentTrack } from './page_sources.js';
+import { SoundNotFetched, baseName, fetchBytes, fetchSound, mediaProblem, parseTime, silentTrack }
+  from './page_sources.js';
 import { showQueue, tagsText } from './queue_view.js';
 import { Screen } from './screen.js';
 import { SoundAdjustments, kKeyRange, kTempoRange } from './sound_adjustments.js';
@@ -558,6 +559,12 @@ class Player {
     if (entry.source.audio) {
       soundName = baseName(entry.source.audio);
       soundBlob = await fetchSound(entry.source.audio).catch((error) => {
+        if (error instanceof SoundNotFetched) {
+          // Played from its address, it may still play, but seek only where its server lets it.
+          soundProblem = `the sound ${soundName} is played from its address, which does not let ` +
+                         'the page fetch it whole: seeking in it may not work';
+          return entry.source.audio;
+        }
         soundProblem = `${error.message}; the pictures play without it`;
         return null;
       });
@@ -568,7 +575,7 @@ class Player {
       soundBlob = new Blob([song.sound.bytes], { type: song.sound.type });
       soundName = song.sound.name;
     }
-    if (soundBlob && !entry.tags) {
+    if (soundBlob instanceof Blob && !entry.tags) {
       entry.tags = soundTags(new Uint8Array(await soundBlob.slice(0, soundTags.headBytes)
                                                              .arrayBuffer()));
     }
@@ -588,16 +595,18 @@ class Player {
     return true;
   }
 
-  // Plays `blob`, or a silent track as long as the song without one, from `time` on.
-  setSound(blob, name, time, autoplay) {
+  // Plays `source` (a Blob, or an address), or a silent track as long as the song without one,
+  // from `time` on.
+  setSound(source, name, time, autoplay) {
     const { sound } = elements;
     if (this.soundUrl) {
       URL.revokeObjectURL(this.soundUrl);
     }
-    this.silent = !blob;
+    this.silent = !source;
     this.soundName = name;
-    this.soundUrl = URL.createObjectURL(blob ?? silentTrack(this.song.duration));
-    sound.src = this.soundUrl;
+    this.soundUrl = typeof source === 'string' ? null
+                                               : URL.createObjectURL(source ?? silentTrack(this.song.duration));
+    sound.src = this.soundUrl ?? source;
     this.soughtTime = time > 0 ? time : null;
     sound.addEventListener('loadedmetadata', () => {
       if (time > 0) {
