@@ -7,29 +7,13 @@
 #include "common/interrupt_signals.hpp"
 #include "common/out_of_memory.hpp"
 #include "input/zip_library.hpp"
+#include "input/zip_member_check.hpp"
 
 namespace tilegrab {
 namespace {
 
 // Members are unpacked in pieces of this size, between which a signal is looked at.
 constexpr std::uint64_t kUnpackPieceBytes = std::uint64_t{4} << 20;
-
-constexpr int kMebibyteShift = 20;
-
-// Zstandard's number in the zip format's list, which libzip names only from version 1.8 on.
-constexpr std::uint16_t kZstandardMethod = 93;
-
-// The methods of the zip format's list that archives of songs are found with, by their names.
-struct MethodName {
-  std::uint16_t method;
-  std::string_view name;
-};
-constexpr MethodName kMethodNames[] = {
-    {ZIP_CM_STORE, "none (stored)"}, {ZIP_CM_SHRINK, "Shrink"},       {ZIP_CM_IMPLODE, "Implode"},
-    {ZIP_CM_DEFLATE, "deflate"},     {ZIP_CM_DEFLATE64, "Deflate64"}, {ZIP_CM_BZIP2, "bzip2"},
-    {ZIP_CM_LZMA, "LZMA"},           {kZstandardMethod, "Zstandard"}, {ZIP_CM_XZ, "xz"},
-    {ZIP_CM_WAVPACK, "WavPack"},     {ZIP_CM_PPMD, "PPMd"},
-};
 
 // libzip's error as the failure of `step`; its running out of memory as ours.
 Failure zip_failure(const ZipLibrary& zip, StepName step, zip_error_t& error,
@@ -95,31 +79,6 @@ Result<ZipMember> member_at(const ZipLibrary& zip, zip_t& archive, std::uint64_t
   return member;
 }
 
-// Why `member` cannot be unpacked before a byte of it is, if it cannot.
-Status check_readable(const ZipLibrary& zip, const ZipMember& member, const UnpackLimit& limit) {
-  if (member.encrypted) {
-    return failed(
-        Failure(kUnpackMemberStep, "it is encrypted, and tilegrab reads no encrypted member"));
-  }
-  if (zip.compression_method_supported(member.method, 0) == 0) {
-    const std::string_view name = zip_method_name(member.method);
-    std::string description = "compressed with ";
-    description += name.empty() ? "an unknown method" : name;
-    description += " (zip method " + std::to_string(member.method) +
-                   "), which tilegrab cannot unpack; unzip or 7z can, and zip packs the files "
-                   "again with deflate";
-    return failed(Failure(kUnpackMemberStep, std::move(description)));
-  }
-  if (member.size > limit.bytes) {
-    return failed(Failure(kUnpackMemberStep, "it would unpack to " + std::to_string(member.size) +
-                                                 " bytes, over the limit of " +
-                                                 std::to_string(limit.bytes) + " (" +
-                                                 std::to_string(limit.bytes >> kMebibyteShift) +
-                                                 " MiB) for " + std::string(limit.member_kind)));
-  }
-  return {};
-}
-
 }  // namespace
 
 void DiscardZip::operator()(zip* archive) const {
@@ -150,7 +109,8 @@ Result<ZipArchive> ZipArchive::open(std::span<const std::uint8_t> bytes) {
 Result<std::vector<std::uint8_t>> ZipArchive::read(const ZipMember& member,
                                                    const UnpackLimit& limit) const {
   const ZipLibrary& zip = *archive_.get_deleter().library;
-  TRY(check_readable(zip, member, limit));
+  TRY(check_member_readable(member, limit,
+                            zip.compression_method_supported(member.method, 0) != 0));
   const FileHandle file(zip.fopen_index(archive_.get(), member.index, 0), CloseFile{&zip});
   if (!file) {
     return failed(member_failure(zip, *zip.get_error(archive_.get())));
@@ -191,15 +151,6 @@ Result<std::vector<std::uint8_t>> ZipArchive::read(const ZipMember& member,
                                                  std::to_string(member.size) + " bytes it states"));
   }
   return content;
-}
-
-std::string_view zip_method_name(std::uint16_t method) {
-  for (const MethodName& known : kMethodNames) {
-    if (known.method == method) {
-      return known.name;
-    }
-  }
-  return "";
 }
 
 }  // namespace tilegrab

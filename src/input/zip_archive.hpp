@@ -69,8 +69,4 @@ class ZipArchive {
   std::vector<ZipMember> members_;
 };
 
-// The usual name of zip compression method `method` ("Deflate64", "bzip2"), or "" for one
-// without a well-known name.
-std::string_view zip_method_name(std::uint16_t method);
-
 }  // namespace tilegrab
