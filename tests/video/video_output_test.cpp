@@ -307,6 +307,41 @@ TEST(VideoOutput, AHeightFramesTheScaledScreenInItsBorderColour) {
   }
 }
 
+// Every video says all of how its samples were made, in the H.264 stream itself (a raw .h264
+// file has nothing else) and in each container: the BT.601 matrix in television's range for
+// YUV at any size, RGB in full range without loss, and always sRGB's primaries and transfer.
+TEST(VideoOutput, EveryVideoSaysHowItsColoursWereMade) {
+  struct Case {
+    std::vector<std::string> options;
+    const char* name;
+    std::string colors;  // range, matrix, transfer, primaries, as ffprobe names them
+  };
+  const std::string yuv = "tv,smpte170m,iec61966-2-1,bt709\n";
+  const std::string rgb = "pc,gbr,iec61966-2-1,bt709\n";
+  const Case cases[] = {
+      {{}, "song.mp4", yuv},
+      {{}, "song.h264", yuv},
+      {{}, "song.mkv", yuv},
+      {{}, "song.mov", yuv},
+      {{"--height", "1080"}, "song.mp4", yuv},
+      {{"--height", "1080"}, "song.h264", yuv},
+      {{"--height", "720"}, "song.mkv", yuv},
+      {{"--lossless"}, "song.mp4", rgb},
+      {{"--lossless"}, "song.h264", rgb},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << test.name << " " << ::testing::PrintToString(test.options));
+    Made made;
+    make(made, small_song(), test.options, test.name);
+    const RunResult probe =
+        run_program("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                "stream=color_range,color_space,color_transfer,color_primaries",
+                                "-of", "csv=p=0", made.video});
+    EXPECT_EQ(probe.stdout_text, test.colors);
+  }
+}
+
 // The container follows the extension. MP4 and MOV put their index (moov) before the media data
 // (mdat), so that a player reading from a server starts before the whole file has come.
 TEST(VideoOutput, TheExtensionChoosesTheContainerWithTheIndexFirst) {
