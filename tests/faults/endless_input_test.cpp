@@ -57,10 +57,17 @@ void PrintTo(const EndlessCase& test, std::ostream* out) {
   *out << test.name;
 }
 
+bool limits_bind_something_else() {
+  return kSanitized || binary_is_wrapped(tilegrab_binary());
+}
+
 class EndlessInput : public ::testing::TestWithParam<EndlessCase> {
  protected:
   static void SetUpTestSuite() {
     dir_ = new TempDir;
+    if (limits_bind_something_else()) {
+      return;
+    }
     write_file(dir_->file("song.cdg"), red_song());
     // Sparse: no block of either is ever written.
     ASSERT_EQ(::truncate(write_empty(dir_->file("sparse.cdg")).c_str(),
@@ -90,7 +97,7 @@ TempDir* EndlessInput::dir_ = nullptr;
 std::map<Program, std::uint64_t> EndlessInput::startup_limits_;
 
 TEST_P(EndlessInput, EndsWithinItsMemory) {
-  if (kSanitized || binary_is_wrapped(tilegrab_binary())) {
+  if (limits_bind_something_else()) {
     GTEST_SKIP() << "an address-space limit would bind the sanitizer or the wrapper";
   }
   const EndlessCase& test = GetParam();

@@ -104,9 +104,9 @@ std::uint64_t children_peak_memory() {
   return static_cast<std::uint64_t>(usage.ru_maxrss) * kBytesPerKilobyte;
 }
 
-// Room for the program itself, its frames and a few pieces of 1.5 MiB of the file; a tenth of
-// the file would not fit.
-constexpr std::uint64_t kMemoryLimit = std::uint64_t{24} << 20;
+// Room for the program itself, its frames and a few pieces of 1.5 MiB of the file (some 10 MB, and
+// twice that under AddressSanitizer); a sixth of the file would not fit.
+constexpr std::uint64_t kMemoryLimit = std::uint64_t{48} << 20;
 
 std::size_t count_pixels(const std::vector<std::uint8_t>& pixels, const Rgb& color) {
   std::size_t count = 0;
