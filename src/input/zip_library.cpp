@@ -33,6 +33,8 @@ Loaded load() {
   shared.bind("zip_get_num_entries", library.get_num_entries);
   shared.bind("zip_open_from_source", library.open_from_source);
   shared.bind("zip_source_buffer_create", library.source_buffer_create);
+  shared.bind("zip_source_buffer_fragment_create", library.source_buffer_fragment_create);
+  shared.bind("zip_source_filep_create", library.source_filep_create);
   shared.bind("zip_source_free", library.source_free);
   shared.bind("zip_stat_index", library.stat_index);
   shared.bind("zip_stat_init", library.stat_init);

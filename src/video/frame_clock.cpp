@@ -38,9 +38,10 @@ std::uint64_t FrameClock::frame_count(std::uint64_t packs) const {
   if (!rate_) {
     return packs;
   }
-  // packs * f Q / (P s) frames, rounded half up.
+  // packs * f Q / (P s) frames, rounded up: the video lasts no less than the song, whose final
+  // screen the last frame shows.
   return scaled(packs, std::uint64_t{rate_->frames} * packs_.seconds,
-                std::uint64_t{packs_.frames} * rate_->seconds, AV_ROUND_NEAR_INF);
+                std::uint64_t{packs_.frames} * rate_->seconds, AV_ROUND_UP);
 }
 
 std::uint64_t FrameClock::spans_before(std::uint64_t tick, std::uint64_t span_packs) const {
