@@ -8,6 +8,7 @@
 #include "common/interrupt_signals.hpp"
 #include "common/out_of_memory.hpp"
 #include "decoder/decode_pass.hpp"
+#include "files/whole_files.hpp"
 #include "image_output/output_file.hpp"
 #include "image_output/png_encoder.hpp"
 #include "image_output/png_file.hpp"
@@ -24,7 +25,8 @@ struct SnapshotOutput {
   FrameImage frame;
   PngEncoder encoder{kFrameSize};
   EncodedPng png{kFrameSize};
-  OutputFile file;
+  WholeFiles files;
+  OutputFile file{files};
 };
 
 }  // namespace
@@ -56,6 +58,9 @@ Status snapshot_frame(std::span<const std::uint8_t> packs, const char* output_pa
   Status written = output->encoder.encode(output->frame.bytes(), output->png);
   if (written) {
     written = write_png_file(output->png.bytes(), output->file);
+  }
+  if (written) {
+    written = output->files.finish();
   }
   if (!written) {
     return failed(naming_output(std::move(written.error()), output_path));

@@ -60,6 +60,7 @@ Result<Histogram> count_and_write_holds(const HeldFrameOutput& output,
   HeldFrameSink sink(frames);
   // A failure in the pass itself still lets every frame submitted before it be written first.
   TRY(frames.run([&] { return run_hold_pass(packs, mode, output.min_held_packs, sink); }));
+  TRY(frames.finish());
   return sink.histogram();
 }
 

@@ -11,6 +11,9 @@
 
 namespace tilegrab {
 
+// The step that a write of the video, or of what the muxer hands on, fails in.
+inline constexpr StepName kWriteVideoStep = "write video file";
+
 // Where FFmpeg's output goes: a descriptor, and the first error number a write or a seek met.
 struct DescriptorWriter {
   int descriptor = -1;
