@@ -27,12 +27,14 @@ Status run_single_frame(const SingleFrame& operation) {
   }
   const auto selected = std::span<const std::uint8_t>(song.bytes)
                             .first(static_cast<std::size_t>(operation.pack_number) * kPackBytes);
-  return snapshot_frame(selected, operation.output_path, song.identity, operation.mode);
+  return snapshot_frame(selected, operation.output_path, song.identity, operation.mode,
+                        operation.durability);
 }
 
 Status run_held_frames(const HeldFrames& operation) {
   const Song song = TRY(load_song(operation.input_path));
-  const HeldFrameOutput output{std::string(operation.out_base), operation.min_held_packs};
+  const HeldFrameOutput output{std::string(operation.out_base), operation.min_held_packs,
+                               operation.durability};
   const HeldFrameResources resources{song.identity, usable_processors()};
   TRY(analyze_holds(output, song.bytes, operation.mode, resources));
   return {};

@@ -22,6 +22,8 @@ constexpr ImageSize kFrameSize{kFrameWidth, kFrameHeight};
 
 // What the snapshot writes with: the frame, the encoder and its file's buffers.
 struct SnapshotOutput {
+  explicit SnapshotOutput(Durability durability) : files(durability) {}
+
   FrameImage frame;
   PngEncoder encoder{kFrameSize};
   EncodedPng png{kFrameSize};
@@ -32,7 +34,7 @@ struct SnapshotOutput {
 }  // namespace
 
 Status snapshot_frame(std::span<const std::uint8_t> packs, const char* output_path,
-                      const FileIdentity& input, DecodeMode mode) {
+                      const FileIdentity& input, DecodeMode mode, Durability durability) {
   std::unique_ptr<DecodePass> pass;
   std::unique_ptr<SnapshotOutput> output;
   TRY(with_memory_of("decode packs", [&]() -> Status {
@@ -40,7 +42,7 @@ Status snapshot_frame(std::span<const std::uint8_t> packs, const char* output_pa
     return {};
   }));
   TRY(with_memory_of("write png", [&]() -> Status {
-    output = std::make_unique<SnapshotOutput>();
+    output = std::make_unique<SnapshotOutput>(durability);
     return {};
   }));
   // The file is created before any pack is decoded.
