@@ -68,6 +68,7 @@ int read_from_descriptor(void* opaque, std::uint8_t* bytes, int size) {
       return AVERROR_EOF;
     }
     if (errno != EINTR) {
+      reader.error = errno;
       return AVERROR(errno);
     }
   }
@@ -342,8 +343,9 @@ Status VideoFile::check_written(int result) {
   if (writer_.error == EINTR || result == AVERROR_EXIT) {
     TRY(check_interrupted());
   }
-  if (writer_.error != 0) {
-    return failed(Failure(kWriteVideoStep, os_error_text(writer_.error)));
+  if (writer_.error != 0 || reader_.error != 0) {
+    return failed(Failure(kWriteVideoStep,
+                          os_error_text(writer_.error != 0 ? writer_.error : reader_.error)));
   }
   if (result < 0) {
     return failed(av_failure(kWriteVideoStep, result));
