@@ -139,10 +139,44 @@ bool fails(Call call) {
   return true;
 }
 
-// Whether `descriptor` is a regular file, open for writing if `writing`.
+// The files of the standard streams as the program found them when it started, before it moved
+// any of them to another descriptor (tilegrab-video writes its reports to a copy of standard
+// error's, and gives descriptor 2 to FFmpeg's own lines).
+struct StandardStreams {
+  std::array<struct stat, 3> files{};
+  std::array<bool, 3> open{};
+};
+
+StandardStreams& standard_streams() {
+  static StandardStreams streams;
+  return streams;
+}
+
+__attribute__((constructor)) void note_standard_streams() {
+  StandardStreams& streams = standard_streams();
+  for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
+    const auto index = static_cast<std::size_t>(stream);
+    streams.open[index] = ::fstat(stream, &streams.files[index]) == 0;
+  }
+}
+
+// Whether `status` is that of the file of a standard stream, under any descriptor.
+bool is_standard_stream(const struct stat& status) {
+  const StandardStreams& streams = standard_streams();
+  for (std::size_t stream = 0; stream < streams.files.size(); ++stream) {
+    if (streams.open[stream] && streams.files[stream].st_dev == status.st_dev &&
+        streams.files[stream].st_ino == status.st_ino) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether `descriptor` is a regular file other than a standard stream's, open for writing if
+// `writing`.
 bool is_regular(int descriptor, bool writing) {
   struct stat status {};
-  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || is_standard_stream(status)) {
     return false;
   }
   const int flags = ::fcntl(descriptor, F_GETFL);
