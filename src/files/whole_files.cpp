@@ -203,13 +203,13 @@ Status WholeFiles::make_in_folder(PendingFile& file) {
   int descriptor = -1;
   if (linkable_ && folder->unnamed_possible()) {
     descriptor = ::openat(folder->descriptor(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, kNewFileMode);
-    if (descriptor < 0) {
-      if (!makes_no_unnamed_files(errno)) {
-        return failed(creation_failure(errno, replaces));
-      }
+    if (descriptor >= 0) {
+      file.form_ = PendingFile::Form::unnamed;
+    } else if (makes_no_unnamed_files(errno)) {
       folder->no_unnamed_files();
+    } else {
+      return failed(creation_failure(errno, replaces));
     }
-    file.form_ = PendingFile::Form::unnamed;
   }
   if (descriptor < 0) {
     descriptor = make_temporary(
