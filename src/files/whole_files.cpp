@@ -133,7 +133,7 @@ Status WholeFiles::open(const char* path, std::span<const FileIdentity> inputs, 
     TRY(look_at_output_name(path, inputs, name_));
     guess_new_ = name_.kind == OutputKind::new_file && name_.path == path;
     if (name_.kind != OutputKind::in_place) {
-      return make_in_folder(file);
+      return make_in_folder(access, file);
     }
     bool regular = false;
     if (Status opened = open_in_place(path, inputs, access, file, regular); !opened || !regular) {
@@ -196,12 +196,17 @@ Status WholeFiles::open_in_place(const char* path, std::span<const FileIdentity>
   return {};
 }
 
-Status WholeFiles::make_in_folder(PendingFile& file) {
+Status WholeFiles::make_in_folder(Access access, PendingFile& file) {
   const PathParts parts = split_final_path(name_.path);
   const bool replaces = name_.kind == OutputKind::replaced_file;
   std::shared_ptr<OutputFolder> folder = TRY(folder_for(parts.folder));
+  // A file without a name would need a temporary name too before it could be renamed over the
+  // one it replaces: one step of the folder more, which a rerun of held frames over thousands of
+  // files feels. A file written at once takes the temporary name from the start; one written
+  // long (a video) stays without a name, which a run killed meanwhile leaves nowhere.
+  const bool unnamed = !(replaces && access == Access::write);
   int descriptor = -1;
-  if (linkable_ && folder->unnamed_possible()) {
+  if (unnamed && linkable_ && folder->unnamed_possible()) {
     descriptor = ::openat(folder->descriptor(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, kNewFileMode);
     if (descriptor >= 0) {
       file.form_ = PendingFile::Form::unnamed;

@@ -4,8 +4,9 @@
 // frame, the video. What a name leads to decides how (output_name.hpp):
 //   - a new file, or one that replaces a file, is made in the folder it goes to without a name
 //     (O_TMPFILE) and linked to its name once whole, or renamed over the file there; where the
-//     file system makes no file without a name, it is written under a hidden temporary name
-//     (temporary_name.hpp) and renamed. A reader, a crash or another run writing the same name
+//     file system makes no file without a name, and for a file written at once (an image) that
+//     replaces another, it is written under a hidden temporary name (temporary_name.hpp) and
+//     renamed. A reader, a crash or another run writing the same name
 //     at the same time finds the old file or the new one, never a part, and a folder that takes
 //     no new file (full, out of inodes, read-only) fails the run with the old file untouched;
 //   - a FIFO or a device is written in place; a file that is read back as it is written (a
@@ -68,7 +69,7 @@ class WholeFiles {
   bool open_guessing_new(const char* path, std::span<const FileIdentity> inputs, PendingFile& file);
   Status open_in_place(const char* path, std::span<const FileIdentity> inputs, Access access,
                        PendingFile& file, bool& regular);
-  Status make_in_folder(PendingFile& file);
+  Status make_in_folder(Access access, PendingFile& file);
   Result<std::shared_ptr<OutputFolder>> folder_for(std::string_view path);
   Status place(PendingFile& file, StepName write_step);
   Status link_unnamed(PendingFile& file, StepName write_step);

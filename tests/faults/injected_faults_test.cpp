@@ -32,6 +32,7 @@ constexpr std::size_t kHeldFrames = kHolds - 1;
 
 enum class Form : std::uint8_t {
   snapshot,
+  new_snapshot,
   synced_snapshot,
   held_frames,
   synced_held_frames,
@@ -66,6 +67,7 @@ bool is_held_frames(Form form) {
 std::string command_of(Form form) {
   switch (form) {
     case Form::snapshot:
+    case Form::new_snapshot:
       return R"("$TILEGRAB" tiles.cdg s.png 300)";
     case Form::synced_snapshot:
       return R"("$TILEGRAB" --sync tiles.cdg s.png 300)";
@@ -122,7 +124,10 @@ class InjectedFault : public ::testing::TestWithParam<FaultCase> {
 
   // The output that is there before the run: the second frame, else the one output.
   static std::string old_output_of(Form form) {
-    return form == Form::new_video ? "" : outputs_of(form)[is_held_frames(form) ? 1 : 0];
+    if (form == Form::new_video || form == Form::new_snapshot) {
+      return "";
+    }
+    return outputs_of(form)[is_held_frames(form) ? 1 : 0];
   }
 
   static std::map<std::string, std::vector<std::uint8_t>>* made_;
@@ -200,11 +205,12 @@ constexpr Left kNone = Left::none;
 const std::string kNoUnnamedFiles = "open_tmpfile@1+=EOPNOTSUPP;";
 
 // Calls counted from the run's start: the held frames' first file is new, the second is put over
-// the old file, after an attempt to link it as a new one that finds the name taken.
+// the old file, after an attempt to link it as a new one that finds the name taken. A PNG that
+// replaces a file is written under a temporary name, a new one and a video without a name.
 INSTANTIATE_TEST_SUITE_P(
     Calls, InjectedFault,
     ::testing::Values(
-        // The snapshot, over an old file.
+        // The snapshot, over an old file: it is written under a temporary name.
         FaultCase{"SnapshotWriteOnAFullDisk",
                   Form::snapshot,
                   "write@1=ENOSPC",
@@ -213,33 +219,27 @@ INSTANTIATE_TEST_SUITE_P(
                   {kOld}},
         FaultCase{"SnapshotNoInodeLeft",
                   Form::snapshot,
-                  "open_tmpfile@1=ENOSPC",
+                  "open_create@1=ENOSPC",
                   kFailed,
                   not_made(ENOSPC),
                   {kOld}},
         FaultCase{"SnapshotOverQuota",
                   Form::snapshot,
-                  "open_tmpfile@1=EDQUOT",
+                  "open_create@1=EDQUOT",
                   kFailed,
                   not_made(EDQUOT),
                   {kOld}},
         FaultCase{"SnapshotOnAReadOnlyFileSystem",
                   Form::snapshot,
-                  "open_tmpfile@1=EROFS",
+                  "open_create@1=EROFS",
                   kFailed,
                   not_made(EROFS),
                   {kOld}},
         FaultCase{"SnapshotDiskError",
                   Form::snapshot,
-                  "open_tmpfile@1=EIO",
+                  "open_create@1=EIO",
                   kFailed,
                   not_made(EIO),
-                  {kOld}},
-        FaultCase{"SnapshotLink",
-                  Form::snapshot,
-                  "link@1=EIO",
-                  kFailed,
-                  failed_in("rename output file", EIO),
                   {kOld}},
         FaultCase{"SnapshotRename",
                   Form::snapshot,
@@ -253,31 +253,39 @@ INSTANTIATE_TEST_SUITE_P(
                   kFailed,
                   failed_in("write png", EIO),
                   {kOld}},
-        FaultCase{"SnapshotWithoutUnnamedFiles", Form::snapshot, kNoUnnamedFiles, 0, "", {kMade}},
-        FaultCase{"SnapshotWithoutUnnamedFilesNoInodeLeft",
-                  Form::snapshot,
-                  kNoUnnamedFiles + "open_create@1=ENOSPC",
+        // A new snapshot: a file without a name, linked to its name.
+        FaultCase{"NewSnapshotNoInodeLeft",
+                  Form::new_snapshot,
+                  "open_tmpfile@1=ENOSPC",
                   kFailed,
-                  not_made(ENOSPC),
-                  {kOld}},
-        FaultCase{"SnapshotWithoutUnnamedFilesWrite",
-                  Form::snapshot,
-                  kNoUnnamedFiles + "write@1=EIO",
+                  failed_in("create output file", ENOSPC),
+                  {kNone}},
+        FaultCase{"NewSnapshotLink",
+                  Form::new_snapshot,
+                  "link@1=EIO",
+                  kFailed,
+                  failed_in("rename output file", EIO),
+                  {kNone}},
+        FaultCase{"NewSnapshotClose",
+                  Form::new_snapshot,
+                  "close@1=EIO",
                   kFailed,
                   failed_in("write png", EIO),
-                  {kOld}},
-        FaultCase{"SnapshotWithoutUnnamedFilesRename",
-                  Form::snapshot,
+                  {kNone}},
+        FaultCase{
+            "NewSnapshotWithoutUnnamedFiles", Form::new_snapshot, kNoUnnamedFiles, 0, "", {kMade}},
+        FaultCase{"NewSnapshotWithoutUnnamedFilesNoInodeLeft",
+                  Form::new_snapshot,
+                  kNoUnnamedFiles + "open_create@1=ENOSPC",
+                  kFailed,
+                  failed_in("create output file", ENOSPC),
+                  {kNone}},
+        FaultCase{"NewSnapshotWithoutUnnamedFilesRename",
+                  Form::new_snapshot,
                   kNoUnnamedFiles + "rename@1=EIO",
                   kFailed,
                   failed_in("rename output file", EIO),
-                  {kOld}},
-        FaultCase{"SnapshotWithoutUnnamedFilesClose",
-                  Form::snapshot,
-                  kNoUnnamedFiles + "close@1=EIO",
-                  kFailed,
-                  failed_in("write png", EIO),
-                  {kOld}},
+                  {kNone}},
         // --sync: the file is in place, but the flush that makes it durable failed.
         FaultCase{"SyncedSnapshotFlush",
                   Form::synced_snapshot,
@@ -305,9 +313,9 @@ INSTANTIATE_TEST_SUITE_P(
                   kFailed,
                   failed_in("write png", ENOSPC),
                   {kMade, kMade, kNone, kNone}},
-        FaultCase{"HeldFramesNoInodeForTheSecond",
+        FaultCase{"HeldFramesNoInodeFromTheSecond",
                   Form::held_frames,
-                  "open_tmpfile@2+=ENOSPC",
+                  "open_tmpfile@2+=ENOSPC;open_create@1+=ENOSPC",
                   kFailed,
                   not_made(ENOSPC),
                   {kMade, kOld, kNone, kNone}},
