@@ -4,11 +4,14 @@
 // Each failing case ends the run with status 101 and the one message for its cause, after the
 // progress lines of the frames due so far; it leaves any frame written before the failure whole
 // and creates no folder. This is the one place for the faults of the output side.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -310,6 +313,76 @@ INSTANTIATE_TEST_SUITE_P(
                         kCannotCreate + os_error_text(EISDIR),
                         true}),
     [](const ::testing::TestParamInfo<OutputFaultCase>& test) { return test.param.name; });
+
+// Fills the file system of `folder` with empty files until it has no inode left, or with one file
+// until it has no block left.
+void fill(const TempDir& folder, bool inodes) {
+  if (inodes) {
+    for (int file = 0;; ++file) {
+      const int made = ::open(folder.file("fill" + std::to_string(file)).c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      if (made < 0) {
+        ASSERT_EQ(errno, ENOSPC);
+        return;
+      }
+      ::close(made);
+    }
+  }
+  const int made = ::open(folder.file("fill").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(made, 0);
+  const std::vector<char> block(4096, 'x');
+  while (::write(made, block.data(), block.size()) > 0) {
+  }
+  EXPECT_EQ(errno, ENOSPC);
+  ::close(made);
+}
+
+// A file system with no inode or no block left, where the file to be replaced cannot be replaced
+// whole: whichever program it is, the run fails with the report of the full disk and the old
+// file stays as it was, byte for byte, where an older release emptied it and left a cut file.
+TEST(FullFileSystem, LeavesTheFileItCannotReplaceAsItWas) {
+  const TempDir songs;
+  write_file(songs.file("song.cdg"), red_song());
+  write_file(songs.file("tiles.cdg"), held_screens_of_tiles(3, 0).bytes());
+  struct Run {
+    std::string old_name;
+    std::string command;  // run in the full folder, $S the folder of the songs
+    std::string step;     // of the write that finds no block left
+  };
+  const std::vector<Run> runs{
+      {"s.png", R"("$TILEGRAB" "$S/song.cdg" s.png 300)", "write png"},
+      {"f_0000901.png", R"("$TILEGRAB" "$S/tiles.cdg" f --held-frames 3)", "write png"},
+      {"v.mp4", R"("$TILEGRAB_VIDEO" --no-audio "$S/song.cdg" v.mp4)", "write video file"},
+  };
+  const std::vector<std::uint8_t> old{'o', 'l', 'd'};
+  for (const bool inodes : {true, false}) {
+    for (const Run& run : runs) {
+      SCOPED_TRACE(run.command + (inodes ? ", no inode left" : ", no block left"));
+      const TempDir full;
+      // 40 inodes: the folder, the old file, the empty ones that fill the rest.
+      if (::mount("tilegrab-test", full.path().c_str(), "tmpfs", 0, "size=1m,nr_inodes=40") != 0) {
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+      }
+      write_file(full.file(run.old_name), old);
+      fill(full, inodes);
+      const std::vector<std::string> before = folder_entries(full.path());
+      const RunResult result =
+          run_shell_script("S='" + songs.path() + "' && " + run.command, full.path());
+      const std::vector<std::string> after = folder_entries(full.path());
+      const std::vector<std::uint8_t> kept = read_file(full.file(run.old_name));
+      ::umount(full.path().c_str());
+
+      EXPECT_EQ(result.exit_status, 101) << result.stderr_text;
+      EXPECT_EQ(message_line(result.stderr_text),
+                inodes ? "create output file: " + os_error_text(ENOSPC) +
+                             "; the file of that name is left as it was"
+                       : run.step + ": " + os_error_text(ENOSPC))
+          << result.stderr_text;
+      EXPECT_EQ(kept, old);
+      EXPECT_EQ(after, before) << "a file was left";
+    }
+  }
+}
 
 }  // namespace
 }  // namespace tilegrab::testing
