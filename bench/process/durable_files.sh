@@ -36,14 +36,14 @@ synced_held_frames="exec $tilegrab --sync $cdg $out/f --held-frames 0"
 last_pack=$(($(stat -c %s "$cdg") / 24))
 
 run_once "$held_frames" >/dev/null
-echo "$(nproc) processors usable; the output on $(stat -f -c %T "$out");" \
+echo "$(nproc) processors usable; the output on $(df --output=fstype "$out" | tail -n 1);" \
   "$(basename "$cdg"): $(find "$out" -name '*.png' | wc -l) files; $pairs pairs each"
-compare "held frames: as they are (A) vs --sync (B)" "$held_frames" "$synced_held_frames"
-compare "held frames: as they are (A) vs each flushed (B)" "$held_frames" \
+compare "held frames (A) vs --sync (B)" "$held_frames" "$synced_held_frames"
+compare "held frames (A) vs each file flushed (B)" "$held_frames" \
   "FLUSH_EACH_FILE=data LD_PRELOAD=$flush_each_file $held_frames"
-compare "held frames: as they are (A) vs each started, --sync (B)" "$held_frames" \
+compare "held frames (A) vs each started + --sync (B)" "$held_frames" \
   "FLUSH_EACH_FILE=start LD_PRELOAD=$flush_each_file $synced_held_frames"
-compare "snapshot: as it is (A) vs --sync (B)" "exec $tilegrab $cdg $out/s.png $last_pack" \
+compare "snapshot (A) vs --sync (B)" "exec $tilegrab $cdg $out/s.png $last_pack" \
   "exec $tilegrab --sync $cdg $out/s.png $last_pack"
 
 if [[ -n "${BASELINE:-}" ]]; then

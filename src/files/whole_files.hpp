@@ -45,7 +45,8 @@ class WholeFiles {
   WholeFiles& operator=(const WholeFiles&) = delete;
 
   // Makes the file that commit() will put at `path` (raw bytes, as given), into `file`. Refuses
-  // a name that is one of `inputs` before anything is made. A file that will replace another
+  // a name that is one of `inputs` before anything is made; `inputs` must stay as they are until
+  // the file is committed or dropped. A file that will replace another
   // gets that one's permissions, and its owner where the process may. Opening a FIFO waits for
   // its reader until a signal ends the wait. The first time a run writes into a folder, the
   // temporary files that dead runs left there are removed. Fails with "create output file" and
