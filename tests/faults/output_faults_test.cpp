@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -363,6 +364,9 @@ TEST(FullFileSystem, LeavesTheFileItCannotReplaceAsItWas) {
       if (::mount("tilegrab-test", full.path().c_str(), "tmpfs", 0, "size=1m,nr_inodes=40") != 0) {
         GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
       }
+      // Unmounted however the case ends, before the folder is removed.
+      const std::unique_ptr<const TempDir, void (*)(const TempDir*)> mounted(
+          &full, [](const TempDir* folder) { ::umount(folder->path().c_str()); });
       write_file(full.file(run.old_name), old);
       fill(full, inodes);
       const std::vector<std::string> before = folder_entries(full.path());
@@ -370,7 +374,6 @@ TEST(FullFileSystem, LeavesTheFileItCannotReplaceAsItWas) {
           run_shell_script("S='" + songs.path() + "' && " + run.command, full.path());
       const std::vector<std::string> after = folder_entries(full.path());
       const std::vector<std::uint8_t> kept = read_file(full.file(run.old_name));
-      ::umount(full.path().c_str());
 
       EXPECT_EQ(result.exit_status, 101) << result.stderr_text;
       EXPECT_EQ(message_line(result.stderr_text),
