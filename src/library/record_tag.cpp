@@ -27,22 +27,52 @@ constexpr int kMostSteps = 4096;
 // The Tags element of a Matroska file holds the record and a few durations: far below this.
 constexpr std::uint64_t kLargestTags = std::uint64_t{1} << 20;
 
-// Reads `length` bytes at `offset` of the open file into `buffer`; none where fewer are there.
-std::optional<Bytes> read_at(int file, std::uint64_t offset, std::span<std::uint8_t> buffer) {
-  std::size_t done = 0;
-  while (done < buffer.size()) {
-    const ssize_t got = ::pread(file, buffer.data() + done, buffer.size() - done,
-                                static_cast<off_t>(offset + done));
-    if (got < 0 && errno == EINTR) {
-      continue;
+// The video being read, its first bytes held from one read: the boxes or elements on the way to
+// the tag mostly lie there, so that most videos cost one read.
+class HeldFile {
+ public:
+  HeldFile(int descriptor, std::uint64_t size)
+      : descriptor_(descriptor), head_(std::min<std::uint64_t>(size, kHeldBytes)) {
+    if (!read_from_file(0, head_)) {
+      head_.clear();
     }
-    if (got <= 0) {
+  }
+
+  // Reads `buffer.size()` bytes at `offset` into `buffer`; none where fewer are there.
+  std::optional<Bytes> read_at(std::uint64_t offset, std::span<std::uint8_t> buffer) const {
+    if (offset <= head_.size() && buffer.size() <= head_.size() - offset) {
+      std::copy_n(head_.begin() + static_cast<std::ptrdiff_t>(offset), buffer.size(),
+                  buffer.begin());
+      return Bytes(buffer);
+    }
+    if (!read_from_file(offset, buffer)) {
       return std::nullopt;
     }
-    done += static_cast<std::size_t>(got);
+    return Bytes(buffer);
   }
-  return Bytes(buffer);
-}
+
+ private:
+  static constexpr std::uint64_t kHeldBytes = 64 * 1024;
+
+  bool read_from_file(std::uint64_t offset, std::span<std::uint8_t> buffer) const {
+    std::size_t done = 0;
+    while (done < buffer.size()) {
+      const ssize_t got = ::pread(descriptor_, buffer.data() + done, buffer.size() - done,
+                                  static_cast<off_t>(offset + done));
+      if (got < 0 && errno == EINTR) {
+        continue;
+      }
+      if (got <= 0) {
+        return false;
+      }
+      done += static_cast<std::size_t>(got);
+    }
+    return true;
+  }
+
+  int descriptor_;
+  std::vector<std::uint8_t> head_;
+};
 
 std::uint64_t big_endian(Bytes bytes) {
   std::uint64_t value = 0;
@@ -73,13 +103,13 @@ struct Box {
   std::array<char, 4> type_bytes{};
 };
 
-std::optional<Box> box_at(int file, std::uint64_t offset, std::uint64_t limit) {
+std::optional<Box> box_at(const HeldFile& file, std::uint64_t offset, std::uint64_t limit) {
   std::array<std::uint8_t, kLargeHeader> buffer{};
   if (limit - offset < kHeader) {
     return std::nullopt;
   }
   const std::size_t wanted = limit - offset >= kLargeHeader ? kLargeHeader : kHeader;
-  const auto bytes = read_at(file, offset, std::span(buffer).first(wanted));
+  const auto bytes = file.read_at(offset, std::span(buffer).first(wanted));
   if (!bytes) {
     return std::nullopt;
   }
@@ -107,7 +137,8 @@ std::optional<Box> box_at(int file, std::uint64_t offset, std::uint64_t limit) {
 }
 
 // The first box of type `type` among those from `start` to `end`.
-std::optional<Box> child(int file, std::uint64_t start, std::uint64_t end, std::string_view type) {
+std::optional<Box> child(const HeldFile& file, std::uint64_t start, std::uint64_t end,
+                         std::string_view type) {
   std::uint64_t offset = start;
   for (int step = 0; step < kMostSteps && offset < end; ++step) {
     const std::optional<Box> box = box_at(file, offset, end);
@@ -122,19 +153,19 @@ std::optional<Box> child(int file, std::uint64_t start, std::uint64_t end, std::
   return std::nullopt;
 }
 
-std::optional<std::string> text_at(int file, std::uint64_t start, std::uint64_t end) {
+std::optional<std::string> text_at(const HeldFile& file, std::uint64_t start, std::uint64_t end) {
   if (end < start || end - start > kLargestRecordTag) {
     return std::nullopt;
   }
   std::string text(end - start, '\0');
-  if (!read_at(file, start, std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()))) {
+  if (!file.read_at(start, std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()))) {
     return std::nullopt;
   }
   return text;
 }
 
 // MP4: moov/udta/meta/ilst/desc/data, the value after the data box's type and locale.
-std::optional<std::string> mp4_item(int file, const Box& udta) {
+std::optional<std::string> mp4_item(const HeldFile& file, const Box& udta) {
   const auto meta = child(file, udta.content, udta.end, "meta");
   if (!meta || meta->end - meta->content < kFullBoxHead) {
     return std::nullopt;
@@ -149,10 +180,10 @@ std::optional<std::string> mp4_item(int file, const Box& udta) {
 }
 
 // QuickTime: moov/udta/\xa9key, a text of the length it states.
-std::optional<std::string> quicktime_item(int file, const Box& udta) {
+std::optional<std::string> quicktime_item(const HeldFile& file, const Box& udta) {
   const auto item = child(file, udta.content, udta.end, "\xa9key");
   std::array<std::uint8_t, kTextHead> head{};
-  if (!item || item->end - item->content < kTextHead || !read_at(file, item->content, head)) {
+  if (!item || item->end - item->content < kTextHead || !file.read_at(item->content, head)) {
     return std::nullopt;
   }
   const std::uint64_t length = big_endian(std::span(head).first(2));
@@ -162,7 +193,7 @@ std::optional<std::string> quicktime_item(int file, const Box& udta) {
   return text_at(file, item->content + kTextHead, item->content + kTextHead + length);
 }
 
-std::optional<std::string> record_tag(int file, std::uint64_t file_size) {
+std::optional<std::string> record_tag(const HeldFile& file, std::uint64_t file_size) {
   const auto first = box_at(file, 0, file_size);
   if (!first || std::string_view(first->type_bytes.data(), 4) != "ftyp") {
     return std::nullopt;
@@ -253,10 +284,10 @@ std::optional<Element> element_of(Bytes bytes, std::uint64_t offset) {
   return element;
 }
 
-std::optional<Element> element_at(int file, std::uint64_t offset, std::uint64_t limit) {
+std::optional<Element> element_at(const HeldFile& file, std::uint64_t offset, std::uint64_t limit) {
   std::array<std::uint8_t, kLongestId + kLongestSize> buffer{};
   const std::size_t wanted = std::min<std::uint64_t>(buffer.size(), limit - offset);
-  const auto bytes = read_at(file, offset, std::span(buffer).first(wanted));
+  const auto bytes = file.read_at(offset, std::span(buffer).first(wanted));
   auto element = bytes ? element_of(*bytes, offset) : std::nullopt;
   if (!element || element->content > limit ||
       (element->size && *element->size > limit - element->content)) {
@@ -320,25 +351,26 @@ std::optional<std::string> description_of(Bytes tags) {
   return std::nullopt;
 }
 
-std::optional<std::string> tags_at(int file, std::uint64_t offset, std::uint64_t limit) {
+std::optional<std::string> tags_at(const HeldFile& file, std::uint64_t offset,
+                                   std::uint64_t limit) {
   const auto tags = element_at(file, offset, limit);
   if (!tags || tags->id != kTagsId || !tags->size || *tags->size > kLargestTags) {
     return std::nullopt;
   }
   std::vector<std::uint8_t> content(*tags->size);
-  if (!read_at(file, tags->content, content)) {
+  if (!file.read_at(tags->content, content)) {
     return std::nullopt;
   }
   return description_of(content);
 }
 
 // Where the seek head (read whole, it is small) says the tags are, from the segment's start.
-std::optional<std::uint64_t> tags_position(int file, const Element& seek_head) {
+std::optional<std::uint64_t> tags_position(const HeldFile& file, const Element& seek_head) {
   if (!seek_head.size || *seek_head.size > kLargestTags) {
     return std::nullopt;
   }
   std::vector<std::uint8_t> content(*seek_head.size);
-  if (!read_at(file, seek_head.content, content)) {
+  if (!file.read_at(seek_head.content, content)) {
     return std::nullopt;
   }
   for (const auto& [seek_id, seek] : children(content)) {
@@ -358,7 +390,7 @@ std::optional<std::uint64_t> tags_position(int file, const Element& seek_head) {
   return std::nullopt;
 }
 
-std::optional<std::string> record_tag(int file, std::uint64_t file_size) {
+std::optional<std::string> record_tag(const HeldFile& file, std::uint64_t file_size) {
   const auto header = element_at(file, 0, file_size);
   if (!header || header->id != kHeaderId || !header->size) {
     return std::nullopt;
@@ -400,10 +432,11 @@ std::optional<std::string> read_record_tag(const std::string& path) {
     return std::nullopt;
   }
   const auto size = static_cast<std::uint64_t>(status.st_size);
-  if (auto tag = iso::record_tag(file.get(), size)) {
+  const HeldFile held(file.get(), size);
+  if (auto tag = iso::record_tag(held, size)) {
     return tag;
   }
-  return ebml::record_tag(file.get(), size);
+  return ebml::record_tag(held, size);
 }
 
 }  // namespace tilegrab

@@ -9,6 +9,7 @@
 
 #include "input/sound_beside.hpp"
 #include "library/file_facts.hpp"
+#include "library/record_attribute.hpp"
 #include "library/record_tag.hpp"
 #include "library/video_record.hpp"
 
@@ -29,22 +30,33 @@ constexpr std::array<std::string_view, 9> kStateWords{
     "--force",
 };
 
+// How the file at a path compares with the one a record describes.
+enum class Sameness : std::uint8_t {
+  differs,
+  same_stamp,
+  same_bytes,  // another stamp, but the same size and digest: the record's stamp is renewed
+};
+
 // Whether the file at `path` is the one `recorded` describes: the same stamp, or else the same
-// size and the same digest of its bytes.
-bool same_file(const std::string& path, const FileFacts& recorded) {
+// size and the same digest of its bytes, the new stamp then put in `recorded`.
+Sameness same_file(const std::string& path, FileFacts& recorded) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
-    return false;
+    return Sameness::differs;
   }
   const FileStamp stamp = stamp_of(status);
   if (stamp == recorded.stamp) {
-    return true;
+    return Sameness::same_stamp;
   }
   if (stamp.bytes != recorded.stamp.bytes) {
-    return false;
+    return Sameness::differs;
   }
   const Result<std::optional<FileFacts>> facts = file_facts(path, kCheckStep);
-  return facts && *facts && (*facts)->digest == recorded.digest;
+  if (!facts || !*facts || (*facts)->digest != recorded.digest) {
+    return Sameness::differs;
+  }
+  recorded.stamp = (*facts)->stamp;
+  return Sameness::same_bytes;
 }
 
 bool is_zip(const LibrarySong& song) {
@@ -87,14 +99,22 @@ VideoCheck VideoChecker::check(const LibrarySong& song, const std::string& video
     check.state = VideoState::forced;
     return check;
   }
-  const std::optional<std::string> tag = read_record_tag(video);
-  const std::optional<VideoRecord> record = tag ? read_record_text(*tag) : std::nullopt;
+  std::optional<VideoRecord> record = read_record_attribute(video, status);
+  if (!record) {
+    const std::optional<std::string> tag = read_record_tag(video);
+    record = tag ? read_record_text(*tag) : std::nullopt;
+  }
   if (!record) {
     check.state = VideoState::no_record;
-  } else if (record->settings != request_.settings ||
-             (request_.no_audio && record->sound != RecordedSound::none)) {
+    return check;
+  }
+  Sameness song_sameness = Sameness::same_stamp;
+  Sameness sound_sameness = Sameness::same_stamp;
+  if (record->settings != request_.settings ||
+      (request_.no_audio && record->sound != RecordedSound::none)) {
     check.state = VideoState::other_settings;
-  } else if (!same_file(song.path, record->song)) {
+  } else if (song_sameness = same_file(song.path, record->song);
+             song_sameness == Sameness::differs) {
     check.state = VideoState::song_changed;
   } else if (record->sound == RecordedSound::in_zip && !request_.no_audio) {
     // The zip is as it was, so its sound is too.
@@ -108,9 +128,15 @@ VideoCheck VideoChecker::check(const LibrarySong& song, const std::string& video
     } else if (record->sound == RecordedSound::none) {
       check.state = beside ? VideoState::sound_added : VideoState::up_to_date;
     } else {
-      check.state = same_file(*beside, record->sound_file) ? VideoState::up_to_date
-                                                           : VideoState::sound_changed;
+      sound_sameness = same_file(*beside, record->sound_file);
+      check.state =
+          sound_sameness == Sameness::differs ? VideoState::sound_changed : VideoState::up_to_date;
     }
+  }
+  // The files are as they were under other stamps: the next run need not read them again.
+  if (check.state == VideoState::up_to_date && !request_.dry_run &&
+      (song_sameness == Sameness::same_bytes || sound_sameness == Sameness::same_bytes)) {
+    (void)write_record_attribute(video, status, *record);
   }
   return check;
 }

@@ -26,6 +26,7 @@
 #include "library/file_facts.hpp"
 #include "library/program_name.hpp"
 #include "library/progress_line.hpp"
+#include "library/record_attribute.hpp"
 #include "library/video_record.hpp"
 #include "video/audio_encoder.hpp"
 #include "video/audio_track.hpp"
@@ -145,22 +146,21 @@ struct RecordSource {
   std::optional<FileFacts> sound_file;
 };
 
-// The record's text, where there is one.
-std::optional<std::string> record_of(const VideoRequest& request, const RecordSource& source) {
+// The record, where there is one.
+std::optional<VideoRecord> record_of(const VideoRequest& request, const RecordSource& source) {
   if (!source.song || (source.sound == RecordedSound::file && !source.sound_file)) {
     return std::nullopt;
   }
-  VideoRecord record{kMadeBy, video_settings_text(request), *source.song, source.sound,
+  return VideoRecord{kMadeBy, video_settings_text(request), *source.song, source.sound,
                      source.sound_file.value_or(FileFacts{})};
-  return record_text(record);
 }
 
 // The container's tags: the sound's, and the record of what the video is made from.
 SongTags video_tags(const std::optional<AudioTrack>& audio, const VideoFile& container,
-                    const std::optional<std::string>& record) {
+                    const std::optional<VideoRecord>& record) {
   SongTags tags = audio ? audio->tags() : SongTags{};
   if (record) {
-    tags.entries.emplace_back(container.record_tag(), *record);
+    tags.entries.emplace_back(container.record_tag(), record_text(*record));
   }
   return tags;
 }
@@ -193,7 +193,7 @@ PictureLayout layout_for(const VideoRequest& request) {
 // Encodes and writes the whole video into `output`'s descriptor.
 Status write_video(const VideoRequest& request, const Song& song, SongPacks& packs,
                    const std::optional<SoundSource>& source, std::optional<AudioTrack>& audio,
-                   const std::optional<std::string>& record, TemporaryOutput& output) {
+                   const std::optional<VideoRecord>& record, TemporaryOutput& output) {
   const FrameClock clock(request.frames_per_second);
   const std::uint64_t end = std::max(packs.count(), audio ? audio->end_pack() : 0);
   if (clock.frame_count(end) == 0) {
@@ -243,7 +243,7 @@ Result<std::optional<VideoSound>> make_video(const VideoRequest& request) {
         record_source.sound_file = facts_for_record(*source->path);
       }
     }
-    const std::optional<std::string> record = record_of(request, record_source);
+    const std::optional<VideoRecord> record = record_of(request, record_source);
     std::optional<AudioTrack> audio = TRY(load_audio(request, song, source));
     std::vector<FileIdentity> inputs{song.identity};
     if (audio) {
@@ -255,6 +255,11 @@ Result<std::optional<VideoSound>> make_video(const VideoRequest& request) {
     }
     Status written = write_video(request, song, opened.packs, source, audio, record, *output);
     if (written) {
+      // The record's quick copy, where the file system keeps one: the container's is read
+      // without it.
+      if (record) {
+        (void)write_record_attribute(output->descriptor(), *record);
+      }
       written = output->commit();
     }
     if (!written) {

@@ -248,6 +248,22 @@ TEST(LibraryUpkeep, EveryLayoutGivesItsVideosLinesAndCounts) {
        .arguments = {"."},
        .summary = "1 converted (1 without sound), 0 skipped, 0 failed",
        .videos = {"Song.mp4"}},
+      {.name = "AVideoRewrittenInPlaceIsMadeAgain",
+       .build = [](const TempDir& dir) { write_song(dir, "Song.cdg"); },
+       .first = {"."},
+       .change =
+           [](const TempDir& dir) {
+             // Another program's video written over it keeps the file and its attributes.
+             const RunResult made =
+                 run_program("ffmpeg", {"-loglevel", "error", "-f", "lavfi", "-i",
+                                        "color=c=red:s=64x64:d=1", dir.file("other.mp4")});
+             ASSERT_EQ(made.exit_status, 0) << made.stderr_text;
+             write_file(dir.file("Song.mp4"), read_file(dir.file("other.mp4")));
+             ASSERT_EQ(::unlink(dir.file("other.mp4").c_str()), 0);
+           },
+       .arguments = {"."},
+       .summary = "1 converted (1 without sound), 0 skipped, 0 failed",
+       .videos = {"Song.mp4"}},
       {.name = "OtherSettingsMakeItAgain",
        .build = [](const TempDir& dir) { write_song(dir, "Song.cdg"); },
        .first = {"."},
