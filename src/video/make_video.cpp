@@ -20,6 +20,7 @@
 #include "common/quoted_path.hpp"
 #include "common/standard_error.hpp"
 #include "decoder/pack.hpp"
+#include "files/whole_files.hpp"
 #include "holds/hold_pass.hpp"
 #include "input/song_source.hpp"
 #include "input/sound_beside.hpp"
@@ -33,7 +34,6 @@
 #include "video/picture_layout.hpp"
 #include "video/screen_sink.hpp"
 #include "video/screen_timeline.hpp"
-#include "video/temporary_output.hpp"
 #include "video/video_encoder.hpp"
 #include "video/video_file.hpp"
 
@@ -175,7 +175,7 @@ PictureLayout layout_for(const VideoRequest& request) {
 // Encodes and writes the whole video into `output`'s descriptor.
 Status write_video(const VideoRequest& request, const Song& song, SongPacks& packs,
                    const std::optional<SoundSource>& source, std::optional<AudioTrack>& audio,
-                   const std::optional<VideoRecord>& record, TemporaryOutput& output) {
+                   const std::optional<VideoRecord>& record, const PendingFile& output) {
   const FrameClock clock(request.frames_per_second);
   const std::uint64_t end = std::max(packs.count(), audio ? audio->end_pack() : 0);
   if (clock.frame_count(end) == 0) {
@@ -234,18 +234,22 @@ Result<std::optional<VideoSound>> make_video(const VideoRequest& request) {
     if (audio) {
       inputs.push_back(audio->identity());
     }
-    Result<TemporaryOutput> output = TemporaryOutput::create(request.output_path, inputs);
-    if (!output) {
-      return failed(naming_output(std::move(output.error()), request.output_path));
+    // The video is flushed to the disk before it gets its name: a library of videos is made
+    // once and kept for years.
+    WholeFiles files(Durability::each_file);
+    PendingFile output;
+    if (Status created = files.open(request.output_path.c_str(), inputs, Access::read_back, output);
+        !created) {
+      return failed(naming_output(std::move(created.error()), request.output_path));
     }
-    Status written = write_video(request, song, opened.packs, source, audio, record, *output);
+    Status written = write_video(request, song, opened.packs, source, audio, record, output);
     if (written) {
       // The record's quick copy, where the file system keeps one: the container's is read
       // without it.
       if (record) {
-        (void)write_record_attribute(output->descriptor(), *record);
+        (void)write_record_attribute(output.descriptor(), *record);
       }
-      written = output->commit();
+      written = files.commit(output, kWriteVideoStep);
     }
     if (!written) {
       if (written.error().hint().empty()) {
