@@ -1,12 +1,14 @@
-// record_attribute.hpp - a copy of a video's record in an extended attribute of the video file
+// record_attribute.hpp - a video's record, with the stamps of its files, in an extended attribute
 //
-// Reading the record from the container takes an open and a few reads a video; an attribute
-// takes one call. The attribute also holds the video's own stamp, so that it is believed only of
-// the very file it was written to (a video rewritten in place keeps its attributes), and a folder
-// run that has found a song unchanged by its digest, its stamp changed (a chmod, a new hard
-// link), writes the new stamp there, so that the next run need not read the song again. Where a
-// file system keeps no such attributes (FAT, most network shares), the container's record alone
-// is read: nothing is lost but the speed.
+// The container's record holds the song's and the sound's digests; this copy holds their stamps
+// too (the times and inodes the video's bytes must not depend on), so that a rerun that finds
+// them unchanged reads neither file, and it takes one call where the container takes an open and
+// a read. It holds the video's own stamp as well, so that it is believed only of the very file it
+// was written to (a video rewritten in place keeps its attributes). A folder run that has found a
+// song unchanged by its digest under a new stamp (a chmod, a new hard link, a copy) writes the
+// new stamp here, so that the next run need not read the song again. Where a file system keeps
+// no such attributes (FAT, some network shares), the container's record is read and the songs
+// and sounds are read for their digests on every run: nothing is lost but the speed.
 #pragma once
 
 #include <sys/stat.h>

@@ -1,10 +1,10 @@
 // video_record.cpp - what a video was made from, as the video itself records it
 //
 //   {"tilegrab_video_record":1,"made_by":"tilegrab-video 0.6.0","settings":"mode=cdg ...",
-//    "song_bytes":57600,"song_modified_ns":1700000000123456789,"song_changed_ns":...,
-//    "song_inode":1234,"song_xxh128":"<32 hex digits>","sound":"file","sound_bytes":...}
+//    "song_bytes":57600,"song_xxh128":"<32 hex digits>","sound":"file","sound_bytes":...,
+//    "sound_xxh128":"..."}
 //
-// on one line, the sound's five fields only for a sound of its own file. The reader takes this
+// on one line, the sound's two fields only for a sound of its own file. The reader takes this
 // form and no other: its keys in this order, strings without escapes, whole numbers.
 #include "library/video_record.hpp"
 
@@ -40,9 +40,6 @@ class RecordFields {
   void add_facts(std::string_view prefix, const FileFacts& facts) {
     const std::string key(prefix);
     add(key + "_bytes", static_cast<std::int64_t>(facts.stamp.bytes));
-    add(key + "_modified_ns", facts.stamp.modified_ns);
-    add(key + "_changed_ns", facts.stamp.changed_ns);
-    add(key + "_inode", static_cast<std::int64_t>(facts.stamp.inode));
     add(key + "_xxh128", facts.digest);
   }
 
@@ -89,19 +86,18 @@ class RecordReader {
     return value;
   }
 
+  // A file's size and digest; the rest of its stamp is none of the record's.
   std::optional<FileFacts> facts(std::string_view prefix) {
     const std::string key(prefix);
     const auto bytes = number(key + "_bytes");
-    const auto modified = number(key + "_modified_ns");
-    const auto changed = number(key + "_changed_ns");
-    const auto inode = number(key + "_inode");
     const auto digest = text(key + "_xxh128");
-    if (!digest || *bytes < 0 || *inode < 0) {
+    if (!digest || *bytes < 0) {
       return fail();
     }
-    return FileFacts{FileStamp{static_cast<std::uint64_t>(*bytes), *modified, *changed,
-                               static_cast<std::uint64_t>(*inode)},
-                     std::string(*digest)};
+    FileFacts facts;
+    facts.stamp.bytes = static_cast<std::uint64_t>(*bytes);
+    facts.digest = *digest;
+    return facts;
   }
 
   // Whether the record ends here, every field read.

@@ -4,8 +4,10 @@
 // folder run knows, whatever the files' times say, whether the video is still the one its song,
 // its sound and the command line's settings would make. It is one line of JSON, which ffprobe
 // shows (`ffprobe -show_entries format_tags=description video.mp4`), of numbers and of text that
-// this program writes itself: no path is in it, so a song's video holds the same record wherever
-// the library lies.
+// this program writes itself: the files' sizes and digests, never their paths, times or inodes,
+// so that the same song and sound give the same video, byte for byte, wherever they lie. The
+// stamps that let a rerun skip reading a file go in the video's attribute
+// (record_attribute.hpp).
 #pragma once
 
 #include <cstdint>
@@ -30,6 +32,7 @@ enum class RecordedSound : std::uint8_t {
   file,    // a file of its own, beside the song or named
 };
 
+// The files' facts are their digests and stamps; the text holds of the stamps the sizes alone.
 struct VideoRecord {
   std::string made_by;   // "tilegrab-video 0.6.0": told, never compared
   std::string settings;  // the settings' one text (video_settings_text), compared as it is
@@ -43,8 +46,8 @@ struct VideoRecord {
 // The record as its one line of JSON.
 std::string record_text(const VideoRecord& record);
 
-// The record that `text` holds, as record_text() writes it; none for any other text (a video of
-// another program, or of a version whose record is of another form).
+// The record that `text` holds, as record_text() writes it, its stamps the sizes alone; none for
+// any other text (a video of another program, or of a version whose record is of another form).
 std::optional<VideoRecord> read_record_text(std::string_view text);
 
 }  // namespace tilegrab
