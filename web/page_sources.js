@@ -34,7 +34,8 @@ export function silentTrack(seconds) {
   return new Blob([wav], { type: 'audio/wav' });
 }
 
-export async function fetchBytes(url) {
+// The file at `url`, as a Blob.
+export async function fetchFile(url) {
   let response;
   try {
     response = await fetch(url);
@@ -44,7 +45,7 @@ export async function fetchBytes(url) {
   if (!response.ok) {
     throw new Error(`could not load ${url}: HTTP ${response.status} ${response.statusText}`);
   }
-  return new Uint8Array(await response.arrayBuffer());
+  return response.blob();
 }
 
 // The last part of a path or an address, without its query.

@@ -18,7 +18,7 @@
 
 import { DecoderStopped, SongError, Tilegrab, kPacksPerSecond, modes, packsAt } from './tilegrab.js';
 import { SingersLink } from './singers_link.js';
-import { SoundNotFetched, baseName, fetchBytes, fetchSound, mediaProblem, parseTime, silentTrack }
+import { SoundNotFetched, baseName, fetchFile, fetchSound, mediaProblem, parseTime, silentTrack }
   from './page_sources.js';
 import { showQueue, tagsText } from './queue_view.js';
 import { Screen } from './screen.js';
@@ -90,10 +90,10 @@ class StillView {
       throw new Error('the still view shows a song: ?cdg=URL&t=SECONDS&still');
     }
     const tilegrab = await Tilegrab.load();
-    const bytes = await fetchBytes(url);
+    const file = await fetchFile(url);
     let song;
     try {
-      song = await tilegrab.open(bytes, { mode });
+      song = await tilegrab.open(file, { mode });
     } catch (error) {
       throw new Error(`${baseName(url)}: ${error.message}`);
     }
@@ -227,7 +227,7 @@ class Player {
   // sound's address after a space where it has one apart; blank lines and lines starting with
   // "#" are passed over.
   async listedSongs(url) {
-    const text = new TextDecoder().decode(await fetchBytes(url));
+    const text = await (await fetchFile(url)).text();
     const base = new URL(url, location.href);
     const songs = [];
     for (const line of text.split(/\r?\n/)) {
@@ -470,7 +470,7 @@ class Player {
     // told for what it is and leaves the queue and the song playing as they were.
     for (const file of songs.filter((song) => !kSongExtensions.test(song.name))) {
       try {
-        (await this.tilegrab.open(new Uint8Array(await file.arrayBuffer()))).close();
+        (await this.tilegrab.open(file)).close();
       } catch (error) {
         if (!(error instanceof SongError)) {
           throw error;
@@ -538,10 +538,12 @@ class Player {
     }
     this.cancelPause();
     let song;
+    let zippedSound;
     try {
-      const bytes = entry.source.url ? await fetchBytes(entry.source.url)
-                                     : new Uint8Array(await entry.source.file.arrayBuffer());
-      song = await this.tilegrab.open(bytes, { mode: this.mode });
+      const file = entry.source.url ? await fetchFile(entry.source.url) : entry.source.file;
+      song = await this.tilegrab.open(file, { mode: this.mode });
+      zippedSound = song.sound && !entry.source.audio && !entry.source.sound
+                        ? await song.sound.blob() : null;
     } catch (error) {
       if (!(error instanceof SongError || error instanceof DecoderStopped ||
             error.message.startsWith('could not load'))) {
@@ -572,7 +574,7 @@ class Player {
       soundBlob = entry.source.sound;
       soundName = entry.source.sound.name;
     } else if (song.sound) {
-      soundBlob = new Blob([song.sound.bytes], { type: song.sound.type });
+      soundBlob = zippedSound;
       soundName = song.sound.name;
     }
     if (soundBlob instanceof Blob && !entry.tags) {
