@@ -121,8 +121,9 @@ export class Player {
     }
   }
 
-  // Opens the song at `index` of the queue: its bytes, then its sound, then its first screen.
-  // Where it is no song, its message is shown and the song that was open stays as it was.
+  // Opens the song at `index` of the queue: its bytes, then its sound, then its first screen (a
+  // zipped song's first, its sound following once unpacked). Resolves once the sound is in place;
+  // where it is no song, its message is shown and the song that was open stays as it was.
   async play(index, { time = 0, autoplay = true } = {}) {
     const entry = this.queue.entries[index];
     if (!entry) {
@@ -130,12 +131,9 @@ export class Player {
     }
     this.pause.cancel();
     let song;
-    let zippedSound;
     try {
       const file = entry.source.url ? await fetchFile(entry.source.url) : entry.source.file;
       song = await this.tilegrab.open(file, { mode: this.mode });
-      zippedSound = song.sound && !entry.source.audio && !entry.source.sound
-                        ? await song.sound.blob() : null;
     } catch (error) {
       if (!(error instanceof SongError || error instanceof DecoderStopped ||
             error.message.startsWith('could not load'))) {
@@ -166,7 +164,7 @@ export class Player {
       soundBlob = entry.source.sound;
       soundName = entry.source.sound.name;
     } else if (song.sound) {
-      soundBlob = zippedSound;
+      soundBlob = song.sound.blob();  // still unpacking: the screen shows before it is in place
       soundName = song.sound.name;
     }
     if (soundBlob instanceof Blob && !entry.tags) {
@@ -175,10 +173,15 @@ export class Player {
     }
     entry.problem = null;
     this.queue.current = index;
-    this.view.show(song, entry.name, { sound: soundBlob, soundName, problem: soundProblem, time,
-                                       autoplay });
+    const shown = this.view.show(song, entry.name, { sound: soundBlob, soundName,
+                                                     problem: soundProblem, time, autoplay });
     this.showQueue();
     this.queue.save();
+    const played = await shown;
+    if (soundBlob instanceof Promise && played instanceof Blob && !entry.tags) {
+      entry.tags = soundTags(new Uint8Array(await played.slice(0, soundTags.headBytes).arrayBuffer()));
+      this.showQueue();
+    }
     return true;
   }
 
@@ -193,7 +196,7 @@ export class Player {
     } else if (this.pause.running) {
       this.endPause();
     } else {
-      elements.sound.play().catch(() => {});
+      this.view.play();
     }
   }
 

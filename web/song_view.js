@@ -3,7 +3,9 @@
 //
 // At audio time t the canvas shows the screen on at t, the snapshot after floor(300 t) packs, as
 // tilegrab-video's frames do. A song without sound plays against a silent track of its own
-// length, made here, so that the sound's controls and clock serve it all the same.
+// length, made here, so that the sound's controls and clock serve it all the same. A zipped
+// song's screen shows as soon as its .cdg member is open, while its sound is still unpacking:
+// play waits for the sound.
 
 import { DecoderStopped, packsAt } from './tilegrab.js';
 import { elements } from './page_elements.js';
@@ -30,6 +32,9 @@ export class SongView {
   #ownSeek = null;      // a time the page itself is seeking to, until the seek starts
   #animating = false;
   #showingNextUp = false;
+  #soundPending = false;  // the song's sound is still unpacking
+  #playWhenSet = false;   // and the host asked to play meanwhile
+  #shownSongs = 0;        // counts the songs shown, so that a sound too late for its song is dropped
 
   // Every event that moves the sound's time or stops it shows that time's screen at once; the
   // window's size fits the picture, and a singers' screen that says hello gets the screen on.
@@ -59,7 +64,8 @@ export class SongView {
   }
 
   // Shows `song` (the queue's song `name`) from `time` on, in time with `sound` (a Blob or an
-  // address, or null for the silent track), saying `problem` where its sound has one.
+  // address, a promise of a Blob still unpacking, or null for the silent track), saying `problem`
+  // where its sound has one. Resolves, once the sound is in place, to the Blob it plays, if any.
   show(song, name, { sound, soundName, problem, time, autoplay }) {
     this.song?.close();
     this.song = song;
@@ -70,18 +76,42 @@ export class SongView {
       showMessage(problem);
     }
     this.screen.shownPacks = -1;
-    this.#setSound(sound, soundName, time, autoplay);
+    const shown = ++this.#shownSongs;
+    if (!(sound instanceof Promise)) {
+      this.#setSound(sound, soundName, time, autoplay);
+      return Promise.resolve(sound);
+    }
+    this.#awaitSound(time);
+    const inPlace = (blob) => {
+      if (shown === this.#shownSongs) {
+        this.#setSound(blob, blob ? soundName : null, time, autoplay || this.#playWhenSet);
+      }
+      return blob;
+    };
+    return sound.then(inPlace, (error) => {
+      if (shown === this.#shownSongs) {
+        showMessage(`${name}: ${error.message}; the pictures play without it`);
+      }
+      return inPlace(null);
+    });
   }
 
   // No song: the sound stopped and let go, the canvas blank.
   close() {
-    const { sound } = elements;
-    sound.pause();
-    sound.removeAttribute('src');
-    sound.load();
+    ++this.#shownSongs;
+    this.#stopSound();
     this.song?.close();
     this.song = null;
     this.screen.clear();
+  }
+
+  // Plays the sound, or, while the song's sound is still unpacking, as soon as it is in place.
+  play() {
+    if (this.#soundPending) {
+      this.#playWhenSet = true;
+      return;
+    }
+    elements.sound.play().catch(() => {});
   }
 
   setMode(mode) {
@@ -118,10 +148,28 @@ export class SongView {
     this.#showingNextUp = false;
   }
 
+  #stopSound() {
+    const { sound } = elements;
+    this.#soundPending = false;
+    sound.pause();
+    sound.removeAttribute('src');
+    sound.load();
+  }
+
+  // Until the song's sound is in place, its screen at `time` shows, with no sound to play.
+  #awaitSound(time) {
+    this.#stopSound();
+    this.#soundPending = true;
+    this.#playWhenSet = false;
+    this.#soughtTime = time;
+    this.drawAtSoundTime();
+  }
+
   // Plays `source` (a Blob, or an address), or a silent track as long as the song without one,
   // from `time` on.
   #setSound(source, name, time, autoplay) {
     const { sound } = elements;
+    this.#soundPending = false;
     if (this.#soundUrl) {
       URL.revokeObjectURL(this.#soundUrl);
     }
@@ -176,6 +224,9 @@ export class SongView {
   // time the page or the host sought, that time.
   soundTime() {
     const { currentTime, paused } = elements.sound;
+    if (this.#soundPending) {
+      return this.#soughtTime;
+    }
     if (this.#soughtTime !== null && Math.abs(currentTime - this.#soughtTime) <= kSoughtTimeSlack &&
         (paused || currentTime <= this.#soughtTime)) {
       return this.#soughtTime;

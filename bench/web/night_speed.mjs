@@ -1,8 +1,9 @@
-// night_speed.mjs - times what a night of songs asks of the web player in headless Chromium: a
-// zipped song opened against the same song loose, and the singers' screen's lag behind the host's
+// night_speed.mjs - times what a night of songs asks of the web player in headless Chromium or
+// Firefox: a zipped song opened against the same song loose, and the singers' screen's lag
+// behind the host's
 //
-//   node tests/browser/browse.mjs --root DIR --script bench/web/night_speed.mjs --out OUT \
-//        SONG.cdg SOUND.mp3 SONG.zip STORED.zip
+//   node tests/browser/browse.mjs [--browser firefox] --root DIR --script bench/web/night_speed.mjs \
+//        --out OUT SONG.cdg SOUND.mp3 SONG.zip STORED.zip
 //
 // DIR holds web/dist's files, SONG.cdg and SOUND.mp3, SONG.zip of the two and STORED.zip of the
 // two with the sound stored. Opening: each file as a Blob (as a file chosen or fetched is) to the
@@ -10,8 +11,8 @@
 // loose, zipped and zipped with the sound stored in turn, 7 times each; the median of each and
 // their ratios to the loose pair. Lag: the host plays the song with its singers' screen open for
 // 5 s, and the singers' screen notes how long after the host drew it each screen came (both
-// windows read one clock, performance.timeOrigin + now()). Prints a table and writes it to
-// OUT/night.txt.
+// windows read one clock, performance.timeOrigin + now()); in Chromium only, as Firefox's driver
+// here opens no second window. Prints a table and writes it to OUT/night.txt.
 import { writeFile } from 'node:fs/promises';
 import path from 'node:path';
 
@@ -51,6 +52,31 @@ export default async function ({ page, baseUrl, args, out }) {
                picture: median(picture), sound: median(sound), bytes: zips[index].size })) };
   }, [song, sound, [zip, stored], kRuns]);
 
+  const lag = await singersLag(page, baseUrl, song, sound);
+  const ms = (value) => value.toFixed(1);
+  const ratio = (value) => `${(value / opening.loose).toFixed(2)}x`;
+  const lines = [
+    `opening, median of ${kRuns}: loose ${ms(opening.loose)} ms (${opening.looseBytes} bytes)`,
+    ...opening.zipped.map(({ picture, sound: ready, bytes }, index) =>
+      `  ${['zipped', 'zipped, sound stored'][index]} (${bytes} bytes): its screen ${ms(picture)} ms ` +
+      `(${ratio(picture)}), its sound ${ms(ready)} ms (${ratio(ready)})`),
+  ];
+  if (lag) {
+    const { lags, frameMs } = lag;
+    lines.push(`singers' screen, ${lags.length} screens in ${kPlayMs / 1000} s: lag median ` +
+               `${ms(lags[Math.floor(lags.length / 2)] ?? 0)} ms, max ${ms(lags[lags.length - 1] ?? 0)} ms ` +
+               `(an animation frame: ${ms(frameMs)} ms)`);
+  }
+  process.stdout.write(lines.join('\n') + '\n');
+  await writeFile(path.join(out, 'night.txt'), lines.join('\n') + '\n');
+}
+
+// The singers' screen's lag behind the host's, over kPlayMs of the song playing; null in a browser
+// whose driver opens no second window here (Firefox's).
+async function singersLag(page, baseUrl, song, sound) {
+  if (typeof page.context !== 'function') {
+    return null;
+  }
   await page.goto(`${baseUrl}index.html?cdg=${encodeURIComponent(song)}&audio=${encodeURIComponent(sound)}`);
   await page.waitForSelector('html[data-state]', { state: 'attached' });
   const [singers] = await Promise.all([page.context().waitForEvent('page'),
@@ -74,18 +100,5 @@ export default async function ({ page, baseUrl, args, out }) {
   const frameMs = await page.evaluate(() => new Promise((done) => {
     requestAnimationFrame((first) => requestAnimationFrame((second) => done(second - first)));
   }));
-
-  const ms = (value) => value.toFixed(1);
-  const ratio = (value) => `${(value / opening.loose).toFixed(2)}x`;
-  const lines = [
-    `opening, median of ${kRuns}: loose ${ms(opening.loose)} ms (${opening.looseBytes} bytes)`,
-    ...opening.zipped.map(({ picture, sound: ready, bytes }, index) =>
-      `  ${['zipped', 'zipped, sound stored'][index]} (${bytes} bytes): its screen ${ms(picture)} ms ` +
-      `(${ratio(picture)}), its sound ${ms(ready)} ms (${ratio(ready)})`),
-    `singers' screen, ${lags.length} screens in ${kPlayMs / 1000} s: lag median ` +
-        `${ms(lags[Math.floor(lags.length / 2)] ?? 0)} ms, max ${ms(lags[lags.length - 1] ?? 0)} ms ` +
-        `(an animation frame: ${ms(frameMs)} ms)`,
-  ];
-  process.stdout.write(lines.join('\n') + '\n');
-  await writeFile(path.join(out, 'night.txt'), lines.join('\n') + '\n');
+  return { lags, frameMs };
 }
