@@ -1,16 +1,26 @@
-// zip_archive.cpp - a zip archive in memory, its members listed and read into memory by libzip
+// zip_archive.cpp - a zip archive, in memory or in a file, its members listed and read into
+// memory by libzip
 #include "input/zip_archive.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <string_view>
 
 #include "common/interrupt_signals.hpp"
+#include "common/os_error.hpp"
 #include "common/out_of_memory.hpp"
 #include "input/zip_library.hpp"
 #include "input/zip_member_check.hpp"
 
 namespace tilegrab {
 namespace {
+
+// libzip's length of a file source that runs to the file's end.
+constexpr zip_int64_t kToTheEnd = -1;
 
 // Members are unpacked in pieces of this size, between which a signal is looked at.
 constexpr std::uint64_t kUnpackPieceBytes = std::uint64_t{4} << 20;
@@ -92,10 +102,56 @@ Result<ZipArchive> ZipArchive::open(std::span<const std::uint8_t> bytes) {
   if (source == nullptr) {
     return failed(zip_failure(zip, kReadZipStep, *error.get()));
   }
-  zip_t* opened = zip.open_from_source(source, ZIP_RDONLY, error.get());
+  return open_source(zip, source, *error.get());
+}
+
+Result<ZipArchive> ZipArchive::open_pieces(std::span<const std::vector<std::uint8_t>> pieces) {
+  const ZipLibrary& zip = *TRY(zip_library());
+  // libzip reads the bytes where they are, and keeps no pointer to this list of them.
+  std::vector<zip_buffer_fragment_t> fragments;
+  TRY(with_memory_of(kReadZipStep, [&]() -> Status {
+    for (const std::vector<std::uint8_t>& piece : pieces) {
+      fragments.push_back({const_cast<std::uint8_t*>(piece.data()), piece.size()});
+    }
+    return {};
+  }));
+  ZipError error(zip);
+  zip_source_t* source =
+      zip.source_buffer_fragment_create(fragments.data(), fragments.size(), 0, error.get());
+  if (source == nullptr) {
+    return failed(zip_failure(zip, kReadZipStep, *error.get()));
+  }
+  return open_source(zip, source, *error.get());
+}
+
+Result<ZipArchive> ZipArchive::open_file(int descriptor) {
+  const ZipLibrary& zip = *TRY(zip_library());
+  // A descriptor of its own, which the source closes with its stream.
+  const int own = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) {
+    return failed(Failure(kReadZipStep, os_error_text(errno)));
+  }
+  FILE* stream = ::fdopen(own, "rb");
+  if (stream == nullptr) {
+    const int error_number = errno;
+    ::close(own);
+    return failed(Failure(kReadZipStep, os_error_text(error_number)));
+  }
+  ZipError error(zip);
+  zip_source_t* source = zip.source_filep_create(stream, 0, kToTheEnd, error.get());
+  if (source == nullptr) {
+    (void)std::fclose(stream);
+    return failed(zip_failure(zip, kReadZipStep, *error.get()));
+  }
+  return open_source(zip, source, *error.get());
+}
+
+Result<ZipArchive> ZipArchive::open_source(const ZipLibrary& zip, zip_source_t* source,
+                                           zip_error_t& error) {
+  zip_t* opened = zip.open_from_source(source, ZIP_RDONLY, &error);
   if (opened == nullptr) {
     zip.source_free(source);  // the archive takes the source only when it opens
-    return failed(zip_failure(zip, kReadZipStep, *error.get()));
+    return failed(zip_failure(zip, kReadZipStep, error));
   }
   ZipArchive archive;
   archive.archive_ = std::unique_ptr<struct zip, DiscardZip>(opened, DiscardZip{&zip});

@@ -20,6 +20,7 @@
 #include "common/quoted_path.hpp"
 #include "common/standard_error.hpp"
 #include "decoder/pack.hpp"
+#include "files/whole_files.hpp"
 #include "holds/hold_pass.hpp"
 #include "input/song_source.hpp"
 #include "input/sound_beside.hpp"
@@ -30,7 +31,6 @@
 #include "video/picture_layout.hpp"
 #include "video/screen_sink.hpp"
 #include "video/screen_timeline.hpp"
-#include "video/temporary_output.hpp"
 #include "video/video_encoder.hpp"
 #include "video/video_file.hpp"
 
@@ -125,24 +125,6 @@ Status fit_sound_to(const VideoFile& container, const VideoRequest& request, con
   return source->found ? print_line(line) : Status{};
 }
 
-// The hold pass over the song's packs, each piece read as the pass comes to it.
-Status run_hold_pass_over(SongPacks& packs, DecodeMode mode, ScreenSink& sink) {
-  HoldPass<ScreenSink> pass(mode, kEveryHold, sink);
-  while (true) {
-    const std::span<const std::uint8_t> piece = TRY(packs.next());
-    if (piece.empty()) {
-      break;
-    }
-    TRY(pass.feed(piece));
-  }
-  // The video's length was set from the count checked before the first was read.
-  if (pass.packs_seen() != packs.count()) {
-    return failed(
-        Failure::inequality("packs read == packs checked", pass.packs_seen(), packs.count()));
-  }
-  return pass.finish();
-}
-
 PictureLayout layout_for(const VideoRequest& request) {
   if (request.quality == VideoQuality::Lossless) {
     return PictureLayout::screen();
@@ -153,7 +135,7 @@ PictureLayout layout_for(const VideoRequest& request) {
 // Encodes and writes the whole video into `output`'s descriptor.
 Status write_video(const VideoRequest& request, const Song& song, SongPacks& packs,
                    const std::optional<SoundSource>& source, std::optional<AudioTrack>& audio,
-                   TemporaryOutput& output) {
+                   const PendingFile& output) {
   const FrameClock clock(request.frames_per_second);
   const std::uint64_t end = std::max(packs.count(), audio ? audio->end_pack() : 0);
   if (clock.frame_count(end) == 0) {
@@ -171,7 +153,10 @@ Status write_video(const VideoRequest& request, const Song& song, SongPacks& pac
       clock, *encoder, [&container](AVPacket& packet) { return container->write_video(packet); });
   ProgressLine progress(end);
   ScreenSink sink(request.mode, timeline, progress);
-  Status written = run_hold_pass_over(packs, request.mode, sink);
+  // Each piece read as the pass comes to it; the video's length was set from the count checked
+  // before the first was read.
+  Status written = run_hold_pass<ScreenSink>([&packs] { return packs.next(); }, packs.count(),
+                                             request.mode, kEveryHold, sink);
   if (written) {
     written = timeline.finish(end);
   }
@@ -199,13 +184,17 @@ Result<std::optional<VideoSound>> make_video(const VideoRequest& request) {
     if (audio) {
       inputs.push_back(audio->identity());
     }
-    Result<TemporaryOutput> output = TemporaryOutput::create(request.output_path, inputs);
-    if (!output) {
-      return failed(naming_output(std::move(output.error()), request.output_path));
+    // The video is flushed to the disk before it gets its name: a library of videos is made
+    // once and kept for years.
+    WholeFiles files(Durability::each_file);
+    PendingFile output;
+    if (Status created = files.open(request.output_path.c_str(), inputs, Access::read_back, output);
+        !created) {
+      return failed(naming_output(std::move(created.error()), request.output_path));
     }
-    Status written = write_video(request, song, opened.packs, source, audio, *output);
+    Status written = write_video(request, song, opened.packs, source, audio, output);
     if (written) {
-      written = output->commit();
+      written = files.commit(output, kWriteVideoStep);
     }
     if (!written) {
       if (written.error().hint().empty()) {

@@ -11,16 +11,22 @@
 
 namespace tilegrab {
 
+// The step that a write of the video, or of what the muxer hands on, fails in.
+inline constexpr StepName kWriteVideoStep = "write video file";
+
 // Where FFmpeg's output goes: a descriptor, and the first error number a write or a seek met.
 struct DescriptorWriter {
   int descriptor = -1;
   int error = 0;
 };
 
-// The output read back by a muxer: the same descriptor, at a position of its own.
+// The output read back by a muxer: the same descriptor, at a position of its own, and the first
+// error number a read met. libavformat takes a failed read while it moves the media data for
+// the index as the end of the data, and goes on as if nothing had failed.
 struct DescriptorReader {
   int descriptor = -1;
   std::int64_t position = 0;
+  int error = 0;
 };
 
 class VideoFile {

@@ -16,6 +16,7 @@
 #include "support/pack_builder.hpp"
 #include "support/run_binary.hpp"
 #include "support/temp_dir.hpp"
+#include "support/unnamed_files.hpp"
 #include "video/video_probe.hpp"
 
 namespace tilegrab::testing {
@@ -30,7 +31,7 @@ constexpr std::string_view kReportStart = "tilegrab-video: failed at src/";
 struct FailureCase {
   const char* name;
   // Run in a folder that holds song.cdg (a second of red), short.cdg (100 bytes), empty.cdg,
-  // tone.mp3 and tone.wav.
+  // blank.mp3, tone.mp3 and tone.wav.
   std::string script;
   std::string message;  // the report's message line, or its start when it ends with "..."
   std::string hint;
@@ -49,6 +50,7 @@ TEST_P(VideoFailure, OneReportStatus101AndNothingLeft) {
   write_file(dir.file("song.cdg"), song);
   write_file(dir.file("short.cdg"), std::span(song).first(100));
   write_file(dir.file("empty.cdg"), {});
+  write_file(dir.file("blank.mp3"), {});
   write_tone(dir.file("tone.mp3"), 0.5);
   write_tone(dir.file("tone.wav"), 0.5, "wav");
   const std::vector<std::string> before = folder_entries(dir.path());
@@ -87,6 +89,11 @@ INSTANTIATE_TEST_SUITE_P(
                     R"(input: "empty.cdg")"},
         FailureCase{"MissingSound", kRun + "--audio none.mp3 song.cdg out.mp4",
                     "read audio file: No such file or directory", R"(audio: "none.mp3")"},
+        // FFmpeg's demuxers would tell what they looked for in the empty file and did not find.
+        FailureCase{"EmptySound", kRun + "--audio blank.mp3 song.cdg out.mp4",
+                    "read audio file: the file is empty", R"(audio: "blank.mp3")"},
+        FailureCase{"EmptySoundThroughAPipe", ": | " + kRun + "--audio /dev/stdin song.cdg out.mp4",
+                    "read audio file: the file is empty", R"(audio: "/dev/stdin")"},
         FailureCase{"SoundThatIsNoMedia", kRun + "--audio song.cdg song.cdg out.mp4",
                     "read audio file: ...", R"(audio: "song.cdg")"},
         FailureCase{"SoundTheContainerCannotHoldEvenEncoded",
@@ -210,12 +217,12 @@ TEST(VideoInterrupted, BySignalRemovesItsTemporaryFile) {
     const pid_t child = start_program(tilegrab_video_binary(),
                                       {"--fps", "300", "song.cdg", "out.mp4"}, errors, dir.path());
 
-    // The temporary file appears once the video has started.
+    // The video's file, without a name until it is whole, is there once the video has started.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (folder_entries(dir.path()).size() < 2 && std::chrono::steady_clock::now() < deadline) {
+    while (unnamed_files_in(dir.path()).empty() && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    ASSERT_EQ(folder_entries(dir.path()).size(), 2U) << "no temporary file appeared";
+    ASSERT_EQ(unnamed_files_in(dir.path()).size(), 1U) << "the video was never begun";
     ::kill(child, signal);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

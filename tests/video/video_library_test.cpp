@@ -22,6 +22,7 @@
 #include "support/pack_builder.hpp"
 #include "support/run_binary.hpp"
 #include "support/temp_dir.hpp"
+#include "support/unnamed_files.hpp"
 #include "support/zip_builder.hpp"
 #include "video/video_probe.hpp"
 
@@ -357,8 +358,8 @@ TEST(VideoLibrary, SongsRunsEndWithTheFolderRun) {
       start_library_run({"--jobs", "2", "--fps", "300", "lib"}, dir.file("errors"), dir.path(), 2);
   const std::vector<pid_t> song_runs = children_of(parent);
   ASSERT_EQ(song_runs.size(), 2U);
-  ASSERT_TRUE(wait_until([&] { return files_below(dir.file("lib")).size() == 5; }))
-      << "no temporary files appeared";
+  ASSERT_TRUE(wait_until([&] { return unnamed_files_in(dir.file("lib")).size() == 2; }))
+      << "the videos were never begun";
   ::kill(parent, SIGKILL);
   ASSERT_EQ(::waitpid(parent, nullptr, 0), parent);
   EXPECT_TRUE(
@@ -407,10 +408,11 @@ TEST(VideoLibrary, InterruptedLeavesNoPartialVideoAndEndsByTheSignal) {
         start_library_run({"--jobs", "2", "--fps", "300", "lib"}, errors, dir.path(), 2);
     // Both runs have begun their videos.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (files_below(dir.file("lib")).size() < 5 && std::chrono::steady_clock::now() < deadline) {
+    while (unnamed_files_in(dir.file("lib")).size() < 2 &&
+           std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    ASSERT_EQ(files_below(dir.file("lib")).size(), 5U) << "no temporary files appeared";
+    ASSERT_EQ(unnamed_files_in(dir.file("lib")).size(), 2U) << "the videos were never begun";
     ::kill(parent, signal);
     int status = 0;
     ASSERT_EQ(::waitpid(parent, &status, 0), parent);
