@@ -175,14 +175,13 @@ export async function memberData(source, member) {
 }
 
 // The CRC-32 of the zip format (hash-wasm's, in WebAssembly), summed over the pieces of a
-// member as they come. Its module is loaded on the first member unpacked.
-let crcHasher = null;
+// member as they come: one for each member, as members unpack side by side. Its module is
+// loaded on the first member unpacked.
+let crcModule = null;
 
 async function newCrc() {
-  crcHasher ??= import('./hash-wasm/crc32.umd.min.js').then(() => globalThis.hashwasm.createCRC32());
-  const hasher = await crcHasher;
-  hasher.init();
-  return hasher;
+  crcModule ??= import('./hash-wasm/crc32.umd.min.js').then(() => globalThis.hashwasm);
+  return (await crcModule).createCRC32();
 }
 
 function crcValue(hasher) {

@@ -28,7 +28,7 @@ done
 root="$(mktemp -d)"
 trap 'rm -rf "$root"' EXIT
 for file in web/dist/*; do
-  [[ -f "$file" ]] && ln -s "$PWD/$file" "$root/"
+  ln -s "$PWD/$file" "$root/"
 done
 names=()
 longest=""

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/pack_builder.hpp"
 #include "web_page.hpp"
 
 namespace tilegrab::testing {
@@ -136,6 +137,45 @@ TEST(ZippedSong, ARefusedZipGetsTheProgramsReason) {
   for (std::size_t index = 0; index < cases.size(); ++index) {
     EXPECT_EQ(notes[index], cases[index].first + "\tfailed\t\t" + cases[index].second);
   }
+}
+
+// Zipped songs opened all at once each unpack their own members and check each one against its
+// own CRC-32, deflated and stored: in Node, where the package has no workers, every member of
+// every song unpacks on one thread, side by side.
+TEST(ZippedSong, SongsOpenedTogetherEachGetTheirOwnMembers) {
+  TILEGRAB_SKIP_WITHOUT_WEB_PLAYER();
+  const PlayerFolder folder;
+  folder.link("One.cdg", demo_sample_path());
+  write_file(folder.file("Two.cdg"), colour_each_second(3));
+  // Noise, which deflate barely shrinks: each sound inflates in many pieces, the songs' in turns.
+  // The first is long enough (a minute, 11 MB) that the others unpack while it does.
+  for (const auto& [sound, seconds] : {std::pair{"One.wav", "60"}, std::pair{"Two.wav", "15"}}) {
+    const RunResult made =
+        run_program("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                               std::string("anoisesrc=colour=pink:duration=") + seconds, "-ac", "2",
+                               folder.file(sound)});
+    ASSERT_EQ(made.exit_status, 0) << made.stderr_text;
+  }
+  ASSERT_NO_FATAL_FAILURE(
+      zip_into(folder, "one.zip", {"zip", "-q", "one.zip", "One.cdg", "One.wav"}));
+  ASSERT_NO_FATAL_FAILURE(
+      zip_into(folder, "two.zip", {"zip", "-q", "two.zip", "Two.cdg", "Two.wav"}));
+  ASSERT_NO_FATAL_FAILURE(
+      zip_into(folder, "stored.zip", {"zip", "-q", "-0", "stored.zip", "Two.cdg", "Two.wav"}));
+  std::vector<std::string> arguments{std::string(TILEGRAB_WEB_TESTS_DIR) + "/open_in_node.mjs",
+                                     web_dist_dir() + "/package"};
+  for (const char* song : {"one.zip", "two.zip", "stored.zip", "One.cdg"}) {
+    arguments.push_back(folder.file(song));
+  }
+  const RunResult run = run_program("node", arguments);
+  ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
+  const std::string one = std::to_string(song_packs(demo_sample_path())) + " " +
+                          std::to_string(read_file(folder.file("One.wav")).size());
+  const std::string two = std::to_string(song_packs(folder.file("Two.cdg"))) + " " +
+                          std::to_string(read_file(folder.file("Two.wav")).size());
+  EXPECT_EQ(run.stdout_text, "one.zip " + one + "\ntwo.zip " + two + "\nstored.zip " + two +
+                                 "\nOne.cdg " + std::to_string(song_packs(demo_sample_path())) +
+                                 " -\n");
 }
 
 // A zipped song whose sound is damaged (its CRC-32 is not that of its data) shows its pictures,
