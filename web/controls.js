@@ -35,12 +35,13 @@ export function listenToControls(player, mode) {
   screen.addEventListener('dblclick', () => player.toggleFullscreen());
   next.addEventListener('click', () => player.next());
   elements.singersButton.addEventListener('click', () => openSingersScreen());
-  elements.keyDown.addEventListener('click', () => changeKey(player.adjustments, -kKeyRange.step));
-  elements.keyUp.addEventListener('click', () => changeKey(player.adjustments, kKeyRange.step));
-  elements.tempoDown.addEventListener('click', () => changeTempo(player.adjustments, -kTempoRange.step));
-  elements.tempoUp.addEventListener('click', () => changeTempo(player.adjustments, kTempoRange.step));
+  const { adjustments } = player;
+  elements.keyDown.addEventListener('click', () => changeKey(adjustments, -kKeyRange.step));
+  elements.keyUp.addEventListener('click', () => changeKey(adjustments, kKeyRange.step));
+  elements.tempoDown.addEventListener('click', () => changeTempo(adjustments, -kTempoRange.step));
+  elements.tempoUp.addEventListener('click', () => changeTempo(adjustments, kTempoRange.step));
   elements.channel.addEventListener('change', () => {
-    player.adjustments.setChannel(elements.channel.value).catch(soundEffectFailed);
+    adjustments.setChannel(elements.channel.value).catch(soundEffectFailed);
   });
   const savedPause = Number(localStorage.getItem(kSavedPause));
   pause.value = String(localStorage.getItem(kSavedPause) !== null &&

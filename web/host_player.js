@@ -179,7 +179,8 @@ export class Player {
     this.queue.save();
     const played = await shown;
     if (soundBlob instanceof Promise && played instanceof Blob && !entry.tags) {
-      entry.tags = soundTags(new Uint8Array(await played.slice(0, soundTags.headBytes).arrayBuffer()));
+      entry.tags = soundTags(new Uint8Array(await played.slice(0, soundTags.headBytes)
+                                                        .arrayBuffer()));
       this.showQueue();
     }
     return true;

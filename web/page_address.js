@@ -1,12 +1,12 @@
 // page_address.js - what the page's address asks for: the view, the decoding mode and the time
 //
-//   index.html                                   choose or drop songs and their sounds
+//   index.html                            choose or drop songs and their sounds
 //   index.html?cdg=URL[&audio=URL][&mode=cdeg][&t=SECONDS]
-//                                                play a song (a .cdg file or a zip) from its address
-//   index.html?list=URL[&mode=cdeg]              play the songs a text file lists, one address a line
+//                                         play a song (a .cdg file or a zip) from its address
+//   index.html?list=URL[&mode=cdeg]       play the songs a text file lists, one address a line
 //   index.html?cdg=URL&t=SECONDS&still[&mode=cdeg]
-//                                                the screen at that time alone, at 1:1
-//   index.html?singers                           the singers' screen, which the host's page opens
+//                                         the screen at that time alone, at 1:1
+//   index.html?singers                    the singers' screen, which the host's page opens
 
 import { modes } from './tilegrab.js';
 

@@ -4,7 +4,8 @@
 // The page is one HTML file over ES modules, each with one concern:
 //   host_player.js      the host's player: the queue's songs opened and played with their sounds
 //   song_view.js        the view of a song playing, on its sound's clock, and the pause screen
-//   song_queue.js       the queue's playing order, kept across a reload, and the pause between songs
+//   song_queue.js       the queue's playing order, kept across a reload, and the pause between
+//                       songs
 //   controls.js         the controls and keys
 //   song_files.js       songs chosen or dropped, each with its sound
 //   still_view.js       one screen at 1:1

@@ -106,8 +106,10 @@ export class PauseBetweenSongs {
         return;
       }
       this.#view.showNextUp(next.name, detail, left);
-      this.#timer = setTimeout(tick, Math.max(1, (ends - performance.now()) % kMillisecondsPerSecond ||
-                                                     kMillisecondsPerSecond));
+      // The next tick when the seconds shown change.
+      const untilNext = (ends - performance.now()) % kMillisecondsPerSecond ||
+                        kMillisecondsPerSecond;
+      this.#timer = setTimeout(tick, Math.max(1, untilNext));
     };
     this.#timer = -1;
     elements.root.dataset.pause = 'next-up';

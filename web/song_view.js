@@ -34,7 +34,7 @@ export class SongView {
   #showingNextUp = false;
   #soundPending = false;  // the song's sound is still unpacking
   #playWhenSet = false;   // and the host asked to play meanwhile
-  #shownSongs = 0;        // counts the songs shown, so that a sound too late for its song is dropped
+  #shownSongs = 0;        // the songs shown, counted: a sound too late for its song is dropped
 
   // Every event that moves the sound's time or stops it shows that time's screen at once; the
   // window's size fits the picture, and a singers' screen that says hello gets the screen on.

@@ -93,8 +93,9 @@ async function readDirectory(source) {
     start = Number(record.getBigUint64(48, true));
   }
   failIf(start + bytes > source.size, kDamaged);
-  const directory = start >= tailStart ? tailBytes.subarray(start - tailStart, start - tailStart + bytes)
-                                       : await source.read(start, bytes);
+  const inTail = start - tailStart;
+  const directory = inTail >= 0 ? tailBytes.subarray(inTail, inTail + bytes)
+                                : await source.read(start, bytes);
   return { directory, entries };
 }
 

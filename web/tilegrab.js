@@ -4,8 +4,8 @@
 // so a screen here is, pixel for pixel, the PNG snapshot `tilegrab` writes after as many packs.
 // This module loads the WebAssembly, opens a song (the bytes or the Blob of a .cdg file, or of a
 // zip archive of an MP3+G pair, whose sound it gives too) and answers for the screen at a time or
-// after a number of packs. The web player's page is built on it; the package's README shows the few lines that
-// draw a song on a canvas, and tilegrab.d.ts declares it all.
+// after a number of packs. The web player's page is built on it; the package's README shows the
+// few lines that draw a song on a canvas, and tilegrab.d.ts declares it all.
 
 import { ZipError, kDeflateMethod, kStoredMethod, memberData, unpackBlob, unpackBytes, zipMembers,
          zipSource } from './song_zip.js';
