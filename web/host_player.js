@@ -11,7 +11,7 @@ import { listenToControls, pauseSeconds } from './controls.js';
 import { modeOf, timeOf } from './page_address.js';
 import { elements } from './page_elements.js';
 import { setPageState, settlePageState, showFailure } from './page_messages.js';
-import { SoundNotFetched, baseName, fetchFile, fetchSound, listedSongs } from './page_sources.js';
+import { SoundNotFetched, baseName, fetchBytes, fetchSound, listedSongs } from './page_sources.js';
 import { showQueue } from './queue_view.js';
 import { toggleFullscreen } from './screen.js';
 import { droppedFiles, songsAmong } from './song_files.js';
@@ -132,7 +132,9 @@ export class Player {
     this.pause.cancel();
     let song;
     try {
-      const file = entry.source.url ? await fetchFile(entry.source.url) : entry.source.file;
+      // A file chosen or dropped is opened as it is: of a zip only its directory and the two
+      // members are read.
+      const file = entry.source.url ? await fetchBytes(entry.source.url) : entry.source.file;
       song = await this.tilegrab.open(file, { mode: this.mode });
     } catch (error) {
       if (!(error instanceof SongError || error instanceof DecoderStopped ||

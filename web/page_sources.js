@@ -28,8 +28,9 @@ export function silentTrack(seconds) {
   return new Blob([wav], { type: 'audio/wav' });
 }
 
-// The file at `url`, as a Blob.
-export async function fetchFile(url) {
+// The bytes of the file at `url`. A zip opens sooner from its bytes in memory than from the Blob
+// of a response, which the browser keeps apart and reads back piece by piece.
+export async function fetchBytes(url) {
   let response;
   try {
     response = await fetch(url);
@@ -39,7 +40,7 @@ export async function fetchFile(url) {
   if (!response.ok) {
     throw new Error(`could not load ${url}: HTTP ${response.status} ${response.statusText}`);
   }
-  return response.blob();
+  return new Uint8Array(await response.arrayBuffer());
 }
 
 // The last part of a path or an address, without its query.
@@ -86,7 +87,7 @@ export async function fetchSound(url) {
 // the list), with its sound's address after a space where it has one apart; blank lines and
 // lines starting with "#" are passed over.
 export async function listedSongs(url) {
-  const text = await (await fetchFile(url)).text();
+  const text = new TextDecoder().decode(await fetchBytes(url));
   const base = new URL(url, location.href);
   const songs = [];
   for (const line of text.split(/\r?\n/)) {

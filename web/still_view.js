@@ -4,7 +4,7 @@ import { Tilegrab, packsAt } from './tilegrab.js';
 import { modeOf, timeOf } from './page_address.js';
 import { elements } from './page_elements.js';
 import { setPageState, showMessage } from './page_messages.js';
-import { baseName, fetchFile } from './page_sources.js';
+import { baseName, fetchBytes } from './page_sources.js';
 import { Screen } from './screen.js';
 
 export class StillView {
@@ -16,10 +16,10 @@ export class StillView {
       throw new Error('the still view shows a song: ?cdg=URL&t=SECONDS&still');
     }
     const tilegrab = await Tilegrab.load();
-    const file = await fetchFile(url);
+    const bytes = await fetchBytes(url);
     let song;
     try {
-      song = await tilegrab.open(file, { mode });
+      song = await tilegrab.open(bytes, { mode });
     } catch (error) {
       throw new Error(`${baseName(url)}: ${error.message}`);
     }

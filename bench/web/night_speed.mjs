@@ -6,10 +6,11 @@
 //        --out OUT SONG.cdg SOUND.mp3 SONG.zip STORED.zip
 //
 // DIR holds web/dist's files, SONG.cdg and SOUND.mp3, SONG.zip of the two and STORED.zip of the
-// two with the sound stored. Opening: each file as a Blob (as a file chosen or fetched is) to the
-// song open, its screen ready to draw, and to its sound ready to play (an object URL of it):
-// loose, zipped and zipped with the sound stored in turn, 7 times each; the median of each and
-// their ratios to the loose pair. Lag: the host plays the song with its singers' screen open for
+// two with the sound stored. Opening: the song from its bytes (as the page fetches a song given by
+// its address) and from a Blob (as a file chosen is given), to the song open, its screen ready to
+// draw, and to its sound ready to play (an object URL of it, the loose MP3 a Blob as the page
+// has it either way): loose, zipped and zipped with the sound stored in turn, 7 times each; the
+// median of each and their ratios to the loose pair. Lag: the host plays the song with its singers' screen open for
 // 5 s, and the singers' screen notes how long after the host drew it each screen came (both
 // windows read one clock, performance.timeOrigin + now()); in Chromium only, as Firefox's driver
 // here opens no second window. Prints a table and writes it to OUT/night.txt.
@@ -23,44 +24,51 @@ export default async function ({ page, baseUrl, args, out }) {
   const [song, sound, zip, stored] = args;
   await page.goto(`${baseUrl}index.html`);
   await page.waitForSelector('html[data-state]', { state: 'attached' });
-  const opening = await page.evaluate(async ([cdgUrl, soundUrl, zipUrls, runs]) => {
+  const openings = await page.evaluate(async ([cdgUrl, soundUrl, zipUrls, runs]) => {
     const { Tilegrab } = await import('./tilegrab.js');
     const tilegrab = await Tilegrab.load();
     const blobOf = async (url) => (await fetch(url)).blob();
-    const [cdg, mp3] = await Promise.all([blobOf(cdgUrl), blobOf(soundUrl)]);
-    const zips = await Promise.all(zipUrls.map(blobOf));
+    const bytesOf = async (url) => new Uint8Array(await (await fetch(url)).arrayBuffer());
+    const mp3 = await blobOf(soundUrl);
     const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-    const loose = [];
-    const zipped = zips.map(() => ({ picture: [], sound: [] }));
-    for (let run = 0; run < runs; ++run) {
-      let start = performance.now();
-      const looseSong = await tilegrab.open(cdg);
-      URL.revokeObjectURL(URL.createObjectURL(mp3));
-      loose.push(performance.now() - start);
-      looseSong.close();
-      for (const [index, zipBlob] of zips.entries()) {
-        start = performance.now();
-        const zippedSong = await tilegrab.open(zipBlob);
-        zipped[index].picture.push(performance.now() - start);
-        URL.revokeObjectURL(URL.createObjectURL(await zippedSong.sound.blob()));
-        zipped[index].sound.push(performance.now() - start);
-        zippedSong.close();
+    const results = [];
+    for (const [kind, read] of [['bytes', bytesOf], ['Blob', blobOf]]) {
+      const cdg = await read(cdgUrl);
+      const zips = await Promise.all(zipUrls.map(read));
+      const loose = [];
+      const zipped = zips.map(() => ({ picture: [], sound: [] }));
+      for (let run = 0; run < runs; ++run) {
+        let start = performance.now();
+        const looseSong = await tilegrab.open(cdg);
+        URL.revokeObjectURL(URL.createObjectURL(mp3));
+        loose.push(performance.now() - start);
+        looseSong.close();
+        for (const [index, zip] of zips.entries()) {
+          start = performance.now();
+          const zippedSong = await tilegrab.open(zip);
+          zipped[index].picture.push(performance.now() - start);
+          URL.revokeObjectURL(URL.createObjectURL(await zippedSong.sound.blob()));
+          zipped[index].sound.push(performance.now() - start);
+          zippedSong.close();
+        }
       }
+      results.push({ kind, loose: median(loose), zipped: zipped.map(({ picture, sound }, index) => ({
+        picture: median(picture), sound: median(sound),
+        bytes: zips[index].size ?? zips[index].byteLength })) });
     }
-    return { loose: median(loose), looseBytes: cdg.size + mp3.size,
-             zipped: zipped.map(({ picture, sound }, index) => ({
-               picture: median(picture), sound: median(sound), bytes: zips[index].size })) };
+    return results;
   }, [song, sound, [zip, stored], kRuns]);
 
   const lag = await singersLag(page, baseUrl, song, sound);
   const ms = (value) => value.toFixed(1);
-  const ratio = (value) => `${(value / opening.loose).toFixed(2)}x`;
-  const lines = [
-    `opening, median of ${kRuns}: loose ${ms(opening.loose)} ms (${opening.looseBytes} bytes)`,
-    ...opening.zipped.map(({ picture, sound: ready, bytes }, index) =>
-      `  ${['zipped', 'zipped, sound stored'][index]} (${bytes} bytes): its screen ${ms(picture)} ms ` +
-      `(${ratio(picture)}), its sound ${ms(ready)} ms (${ratio(ready)})`),
-  ];
+  const lines = [];
+  for (const { kind, loose, zipped } of openings) {
+    const ratio = (value) => `${(value / loose).toFixed(2)}x`;
+    lines.push(`opening from its ${kind}, median of ${kRuns}: loose ${ms(loose)} ms`,
+               ...zipped.map(({ picture, sound: ready, bytes }, index) =>
+                 `  ${['zipped', 'zipped, sound stored'][index]} (${bytes} bytes): its screen ` +
+                 `${ms(picture)} ms (${ratio(picture)}), its sound ${ms(ready)} ms (${ratio(ready)})`));
+  }
   if (lag) {
     const { lags, frameMs } = lag;
     lines.push(`singers' screen, ${lags.length} screens in ${kPlayMs / 1000} s: lag median ` +
