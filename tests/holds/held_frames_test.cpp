@@ -193,7 +193,8 @@ TEST(HeldFrames, NamesFollowOutBaseAndKeepItsBytes) {
       {"frames/", "\"frames_0000003.png\" (held for 3 packs)\n", "frames_0000003.png"},
       {"./frames/./song", "\"./frames/song_0000003.png\" (held for 3 packs)\n",
        "frames/song_0000003.png"},
-      {"frames/../it's", "\"frames/../it's_0000003.png\" (held for 3 packs)\n", "it's_0000003.png"},
+      {"frames/../it's", "\"frames/../it\\'s_0000003.png\" (held for 3 packs)\n",
+       "it's_0000003.png"},
       {odd_folder + "/song", "\"d\\xff\\xfe/song_0000003.png\" (held for 3 packs)\n",
        odd_folder + "/song_0000003.png"},
   };
