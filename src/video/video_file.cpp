@@ -17,6 +17,7 @@ extern "C" {
 #include "common/interrupt_signals.hpp"
 #include "common/os_error.hpp"
 #include "common/write_all.hpp"
+#include "library/video_record.hpp"
 #include "video/av_failure.hpp"
 
 namespace tilegrab {
@@ -356,6 +357,10 @@ Status VideoFile::check_written(int result) {
     return failed(av_failure(kWriteVideoStep, result));
   }
   return {};
+}
+
+const char* VideoFile::record_tag() const {
+  return std::string_view(context_->oformat->name) == "mov" ? kQuickTimeRecordTag : kRecordTag;
 }
 
 Status VideoFile::start(const AVCodecContext& encoder, AudioTrack* audio, const SongTags& tags) {
