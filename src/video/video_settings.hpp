@@ -48,10 +48,12 @@ struct VideoRequest {
   std::optional<int> outcome_descriptor;
 };
 
-// The one text of what `request` asks of the picture, which a video's record holds so that a
-// folder run remakes a video made otherwise: "mode=cdg picture=doubled frames=screens",
-// "mode=cdeg picture=height-1080 frames=30000/1001", "... picture=lossless ...". The sound is
-// recorded apart, as the file it came from.
+// The one text of what `request` asks of the picture and of the sound's key, tempo and channel,
+// which a video's record holds so that a folder run remakes a video made otherwise:
+// "mode=cdg picture=doubled frames=screens", "mode=cdeg picture=height-1080 frames=30000/1001",
+// "... picture=lossless ...", and where the sound changes, its change after them,
+// "... frames=screens key=+2 tempo=1 channel=both" (sound_change_text). The sound is recorded
+// apart, as the file it came from.
 std::string video_settings_text(const VideoRequest& request);
 
 }  // namespace tilegrab

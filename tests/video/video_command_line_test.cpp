@@ -75,7 +75,8 @@ TEST(VideoCommandLine, AFolderAmongThePathsMakesALibraryRun) {
   EXPECT_EQ(request->out_dir, "videos");
   EXPECT_EQ(request->extension, "mkv");
   EXPECT_TRUE(request->no_audio);
-  EXPECT_EQ(request->settings, "mode=cdeg picture=height-1080 frames=30000/1001");
+  EXPECT_EQ(request->settings,
+            "mode=cdeg picture=height-1080 frames=30000/1001 key=+2 tempo=1 channel=both");
   EXPECT_TRUE(request->force && request->dry_run);
   EXPECT_EQ(request->prefer, PreferredForm::pair);
   EXPECT_EQ(request->log, "run.log");
