@@ -15,9 +15,9 @@ extern "C" {
 #include <optional>
 #include <utility>
 
+#include "av/av_failure.hpp"
 #include "common/interrupt_signals.hpp"
 #include "pipeline/read_ahead.hpp"
-#include "video/av_failure.hpp"
 #include "video/changed_sound.hpp"
 #include "video/decoded_sound.hpp"
 

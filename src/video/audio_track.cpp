@@ -5,11 +5,11 @@
 #include <deque>
 #include <utility>
 
+#include "av/memory_input.hpp"
 #include "common/interrupt_signals.hpp"
 #include "common/interruptible_call.hpp"
 #include "input/song_source.hpp"
 #include "video/frame_clock.hpp"
-#include "video/memory_input.hpp"
 #include "video/sound_file.hpp"
 
 namespace tilegrab {

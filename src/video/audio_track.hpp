@@ -7,9 +7,9 @@
 #include <variant>
 #include <vector>
 
+#include "av/av_handles.hpp"
 #include "common/file_identity.hpp"
 #include "common/result.hpp"
-#include "video/av_handles.hpp"
 #include "video/song_tags.hpp"
 
 namespace tilegrab {

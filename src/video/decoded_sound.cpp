@@ -9,8 +9,8 @@ extern "C" {
 #include <algorithm>
 #include <utility>
 
+#include "av/av_failure.hpp"
 #include "common/interrupt_signals.hpp"
-#include "video/av_failure.hpp"
 
 namespace tilegrab {
 namespace {

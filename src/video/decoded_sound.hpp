@@ -5,9 +5,9 @@
 #include <memory>
 #include <optional>
 
+#include "av/av_handles.hpp"
 #include "common/result.hpp"
 #include "video/audio_track.hpp"
-#include "video/av_handles.hpp"
 
 namespace tilegrab {
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "video/av_failure.hpp"
+#include "av/av_failure.hpp"
 
 namespace tilegrab {
 namespace {

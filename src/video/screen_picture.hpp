@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "av/av_handles.hpp"
 #include "common/result.hpp"
 #include "render/frame_image.hpp"
-#include "video/av_handles.hpp"
 #include "video/picture_colors.hpp"
 #include "video/picture_layout.hpp"
 #include "video/video_settings.hpp"

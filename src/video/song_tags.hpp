@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "video/av_handles.hpp"
+#include "av/av_handles.hpp"
 
 namespace tilegrab {
 

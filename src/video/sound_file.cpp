@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <utility>
 
+#include "av/av_failure.hpp"
 #include "common/interrupt_signals.hpp"
 #include "common/interruptible_call.hpp"
 #include "common/os_error.hpp"
-#include "video/av_failure.hpp"
 
 namespace tilegrab {
 namespace {

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "av/av_handles.hpp"
 #include "common/file_identity.hpp"
 #include "common/result.hpp"
-#include "video/av_handles.hpp"
 
 namespace tilegrab {
 

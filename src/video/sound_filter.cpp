@@ -9,7 +9,7 @@ extern "C" {
 
 #include <array>
 
-#include "video/av_failure.hpp"
+#include "av/av_failure.hpp"
 
 namespace tilegrab {
 namespace {

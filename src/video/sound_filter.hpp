@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "av/av_handles.hpp"
 #include "common/result.hpp"
-#include "video/av_handles.hpp"
 #include "video/filter_library.hpp"
 
 namespace tilegrab {

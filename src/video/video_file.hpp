@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "av/av_handles.hpp"
 #include "common/result.hpp"
 #include "video/audio_track.hpp"
-#include "video/av_handles.hpp"
 #include "video/song_tags.hpp"
 
 namespace tilegrab {

@@ -1,5 +1,5 @@
 // av_failure.cpp - FFmpeg's error codes and log messages as the failures tilegrab-video reports
-#include "video/av_failure.hpp"
+#include "av/av_failure.hpp"
 
 extern "C" {
 #include <libavutil/error.h>

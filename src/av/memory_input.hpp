@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "av/av_handles.hpp"
 #include "common/failure.hpp"
 #include "common/result.hpp"
-#include "video/av_handles.hpp"
 
 namespace tilegrab {
 

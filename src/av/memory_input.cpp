@@ -1,13 +1,13 @@
 // memory_input.cpp - bytes in memory opened by libavformat as a file, through its own AVIO context
-#include "video/memory_input.hpp"
+#include "av/memory_input.hpp"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
 
+#include "av/av_failure.hpp"
 #include "common/interrupt_signals.hpp"
-#include "video/av_failure.hpp"
 
 namespace tilegrab {
 namespace {
