@@ -8,8 +8,8 @@
 #include "av/memory_input.hpp"
 #include "common/interrupt_signals.hpp"
 #include "common/interruptible_call.hpp"
+#include "decoder/pack.hpp"
 #include "input/song_source.hpp"
-#include "video/frame_clock.hpp"
 #include "video/sound_file.hpp"
 
 namespace tilegrab {
