@@ -7,8 +7,8 @@
 
 #include "av/av_handles.hpp"
 #include "common/result.hpp"
-#include "video/audio_track.hpp"
-#include "video/song_tags.hpp"
+#include "sound/audio_track.hpp"
+#include "sound/song_tags.hpp"
 
 namespace tilegrab {
 

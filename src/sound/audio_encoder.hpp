@@ -7,7 +7,7 @@
 
 #include "common/result.hpp"
 #include "input/sound_change.hpp"
-#include "video/audio_track.hpp"
+#include "sound/audio_track.hpp"
 
 namespace tilegrab {
 

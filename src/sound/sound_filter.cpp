@@ -1,6 +1,6 @@
 // sound_filter.cpp - a chain of FFmpeg's audio filters that sound frames go through, one graph of
 // libavfilter's
-#include "video/sound_filter.hpp"
+#include "sound/sound_filter.hpp"
 
 extern "C" {
 #include <libavutil/channel_layout.h>

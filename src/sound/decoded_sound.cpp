@@ -1,5 +1,5 @@
 // decoded_sound.cpp - a track's sound decoded frame by frame, its gaps filled with silence
-#include "video/decoded_sound.hpp"
+#include "sound/decoded_sound.hpp"
 
 extern "C" {
 #include <libavutil/channel_layout.h>

@@ -9,8 +9,8 @@
 
 #include "common/result.hpp"
 #include "input/sound_change.hpp"
-#include "video/decoded_sound.hpp"
-#include "video/sound_filter.hpp"
+#include "sound/decoded_sound.hpp"
+#include "sound/sound_filter.hpp"
 
 namespace tilegrab {
 

@@ -1,5 +1,5 @@
 // audio_track.cpp - the song's sound, read packet by packet while the video is written
-#include "video/audio_track.hpp"
+#include "sound/audio_track.hpp"
 
 #include <algorithm>
 #include <deque>
@@ -10,7 +10,7 @@
 #include "common/interruptible_call.hpp"
 #include "decoder/pack.hpp"
 #include "input/song_source.hpp"
-#include "video/sound_file.hpp"
+#include "sound/sound_file.hpp"
 
 namespace tilegrab {
 namespace {

@@ -10,7 +10,7 @@
 #include "av/av_handles.hpp"
 #include "common/file_identity.hpp"
 #include "common/result.hpp"
-#include "video/song_tags.hpp"
+#include "sound/song_tags.hpp"
 
 namespace tilegrab {
 

@@ -7,7 +7,7 @@
 
 #include "av/av_handles.hpp"
 #include "common/result.hpp"
-#include "video/audio_track.hpp"
+#include "sound/audio_track.hpp"
 
 namespace tilegrab {
 

@@ -1,6 +1,6 @@
 // audio_encoder.cpp - the sound decoded and encoded again: where the container cannot hold it as
 // it is, or where its key, tempo or channel changes
-#include "video/audio_encoder.hpp"
+#include "sound/audio_encoder.hpp"
 
 extern "C" {
 #include <libavutil/audio_fifo.h>
@@ -18,8 +18,8 @@ extern "C" {
 #include "av/av_failure.hpp"
 #include "common/interrupt_signals.hpp"
 #include "pipeline/read_ahead.hpp"
-#include "video/changed_sound.hpp"
-#include "video/decoded_sound.hpp"
+#include "sound/changed_sound.hpp"
+#include "sound/decoded_sound.hpp"
 
 namespace tilegrab {
 namespace {

@@ -1,5 +1,5 @@
 // filter_library.cpp - libavfilter, loaded when the first sound is changed and not before
-#include "video/filter_library.hpp"
+#include "sound/filter_library.hpp"
 
 #include <string>
 

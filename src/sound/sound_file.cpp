@@ -1,5 +1,5 @@
 // sound_file.cpp - the sound's file read by libavformat through a descriptor of our own
-#include "video/sound_file.hpp"
+#include "sound/sound_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

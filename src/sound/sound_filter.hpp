@@ -10,7 +10,7 @@
 
 #include "av/av_handles.hpp"
 #include "common/result.hpp"
-#include "video/filter_library.hpp"
+#include "sound/filter_library.hpp"
 
 namespace tilegrab {
 

@@ -1,5 +1,5 @@
 // song_tags.cpp - the title, artist and album of the song's sound, for the video to carry
-#include "video/song_tags.hpp"
+#include "sound/song_tags.hpp"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 // changed_sound.cpp - decoded sound in another key, tempo or channel: FFmpeg's pan and rubberband
 // filters, the parts of the sound shifted side by side on threads of their own
-#include "video/changed_sound.hpp"
+#include "sound/changed_sound.hpp"
 
 extern "C" {
 #include <libavutil/samplefmt.h>
