@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "video/video_settings.hpp"
+#include "video/frame_rate.hpp"
 
 namespace tilegrab {
 

@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <optional>
 
-#include "video/video_settings.hpp"
-
 namespace tilegrab {
 
 // The tallest picture --height takes: 8K television.
