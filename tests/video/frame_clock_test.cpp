@@ -117,5 +117,20 @@ TEST(FrameClock, AnotherTempoStretchesThePacksAndNotTheSeconds) {
   EXPECT_EQ(frames.spans_before(60, 600), 1U);
 }
 
+// A count times a rate's terms passes 64 bits long before the quotient would: each of these
+// products does (2^50 packs times 60000, say), and each result is the exact one, rounded up for
+// frames and span starts and down for spans passed.
+TEST(FrameClock, ProductsPastSixtyFourBitsAreExact) {
+  const FrameRate tempo = packs_per_second_at(1234);
+  EXPECT_EQ(FrameClock(FrameRate{30000, 1001}).first_frame(std::uint64_t{1} << 50),
+            112477513171091U);
+  EXPECT_EQ(FrameClock(FrameRate{30000, 1001}, tempo).frame_count((std::uint64_t{1} << 48) + 12345),
+            22787178520265U);
+  EXPECT_EQ(FrameClock(FrameRate{24000, 1001}).spans_before((std::uint64_t{1} << 55) + 7, 600),
+            751350537832977U);
+  EXPECT_EQ(FrameClock(std::nullopt, tempo).span_start((std::uint64_t{1} << 52) + 3, 150),
+            833616291026279365U);
+}
+
 }  // namespace
 }  // namespace tilegrab
