@@ -32,6 +32,7 @@
 #include "library/video_record.hpp"
 #include "sound/audio_encoder.hpp"
 #include "sound/audio_track.hpp"
+#include "video/encoded_frames.hpp"
 #include "video/frame_clock.hpp"
 #include "video/picture_layout.hpp"
 #include "video/screen_sink.hpp"
@@ -232,8 +233,9 @@ Status write_video(const VideoRequest& request, const Song& song, SongPacks& pac
       request.quality, clock, layout_for(request), container->wants_global_header()));
   TRY(container->start(encoder->context(), audio ? &*audio : nullptr,
                        video_tags(audio, request.sound_change, *container, record)));
-  ScreenTimeline timeline(
-      clock, *encoder, [&container](AVPacket& packet) { return container->write_video(packet); });
+  EncodedFrames frames(*encoder,
+                       [&container](AVPacket& packet) { return container->write_video(packet); });
+  ScreenTimeline timeline(clock, frames);
   ProgressLine progress(end);
   ScreenSink sink(request.mode, timeline, progress);
   // Each piece read as the pass comes to it; the video's length was set from the count checked
@@ -242,6 +244,9 @@ Status write_video(const VideoRequest& request, const Song& song, SongPacks& pac
                                              request.mode, kEveryHold, sink);
   if (written) {
     written = timeline.finish(end);
+  }
+  if (written) {
+    written = frames.finish();
   }
   if (written) {
     written = container->finish();
