@@ -6,7 +6,7 @@
 
 #include "common/result.hpp"
 #include "render/frame_image.hpp"
-#include "video/frame_sink.hpp"
+#include "timeline/frame_sink.hpp"
 #include "video/video_encoder.hpp"
 
 namespace tilegrab {

@@ -9,7 +9,7 @@ extern "C" {
 
 #include "av/av_failure.hpp"
 #include "common/interrupt_signals.hpp"
-#include "video/seek_points.hpp"
+#include "timeline/seek_points.hpp"
 
 namespace tilegrab {
 namespace {

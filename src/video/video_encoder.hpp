@@ -9,8 +9,8 @@
 #include "av/av_handles.hpp"
 #include "common/result.hpp"
 #include "render/frame_image.hpp"
-#include "video/frame_clock.hpp"
-#include "video/picture_layout.hpp"
+#include "timeline/frame_clock.hpp"
+#include "timeline/picture_layout.hpp"
 #include "video/screen_picture.hpp"
 #include "video/video_settings.hpp"
 

@@ -7,7 +7,7 @@
 
 #include "decoder/decode_mode.hpp"
 #include "input/sound_change.hpp"
-#include "video/frame_rate.hpp"
+#include "timeline/frame_rate.hpp"
 
 namespace tilegrab {
 

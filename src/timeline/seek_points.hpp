@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "video/frame_clock.hpp"
+#include "timeline/frame_clock.hpp"
 
 namespace tilegrab {
 

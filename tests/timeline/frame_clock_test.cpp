@@ -1,7 +1,7 @@
 // frame_clock_test.cpp - screens fall on the frame whose middle they are on at, within half a
 // frame, at whole and television rates; a video has the whole frames that last all its packs;
 // and keyframe spans start where the clock's time passes each span
-#include "video/frame_clock.hpp"
+#include "timeline/frame_clock.hpp"
 
 #include <gtest/gtest.h>
 

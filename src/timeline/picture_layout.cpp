@@ -1,5 +1,5 @@
 // picture_layout.cpp - the size of the video's picture and where the screen sits in it
-#include "video/picture_layout.hpp"
+#include "timeline/picture_layout.hpp"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "decoder/pack.hpp"
-#include "video/frame_rate.hpp"
+#include "timeline/frame_rate.hpp"
 
 namespace tilegrab {
 

@@ -1,5 +1,5 @@
 // frame_rate_text.cpp - a frame rate as a user writes it: 30, 29.97, 12.5 or 30000/1001
-#include "video/frame_rate_text.hpp"
+#include "timeline/frame_rate_text.hpp"
 
 #include <cstdint>
 #include <numeric>

@@ -1,10 +1,10 @@
 // screen_timeline.cpp - the song's screens, in order of their first packs, as the video's frames
-#include "video/screen_timeline.hpp"
+#include "timeline/screen_timeline.hpp"
 
 #include <utility>
 
 #include "common/interrupt_signals.hpp"
-#include "video/seek_points.hpp"
+#include "timeline/seek_points.hpp"
 
 namespace tilegrab {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "common/result.hpp"
 #include "render/frame_image.hpp"
-#include "video/frame_clock.hpp"
-#include "video/frame_sink.hpp"
+#include "timeline/frame_clock.hpp"
+#include "timeline/frame_sink.hpp"
 
 namespace tilegrab {
 

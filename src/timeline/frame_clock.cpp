@@ -1,5 +1,5 @@
 // frame_clock.cpp - where a screen that begins at a pack falls among the video's frames
-#include "video/frame_clock.hpp"
+#include "timeline/frame_clock.hpp"
 
 #include <numeric>
 

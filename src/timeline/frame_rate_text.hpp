@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "video/frame_rate.hpp"
+#include "timeline/frame_rate.hpp"
 
 namespace tilegrab {
 
