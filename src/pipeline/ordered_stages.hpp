@@ -192,6 +192,13 @@ class OrderedStages {
   bool wait_ready(std::uint64_t token, std::size_t runner);
   // Runs the serial stages of the next token to complete; false when the run stops at it.
   bool run_serial(std::uint64_t token, std::size_t runner);
+  // What the checked builds assert (common/checked_assert.hpp): that `runner` holds the turn to
+  // run the serial stages; that the slot of `token`, which is in flight, has not been given to a
+  // later token; and that the slot of `token` may be filled: the token it held, and the token
+  // after that one where a stage reads the token before, are through.
+  bool holds_serial_turn(std::size_t runner) const;
+  bool slot_carries(std::uint64_t token) const;
+  bool slot_is_free(std::uint64_t token) const;
   // On the calling thread without a serial thread: completes tokens until `count` are through.
   bool complete_on_caller(std::uint64_t count);
   // Waits until `count` tokens are through; false when the run stopped.
