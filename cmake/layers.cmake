@@ -46,6 +46,25 @@ function(tilegrab_compile_as_layer target folder)
   target_link_libraries(${target} PRIVATE tilegrab_${folder} ${links})
 endfunction()
 
+# tilegrab_refuse_ffmpeg_headers(TARGET): TARGET, the header checks of its folder and its layer
+# probes cannot include a header of FFmpeg's. Those lie among the system's headers, which every
+# source reaches, so each is shadowed by a header of the same path, in a folder searched before
+# the system's, that stops the build and says why.
+function(tilegrab_refuse_ffmpeg_headers target)
+  set(root "${PROJECT_BINARY_DIR}/refused_headers/ffmpeg")
+  foreach(folder IN LISTS FFMPEG_INCLUDE_DIRS ITEMS /usr/include)
+    file(GLOB headers RELATIVE "${folder}" CONFIGURE_DEPENDS "${folder}/libav*/*.h"
+      "${folder}/libsw*/*.h" "${folder}/libpostproc/*.h")
+    foreach(header IN LISTS headers)
+      file(CONFIGURE OUTPUT "${root}/${header}"
+        CONTENT "#error \"${header}: FFmpeg's headers are refused to this layer\"\n" @ONLY)
+    endforeach()
+  endforeach()
+  add_library(${target}_without_ffmpeg INTERFACE)
+  target_include_directories(${target}_without_ffmpeg BEFORE INTERFACE "${root}")
+  target_link_libraries(${target} PRIVATE ${target}_without_ffmpeg)
+endfunction()
+
 # tilegrab_check_layer_headers(FOLDER...): each header of each folder compiles on its own with
 # what its folder links, in the default build. A header that includes one of a folder its own
 # folder does not link fails there, even where only higher layers include it.

@@ -11,6 +11,7 @@
 #include "fuzz_check.hpp"
 #include "input/file_kind.hpp"
 #include "input/song_members.hpp"
+#include "input/sound_rule.hpp"
 #include "input/zip_archive.hpp"
 
 namespace tilegrab::fuzzing {
@@ -20,7 +21,7 @@ namespace {
 // before anything is unpacked, and never passed after.
 constexpr std::uint64_t kMemberLimit = 1 << 20;
 
-bool has_extension(std::string_view name, std::string_view lower_extension) {
+bool ends_in_extension(std::string_view name, std::string_view lower_extension) {
   if (name.size() <= lower_extension.size() ||
       name[name.size() - lower_extension.size() - 1] != '.') {
     return false;
@@ -66,13 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!cdg) {
     return 0;
   }
-  FUZZ_CHECK(*cdg < members.size() && has_extension(members[*cdg].name, "cdg"),
+  FUZZ_CHECK(*cdg < members.size() && ends_in_extension(members[*cdg].name, "cdg"),
              "the song's member is a .cdg");
   const Result<std::optional<std::size_t>> sound = choose_sound_member(members, members[*cdg]);
   if (sound && *sound) {
     bool is_sound = false;
     for (const std::string_view extension : kSoundExtensions) {
-      is_sound = is_sound || has_extension(members[**sound].name, extension);
+      is_sound = is_sound || ends_in_extension(members[**sound].name, extension);
     }
     FUZZ_CHECK(**sound < members.size() && is_sound, "the song's sound is a sound member");
   }

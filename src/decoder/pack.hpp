@@ -10,6 +10,9 @@ namespace tilegrab {
 inline constexpr std::size_t kPackBytes = 24;
 inline constexpr std::size_t kPackDataBytes = 16;
 
+// Players read 300 packs a second.
+inline constexpr std::uint32_t kPacksPerSecond = 300;
+
 // Each byte of a pack is one subcode symbol: the six graphics channels R-W in bits 0-5, and in
 // bits 7 and 6 the P and Q channels, which carry the disc's audio navigation. Most rips clear P
 // and Q, but some keep them, and players decode the graphics from the six low bits alone.

@@ -2,12 +2,12 @@
 #include "input/song_members.hpp"
 
 #include <algorithm>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/quoted_path.hpp"
+#include "input/sound_rule.hpp"
 
 namespace tilegrab {
 namespace {
@@ -22,12 +22,7 @@ std::string_view base_name(std::string_view name) {
   return separator == std::string_view::npos ? name : name.substr(separator + 1);
 }
 
-// The base name without its extension, and the extension without its dot ("" without one).
-std::string_view stem(std::string_view name) {
-  const std::string_view base = base_name(name);
-  return base.substr(0, std::min(base.rfind('.'), base.size()));
-}
-
+// The extension without its dot, "" without one.
 std::string_view extension(std::string_view name) {
   const std::string_view base = base_name(name);
   const std::size_t dot = base.rfind('.');
@@ -81,21 +76,38 @@ std::string counted(std::size_t count, std::string_view one, std::string_view se
   return std::to_string(count) + " " + std::string(count == 1 ? one : several);
 }
 
-// The one index of `candidates` whose member's stem `matches` the .cdg's, if just one does.
-template <typename Match>
-std::optional<std::size_t> only_match(std::span<const ZipMember> members,
-                                      std::span<const std::size_t> candidates,
-                                      std::string_view cdg_stem, Match matches) {
-  std::optional<std::size_t> found;
-  for (const std::size_t candidate : candidates) {
-    if (matches(stem(members[candidate].name), cdg_stem)) {
-      if (found) {
-        return std::nullopt;
-      }
-      found = candidate;
+// The names of the song files without their folders, as the sound rule takes them, and the
+// member each is.
+struct NamesWithoutFolders {
+  std::vector<std::string> names;
+  std::vector<std::size_t> member_of;
+};
+
+NamesWithoutFolders names_without_folders(std::span<const ZipMember> members) {
+  NamesWithoutFolders files;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    if (is_song_file(members[i])) {
+      files.names.emplace_back(base_name(members[i].name));
+      files.member_of.push_back(i);
     }
   }
-  return found;
+  return files;
+}
+
+// The failure of a zip whose sounds of the rank `rank` leave in doubt which is the song's.
+Failure sound_in_doubt(std::span<const ZipMember> members, const NamesWithoutFolders& files,
+                       std::size_t rank) {
+  std::vector<std::size_t> sounds;
+  for (std::size_t i = 0; i < files.names.size(); ++i) {
+    if (rank_of_sound_name(files.names[i]) == rank) {
+      sounds.push_back(files.member_of[i]);
+    }
+  }
+  const std::string_view kind = kSoundExtensions[rank];
+  return Failure::message("the zip holds " + std::to_string(sounds.size()) + " ." +
+                          std::string(kind) +
+                          " files, and the .cdg's name does not tell which is its sound: " +
+                          listed_names(members, sounds));
 }
 
 }  // namespace
@@ -126,28 +138,20 @@ Result<std::size_t> choose_cdg_member(std::span<const ZipMember> members) {
 
 Result<std::optional<std::size_t>> choose_sound_member(std::span<const ZipMember> members,
                                                        const ZipMember& cdg) {
-  for (const std::string_view kind : kSoundExtensions) {
-    const std::vector<std::size_t> sounds = with_extension(members, kind);
-    if (sounds.empty()) {
-      continue;
+  const NamesWithoutFolders files = names_without_folders(members);
+  const std::vector<SoundCandidate> named = sounds_of_song(base_name(cdg.name), files.names);
+  if (!named.empty()) {
+    const SoundCandidate& best = named.front();
+    if (named.size() > 1 && files.names[named[1].index] == files.names[best.index]) {
+      return failed(sound_in_doubt(members, files, best.rank));
     }
-    if (sounds.size() == 1) {
-      return sounds.front();
-    }
-    const std::string_view cdg_stem = stem(cdg.name);
-    if (const auto same = only_match(members, sounds, cdg_stem, std::equal_to<>()); same) {
-      return same;
-    }
-    if (const auto alike = only_match(members, sounds, cdg_stem, equal_but_case); alike) {
-      return alike;
-    }
-    return failed(Failure::message("the zip holds " + std::to_string(sounds.size()) + " ." +
-                                   std::string(kind) +
-                                   " files, and the .cdg's name does not tell which is its "
-                                   "sound: " +
-                                   listed_names(members, sounds)));
+    return files.member_of[best.index];
   }
-  return std::optional<std::size_t>();
+  const std::vector<std::size_t> alone = sounds_of_best_rank(files.names);
+  if (alone.size() > 1) {
+    return failed(sound_in_doubt(members, files, *rank_of_sound_name(files.names[alone[0]])));
+  }
+  return alone.empty() ? std::optional<std::size_t>() : files.member_of[alone.front()];
 }
 
 }  // namespace tilegrab

@@ -2,7 +2,7 @@
 //
 // An MP3+G pair is zipped as "Song.cdg" beside "Song.mp3", at the top or in a folder, the
 // extensions in any case. Folders, and the AppleDouble files that macOS adds ("__MACOSX/",
-// "._Song.cdg"), are no member of a song.
+// "._Song.cdg"), are no member of a song. The sound is chosen by the rule of sound_rule.hpp.
 #pragma once
 
 #include <cstddef>
@@ -14,10 +14,6 @@
 
 namespace tilegrab {
 
-// The extensions of the sound members, lower case, in the order in which one is taken when the
-// zip holds several kinds.
-inline constexpr std::string_view kSoundExtensions[] = {"mp3", "ogg", "wav", "flac", "m4a"};
-
 // A failure's list of names shows this many of them, then how many more there are.
 inline constexpr std::size_t kListedNames = 10;
 
@@ -26,9 +22,10 @@ inline constexpr std::size_t kListedNames = 10;
 Result<std::size_t> choose_cdg_member(std::span<const ZipMember> members);
 
 // The index in `members` of the sound of the .cdg member `cdg`, or none when the zip holds no
-// sound. Of the first kind of kSoundExtensions that the zip holds, its only member; of several,
-// the only one whose name without folder and extension is the .cdg's, or failing that the only
-// one whose name is the .cdg's but for case. Fails, listing them, when that leaves several.
+// sound: the first of sounds_of_song() by the names without folders; where no sound is named
+// like the .cdg, the one sound of the best rank the zip holds. Fails, listing the sounds of that
+// rank, when several of the same name are first (in different folders), or when none is named
+// like the .cdg and several are of the best rank.
 Result<std::optional<std::size_t>> choose_sound_member(std::span<const ZipMember> members,
                                                        const ZipMember& cdg);
 

@@ -4,12 +4,10 @@
 #include <cstdint>
 #include <optional>
 
+#include "decoder/pack.hpp"
 #include "video/video_settings.hpp"
 
 namespace tilegrab {
-
-// Players read 300 packs a second.
-inline constexpr std::uint32_t kPacksPerSecond = 300;
 
 // Frame times count in ticks of the video's time base. Without a frame rate a tick is a pack, so
 // every screen's frame starts exactly at its first pack. With one a tick is a frame, and frame i

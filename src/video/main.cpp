@@ -6,16 +6,31 @@
 #include "common/standard_error.hpp"
 #include "input/process_setup.hpp"
 #include "input/run_program.hpp"
+#include "library/library_run.hpp"
+#include "library/program_name.hpp"
+#include "library/song_outcome.hpp"
 #include "video/av_failure.hpp"
-#include "video/library_run.hpp"
 #include "video/make_video.hpp"
 #include "video/video_command_line.hpp"
 
 namespace {
 
-constexpr std::string_view kProgram = "tilegrab-video";
+constexpr std::string_view kProgram = tilegrab::kVideoProgram;
 // What command-line tools end with for a command line they cannot take.
 constexpr int kUsageStatus = 2;
+
+// The record of how the run of one song of a folder run went, for the folder run.
+tilegrab::Status write_outcome(int descriptor,
+                               const tilegrab::Result<std::optional<tilegrab::VideoSound>>& made) {
+  using namespace tilegrab;
+  if (!made) {
+    return write_failed_outcome(descriptor, made.error());
+  }
+  if (!*made) {
+    return write_made_outcome(descriptor, std::nullopt);
+  }
+  return write_made_outcome(descriptor, OutcomeSound{(*made)->name, (*made)->zip_member});
+}
 
 int run(std::span<const char* const> arguments) {
   using namespace tilegrab;
@@ -40,7 +55,14 @@ int run(std::span<const char* const> arguments) {
     });
     return status == kSuccessExitStatus && !every_song_made ? kFailureExitStatus : status;
   }
-  return run_program(kProgram, [&] { return make_video(std::get<VideoRequest>(command)); });
+  const auto& request = std::get<VideoRequest>(command);
+  return run_program(kProgram, [&]() -> Status {
+    Result<std::optional<VideoSound>> made = make_video(request);
+    if (request.outcome_descriptor) {
+      TRY(write_outcome(*request.outcome_descriptor, made));
+    }
+    return made ? Status{} : failed(std::move(made.error()));
+  });
 }
 
 }  // namespace

@@ -22,13 +22,14 @@
 #include "decoder/pack.hpp"
 #include "holds/hold_pass.hpp"
 #include "input/song_source.hpp"
+#include "input/sound_beside.hpp"
+#include "library/program_name.hpp"
+#include "library/progress_line.hpp"
 #include "video/audio_encoder.hpp"
 #include "video/audio_track.hpp"
 #include "video/picture_layout.hpp"
-#include "video/progress_line.hpp"
 #include "video/screen_sink.hpp"
 #include "video/screen_timeline.hpp"
-#include "video/sound_beside.hpp"
 #include "video/temporary_output.hpp"
 #include "video/video_encoder.hpp"
 #include "video/video_file.hpp"
@@ -98,7 +99,7 @@ Status fit_sound_to(const VideoFile& container, const VideoRequest& request, con
   if (!audio) {
     return {};
   }
-  std::string line = "tilegrab-video: sound from ";
+  std::string line = std::string(kVideoLinePrefix) + "sound from ";
   if (source->path) {
     append_quoted_path(line, *source->path);
   } else {
@@ -185,8 +186,8 @@ Status write_video(const VideoRequest& request, const Song& song, SongPacks& pac
 
 }  // namespace
 
-Status make_video(const VideoRequest& request) {
-  return with_memory_of("make video", [&]() -> Status {
+Result<std::optional<VideoSound>> make_video(const VideoRequest& request) {
+  return with_memory_of("make video", [&]() -> Result<std::optional<VideoSound>> {
     // A zip's own sound is read only where the command line names none and asks for one.
     const bool sound_named = request.audio_path || request.no_audio;
     OpenedSong opened = TRY(open_song(request.input_path.c_str(), OtherKinds::refuse,
@@ -206,10 +207,16 @@ Status make_video(const VideoRequest& request) {
     if (written) {
       written = output->commit();
     }
-    if (!written && written.error().hint().empty()) {
-      return failed(naming_output(std::move(written.error()), request.output_path));
+    if (!written) {
+      if (written.error().hint().empty()) {
+        return failed(naming_output(std::move(written.error()), request.output_path));
+      }
+      return failed(std::move(written.error()));
     }
-    return written;
+    if (!audio) {
+      return std::optional<VideoSound>();
+    }
+    return source->path ? VideoSound{*source->path, false} : VideoSound{song.sound->name, true};
   });
 }
 

@@ -7,8 +7,8 @@
 #include "common/result.hpp"
 #include "decoder/decode_mode.hpp"
 #include "holds/hold_pass.hpp"
+#include "library/progress_line.hpp"
 #include "render/render_frame.hpp"
-#include "video/progress_line.hpp"
 #include "video/screen_timeline.hpp"
 
 namespace tilegrab {

@@ -1,11 +1,13 @@
 // video_command_line.cpp - tilegrab-video's options and arguments, and the help text
 #include "video/video_command_line.hpp"
 
+#include <fcntl.h>
 #include <getopt.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "common/text_escape.hpp"
 #include "input/decode_mode_word.hpp"
 #include "input/read_number.hpp"
+#include "library/song_outcome.hpp"
 #include "video/frame_clock.hpp"
 #include "video/frame_rate_text.hpp"
 #include "video/picture_layout.hpp"
@@ -96,9 +99,10 @@ enum OptionCode : int {
   kOutDir,
   kJobs,
   kVersion,
+  kOutcome,
 };
 
-constexpr std::array<option, 12> kOptions{{
+constexpr std::array<option, 13> kOptions{{
     {"audio", required_argument, nullptr, kAudio},
     {"no-audio", no_argument, nullptr, kNoAudio},
     {"mode", required_argument, nullptr, kMode},
@@ -110,14 +114,16 @@ constexpr std::array<option, 12> kOptions{{
     {"jobs", required_argument, nullptr, kJobs},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
+    {kOutcomeOption, required_argument, nullptr, kOutcome},
     {nullptr, 0, nullptr, 0},
 }};
 
 // The options that shape a run over folders rather than one song's video; every other option
 // that a command line gives is handed on to each song's run.
 constexpr std::array<int, 3> kLibraryOptions{kFormat, kOutDir, kJobs};
-// --audio names one song's sound, and help and version end the run before any song.
-constexpr std::array<int, 3> kNotHandedOn{kAudio, kHelp, kVersion};
+// --audio names one song's sound, help and version end the run before any song, and the
+// outcome's descriptor is the folder run's to give.
+constexpr std::array<int, 4> kNotHandedOn{kAudio, kHelp, kVersion, kOutcome};
 
 bool is_one_of(int code, std::span<const int> codes) {
   return std::find(codes.begin(), codes.end(), code) != codes.end();
@@ -175,6 +181,18 @@ OptionProblem read_format(std::string_view text, std::string& extension) {
     return UsageError{"--format " + quoted(text) + R"(: expected "mp4", "mkv" or "mov")"};
   }
   extension = text;
+  return std::nullopt;
+}
+
+// The descriptor a folder run gave its song's run for its outcome record: one that is open.
+OptionProblem read_outcome_descriptor(std::string_view text, std::optional<int>& descriptor) {
+  const auto number = read_number(text);
+  const auto* value = std::get_if<std::uint64_t>(&number);
+  if (value == nullptr || *value > INT_MAX || ::fcntl(static_cast<int>(*value), F_GETFD) < 0) {
+    return UsageError{std::string("--") + kOutcomeOption + " " + quoted(text) +
+                      ": expected an open descriptor"};
+  }
+  descriptor = static_cast<int>(*value);
   return std::nullopt;
 }
 
@@ -265,6 +283,8 @@ OptionProblem apply_option(int code, const std::vector<char*>& argv, Options& op
       return std::nullopt;
     case kJobs:
       return read_jobs(optarg, options.library.jobs);
+    case kOutcome:
+      return read_outcome_descriptor(optarg, options.request.outcome_descriptor);
     case ':':
       return UsageError{"option " + quoted(rejected_option(argv, optopt)) + " needs a value"};
     default:
@@ -353,7 +373,8 @@ VideoCommand parse_video_command_line(std::span<const char* const> arguments) {
   // Past the options and before the null pointer at the end.
   const auto all = std::span<char* const>(argv).subspan(static_cast<std::size_t>(optind));
   const auto paths = all.first(all.size() - 1);
-  if (std::any_of(paths.begin(), paths.end(), is_folder)) {
+  // The run of one song of a folder run is never a folder run, whatever its paths are.
+  if (!options.request.outcome_descriptor && std::any_of(paths.begin(), paths.end(), is_folder)) {
     return library_command(paths, options);
   }
   if (options.first_library_option) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <variant>
 
+#include "library/library_request.hpp"
 #include "video/video_settings.hpp"
 
 namespace tilegrab {
@@ -33,7 +34,9 @@ using VideoCommand = std::variant<ShowHelp, ShowVersion, UsageError, VideoReques
 // paths, "--opt value" or "--opt=value", and "--" before paths that start with '-'. Two paths
 // of which neither is a folder are one song and its video (a VideoRequest); with a folder among
 // the paths, each path is a folder of songs or a song (a LibraryRequest), which --audio cannot
-// go with. --format, --out-dir and --jobs go with folders only.
+// go with. --format, --out-dir and --jobs go with folders only. With kOutcomeOption, which a
+// folder run gives the run of each of its songs, the two paths are always one song and its
+// video.
 VideoCommand parse_video_command_line(std::span<const char* const> arguments);
 
 }  // namespace tilegrab

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "decoder/decode_mode.hpp"
 
@@ -41,19 +40,9 @@ struct VideoRequest {
   // The picture's height in a 16:9 frame, the screen scaled by a whole number and centred; none
   // for the screen at twice its size.
   std::optional<std::uint32_t> height;
-};
-
-// A run over folders of songs (and songs named beside them): every song's video made by a run
-// of this program of its own, with the options that apply to one song.
-struct LibraryRequest {
-  std::vector<std::string> paths;  // folders and songs, raw bytes as given, in the given order
-  // The options of each song's run as the command line gave them ("--mode=cdeg", "--lossless"),
-  // in the given order.
-  std::vector<std::string> song_options;
-  std::string extension = "mp4";       // of every video: mp4, mkv or mov
-  std::optional<std::string> out_dir;  // where the videos go, mirroring the folders; or beside
-  std::optional<std::size_t> jobs;     // songs at once; chosen from the processors when none
-  bool no_audio = false;
+  // Of the run of one song of a folder run: the descriptor its outcome record goes to
+  // (library/song_outcome.hpp).
+  std::optional<int> outcome_descriptor;
 };
 
 }  // namespace tilegrab

@@ -34,7 +34,7 @@ std::vector<ZipMember> members_named(const std::vector<std::string>& names) {
 
 class SoundChoice : public ::testing::TestWithParam<SoundCase> {};
 
-TEST_P(SoundChoice, TakesTheSoundByKindThenByName) {
+TEST_P(SoundChoice, TakesTheSoundByNameThenByKind) {
   const SoundCase& test = GetParam();
   const std::vector<ZipMember> members = members_named(test.members);
   const Result<std::size_t> cdg = choose_cdg_member(members);
@@ -54,23 +54,28 @@ INSTANTIATE_TEST_SUITE_P(
         SoundCase{"ThePair", {"Song.cdg", "Song.mp3"}, "Song.mp3"},
         SoundCase{
             "AnyNameWhenOnlyOne", {"a/Song.CDG", "b/Track 1.MP3", "cover.jpg"}, "b/Track 1.MP3"},
-        SoundCase{"Mp3BeforeOgg", {"Song.cdg", "Song.ogg", "Other.mp3"}, "Other.mp3"},
-        SoundCase{"OggBeforeWav", {"Song.cdg", "Song.WAV", "x.ogg"}, "x.ogg"},
-        SoundCase{"WavBeforeFlac", {"Song.cdg", "Song.flac", "Song.wav"}, "Song.wav"},
+        SoundCase{"TheNameBeforeTheKind", {"Song.cdg", "Other.mp3", "Song.ogg"}, "Song.ogg"},
+        SoundCase{"OfOtherNamesTheFirstKind", {"Song.cdg", "x.wav", "y.ogg"}, "y.ogg"},
+        SoundCase{"OfOneNameTheFirstKind",
+                  {"Song.cdg", "Song.m4a", "Song.flac", "Song.WAV", "Song.ogg", "Song.Mp3"},
+                  "Song.Mp3"},
         SoundCase{"FlacBeforeM4a", {"Song.cdg", "Song.m4a", "Song.flac"}, "Song.flac"},
         SoundCase{"M4aLast", {"Song.cdg", "Song.aac", "Song.M4A"}, "Song.M4A"},
         SoundCase{
             "OfSeveralTheCdgsName", {"a/Song.cdg", "b/Other.mp3", "b/Song.mp3"}, "b/Song.mp3"},
         SoundCase{"ThenTheCdgsNameButForCase", {"Song.cdg", "Other.mp3", "SONG.mp3"}, "SONG.mp3"},
+        SoundCase{"ButForCaseBeyondAscii", {"Ärger.cdg", "Other.mp3", "ÄRGER.ogg"}, "ÄRGER.ogg"},
         SoundCase{
             "TheExactNameBeforeOneButForCase", {"Song.cdg", "song.MP3", "Song.mp3"}, "Song.mp3"},
+        SoundCase{
+            "OfTwoButForCaseTheFirstByBytes", {"Song.cdg", "song.mp3", "SONG.mp3"}, "SONG.mp3"},
         SoundCase{"MacMetadataIsNoSound", {"Song.cdg", "__MACOSX/._Song.mp3", "._Song.mp3"}, ""},
         SoundCase{"NoSound", {"Song.cdg", "Song.txt", "mp3/"}, ""},
         SoundCase{"SeveralNoneNamedLikeTheCdg",
                   {"Song.cdg", "A.mp3", "B.mp3"},
                   "the zip holds 2 .mp3 files, and the .cdg's name does not tell which is its "
                   "sound: \"A.mp3\", \"B.mp3\""},
-        SoundCase{"SeveralNamedLikeTheCdg",
+        SoundCase{"SeveralNamedLikeTheCdgInFolders",
                   {"Song.cdg", "x/Song.mp3", "y/Song.mp3", "Other.mp3"},
                   "the zip holds 3 .mp3 files, and the .cdg's name does not tell which is its "
                   "sound: \"x/Song.mp3\", \"y/Song.mp3\", \"Other.mp3\""}),

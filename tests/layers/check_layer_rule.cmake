@@ -1,5 +1,5 @@
 # check_layer_rule.cmake - builds the layer probes: the allowed ones compile, the refused ones
-# fail for want of the header they include, and no source of src/ reaches past the rule with a
+# fail for want of the header they include (or on its refusal), and no source of src/ reaches past the rule with a
 # path relative to its own folder.
 #
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DALLOWED=target=header,... -DREFUSED=... -P ...
@@ -31,12 +31,13 @@ foreach(probe IN LISTS refused)
   list(GET fields 0 target)
   list(GET fields 1 header)
   build_probe(${target} result output)
-  # GCC says "HEADER: No such file or directory", clang "'HEADER' file not found".
+  # GCC says "HEADER: No such file or directory", clang "'HEADER' file not found"; a header
+  # refused to a layer (layers.cmake) says so.
   string(FIND "${output}" "${header}" named)
   if(result EQUAL 0)
     message(SEND_ERROR "${target}: including ${header} built; the layer rule does not hold")
     math(EXPR failures "${failures} + 1")
-  elseif(named EQUAL -1 OR NOT output MATCHES "No such file|file not found")
+  elseif(named EQUAL -1 OR NOT output MATCHES "No such file|file not found|refused to this layer")
     message(SEND_ERROR "${target}: failed, but not for want of ${header}:\n${output}")
     math(EXPR failures "${failures} + 1")
   endif()

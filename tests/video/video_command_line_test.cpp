@@ -74,6 +74,17 @@ TEST(VideoCommandLine, AFolderAmongThePathsMakesALibraryRun) {
   EXPECT_TRUE(defaults->song_options.empty());
 }
 
+// The run of one song of a folder run, which names the descriptor of its outcome record, is one
+// song and its video whatever its paths are: a folder there never starts another folder run.
+TEST(VideoCommandLine, TheRunOfOneSongOfAFolderRunIsNeverAFolderRun) {
+  const VideoCommand command = parse({"--outcome-fd=2", "--no-audio", "song.cdg", "."});
+  const auto* request = std::get_if<VideoRequest>(&command);
+  ASSERT_NE(request, nullptr);
+  EXPECT_EQ(request->output_path, ".");
+  EXPECT_EQ(request->outcome_descriptor, 2);
+  EXPECT_TRUE(std::holds_alternative<UsageError>(parse({"--outcome-fd=1000", "a.cdg", "b.mp4"})));
+}
+
 TEST(VideoCommandLine, HelpAndVersionWinOverTheRest) {
   EXPECT_TRUE(std::holds_alternative<ShowHelp>(parse({"a.cdg", "-h"})));
   EXPECT_TRUE(std::holds_alternative<ShowHelp>(parse({"--version", "--help"})));

@@ -1,6 +1,7 @@
 // video_library_test.cpp - tilegrab-video on folders of songs: every song's video beside it or
-// under --out-dir, a rerun that skips what is up to date, the summary and the status, a song's
-// run that dies without taking the others, and an interruption that leaves nothing half-made
+// under --out-dir, a rerun that skips what is up to date, the summary and the status, a folder
+// at a video's name, a song's run that dies without taking the others, songs' runs that end with
+// the folder run, and an interruption that leaves nothing half-made
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -16,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/child_process.hpp"
 #include "support/pack_builder.hpp"
 #include "support/run_binary.hpp"
 #include "support/temp_dir.hpp"
@@ -229,6 +232,11 @@ TEST(VideoLibrary, OneProgressLineOnATerminal) {
   EXPECT_EQ(result.stdout_text.find(" of 00:01"), std::string::npos) << result.stdout_text;
 }
 
+std::string file_text(const std::string& path) {
+  const std::vector<std::uint8_t> bytes = read_file(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
 // The process ids of the running children of `parent`.
 std::vector<pid_t> children_of(pid_t parent) {
   std::ifstream list("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
@@ -251,9 +259,112 @@ pid_t start_library_run(const std::vector<std::string>& arguments, const std::st
   return parent;
 }
 
-std::string file_text(const std::string& path) {
-  const std::vector<std::uint8_t> bytes = read_file(path);
-  return std::string(bytes.begin(), bytes.end());
+// Whether `process` is running: there, and not a zombie that its parent has yet to wait for.
+bool is_running(pid_t process) {
+  std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+  const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+// What a run started below a folder run: each of its songs' runs, and whether any of those
+// started a run of its own, looked at until the folder run ended.
+struct RunTree {
+  int exit_status = -1;
+  std::vector<pid_t> song_runs;
+  bool nested = false;
+};
+
+RunTree watch_run(const std::vector<std::string>& arguments, const std::string& errors,
+                  const std::string& dir) {
+  RunTree tree;
+  const pid_t parent = start_program(tilegrab_video_binary(), arguments, errors, dir);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  int status = 0;
+  while (::waitpid(parent, &status, WNOHANG) == 0) {
+    for (const pid_t child : children_of(parent)) {
+      if (std::find(tree.song_runs.begin(), tree.song_runs.end(), child) == tree.song_runs.end()) {
+        tree.song_runs.push_back(child);
+      }
+      tree.nested = tree.nested || !children_of(child).empty();
+    }
+    if (tree.nested || std::chrono::steady_clock::now() > deadline) {
+      // A run that starts itself again never ends: end it, and its runs with it.
+      for (const pid_t child : tree.song_runs) {
+        ::kill(child, SIGKILL);
+      }
+      ::kill(parent, SIGKILL);
+      ::waitpid(parent, &status, 0);
+      return tree;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  tree.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return tree;
+}
+
+// A folder, or a link to one, where a song's video goes fails that song, named, with the run's
+// failure status, whichever way the run comes to it: it is no folder to run over, and the song
+// has one run at most (none here; a sanitizer's leak check shows as a child as a process ends).
+TEST(VideoLibrary, AFolderAtAVideosNameFailsItsSong) {
+  struct FolderCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string video;
+    bool linked = false;  // the folder is elsewhere, and a symbolic link has the video's name
+  };
+  for (const FolderCase& test : {
+           FolderCase{"AFolderRun", {"lib"}, "lib/C.mp4"},
+           FolderCase{"TheSongAndItsVideo", {"lib/C.cdg", "lib/C.mp4"}, "lib/C.mp4"},
+           FolderCase{"ALinkToAFolder", {"lib"}, "lib/C.mp4", true},
+           FolderCase{"AnotherFormat", {"--format", "mkv", "lib"}, "lib/C.mkv"},
+       }) {
+    SCOPED_TRACE(test.name);
+    const TempDir dir;
+    make_folder(dir.file("lib"));
+    write_file(dir.file("lib/C.cdg"), song_of(1));
+    if (test.linked) {
+      make_folder(dir.file("elsewhere"));
+      ASSERT_EQ(::symlink("../elsewhere", dir.file(test.video).c_str()), 0);
+    } else {
+      make_folder(dir.file(test.video));
+    }
+    const std::string errors = dir.file("errors");
+    const RunTree tree = watch_run(test.arguments, errors, dir.path());
+    EXPECT_FALSE(tree.nested) << "a song's run started a run of its own";
+    EXPECT_EQ(tree.exit_status, kFailed);
+    EXPECT_LE(tree.song_runs.size(), 1U) << "more than one run for one song";
+    const std::string failure = "\"lib/C.cdg\": its video \"" + test.video + "\" is a folder\n";
+    EXPECT_EQ(file_text(errors), "tilegrab-video: " + failure +
+                                     "tilegrab-video: 0 converted, 0 skipped, 1 failed\n  " +
+                                     failure);
+    // Nothing new: the link is left as it was, and the folder holds nothing.
+    const std::vector<std::string> before = test.linked ? std::vector<std::string>{"C.cdg", "C.mp4"}
+                                                        : std::vector<std::string>{"C.cdg"};
+    EXPECT_EQ(files_below(dir.file("lib")), before);
+  }
+}
+
+// A folder run killed outright takes its songs' runs with it: each is sent SIGTERM as the folder
+// run dies, and removes its temporary file.
+TEST(VideoLibrary, SongsRunsEndWithTheFolderRun) {
+  const TempDir dir;
+  make_folder(dir.file("lib"));
+  for (const std::string name : {"a.cdg", "b.cdg", "c.cdg"}) {
+    write_file(dir.file("lib/" + name), song_of(600));
+  }
+  const pid_t parent =
+      start_library_run({"--jobs", "2", "--fps", "300", "lib"}, dir.file("errors"), dir.path(), 2);
+  const std::vector<pid_t> song_runs = children_of(parent);
+  ASSERT_EQ(song_runs.size(), 2U);
+  ASSERT_TRUE(wait_until([&] { return files_below(dir.file("lib")).size() == 5; }))
+      << "no temporary files appeared";
+  ::kill(parent, SIGKILL);
+  ASSERT_EQ(::waitpid(parent, nullptr, 0), parent);
+  EXPECT_TRUE(
+      wait_until([&] { return std::none_of(song_runs.begin(), song_runs.end(), is_running); },
+                 std::chrono::seconds(10)));
+  EXPECT_EQ(files_below(dir.file("lib")), (std::vector<std::string>{"a.cdg", "b.cdg", "c.cdg"}));
 }
 
 // A song's run that ends in a way no report tells (here: killed) is one failed song; the others

@@ -1,5 +1,5 @@
 // song_walk.cpp - the songs of a library: every song below its folders, and the songs named
-#include "video/song_walk.hpp"
+#include "library/song_walk.hpp"
 
 #include <sys/stat.h>
 
@@ -14,7 +14,8 @@
 #include "common/file_identity.hpp"
 #include "common/os_error.hpp"
 #include "common/out_of_memory.hpp"
-#include "video/sound_beside.hpp"
+#include "input/sound_beside.hpp"
+#include "input/sound_rule.hpp"
 
 namespace tilegrab {
 namespace {
@@ -38,11 +39,6 @@ bool lies_inside(const std::string& path, const std::string& folder) {
   const std::optional<std::string> real = resolved(path);
   return real && real->size() > folder.size() && real->starts_with(folder) &&
          ((*real)[folder.size()] == '/' || folder == "/");
-}
-
-bool is_song_name(std::string_view name) {
-  return std::any_of(kSongExtensions.begin(), kSongExtensions.end(),
-                     [name](std::string_view extension) { return has_extension(name, extension); });
 }
 
 std::string joined(const std::string& folder, const std::string& name) {

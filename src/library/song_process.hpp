@@ -12,22 +12,18 @@
 #include <vector>
 
 #include "common/result.hpp"
+#include "library/song_end.hpp"
 
 namespace tilegrab {
 
-// How a song's run ended.
-struct SongEnd {
-  enum class Kind : std::uint8_t { Made, Failed, Interrupted };
-  Kind kind = Kind::Failed;
-  std::string report;  // what the run wrote on standard error
-  // How a failed run ended where its report cannot tell: "the song's run ended by SIGKILL".
-  std::string ending;
-};
-
 class SongProcess {
  public:
-  // Starts `program` with `arguments` (after its name), its standard input /dev/null and its
-  // standard error kept in memory. Fails with "start song's run" and the system's description.
+  // Starts `program` with `arguments` (after its name) as the run of one song: the option
+  // kOutcomeOption first, naming descriptor kOutcomeDescriptor, where the run's record is kept
+  // in memory as its standard error is; its standard input /dev/null. The run is sent SIGTERM
+  // (SIGKILL where SIGTERM is ignored) when the thread that started it ends: the folder run's
+  // main thread, so that no song's run outlives the folder run, even one killed outright. Fails
+  // with "start song's run" and the system's description.
   static Result<SongProcess> start(const std::string& program,
                                    const std::vector<std::string>& arguments);
 
@@ -44,19 +40,16 @@ class SongProcess {
   // Sends `signal` to the run.
   void signal(int signal) const;
 
-  // How the run ended, from the status waitpid gave for it. A run that a signal ended is
-  // Interrupted when it is `interrupting_signal`, Failed with an ending naming the signal
-  // otherwise; a run that exited with a status other than 0 is Failed, with an ending naming
-  // the status unless it is 101 after a report.
+  // How the run ended (song_end()), from the status waitpid gave for it, its standard error and
+  // its record.
   SongEnd ended(int wait_status, int interrupting_signal);
 
  private:
-  SongProcess(pid_t id, int report) : id_(id), report_(report) {}
-
-  std::string take_report() const;
+  SongProcess(int report, int outcome) : report_(report), outcome_(outcome) {}
 
   pid_t id_ = -1;  // -1 once it has been waited for
   int report_ = -1;
+  int outcome_ = -1;
 };
 
 // The path of the program that is running, for its songs' runs. Fails with "find program".

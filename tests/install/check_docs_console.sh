@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# check_readme_console.sh - fails when a console example of the README no longer shows what the
-# binary prints
+# check_docs_console.sh - fails when a console example of the README or of docs/ no longer shows
+# what the binaries print
 #
-# usage: check_readme_console.sh README BINARY SAMPLES_DIR VIDEO_BINARY
+# usage: check_docs_console.sh SOURCE_DIR BINARY SAMPLES_DIR VIDEO_BINARY
 #
-# Every ```console block of README is one terminal session: it runs in a fresh folder holding a
+# The documents are SOURCE_DIR's README.md and docs/*.md, as they are when the check runs, so a new
+# page is checked without configuring again. Every ```console block of a document is one terminal
+# session: it runs in a fresh folder holding a
 # copy of SAMPLES_DIR as samples/ and the folders out/ and out/frames/. A line starting with "$ "
 # is a command, and the lines under it are what it must print: for build/release/src/tilegrab
 # (run as BINARY) its standard error, with standard output empty; for `echo $?` the exit status
@@ -12,16 +14,17 @@
 # are its standard output and standard error together, and for `ffprobe` (which may be piped into
 # `head`) its output. `mkdir -p` runs as it is. Any other command fails the check, since it
 # would not be checked: an example that is not meant to run belongs in a ```sh block. The blocks
-# that skip_reason names are skipped, and the check says so.
+# that skip_reason names are skipped, and the check says so. A failure report's place
+# (`tilegrab: failed at src/input/pack_file.cpp:105`) must name the same source file, but any line
+# of it, so that a comment added to the file leaves the examples true.
 set -uo pipefail
 
-readme=$1
-name=$(basename "$readme")
+source_dir=$(realpath "$1")
 binary=$(realpath "$2")
 samples=$(realpath "$3")
 video_binary=$(realpath "$4")
-readme_binary=build/release/src/tilegrab
-readme_video_binary=build/release/src/video/tilegrab-video
+shown_binary=build/release/src/tilegrab
+shown_video_binary=build/release/src/video/tilegrab-video
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -34,9 +37,15 @@ fail() {
   failures=$((failures + 1))
 }
 
-# compare LINE COMMAND EXPECTED_FILE ACTUAL_FILE: reports a difference under the README line.
+# without_report_lines FILE: FILE with the line number of every failure report's place left out.
+without_report_lines() {
+  sed -E 's/^(tilegrab(-video)?: failed at src\/[^:]+):[0-9]+$/\1:N/' "$1"
+}
+
+# compare LINE COMMAND EXPECTED_FILE ACTUAL_FILE: reports a difference under the document's line.
 compare() {
-  if ! diff -u --label "$name:$1 shows" --label "the binary prints" "$3" "$4" >"$work/diff"; then
+  if ! diff -u --label "$name:$1 shows" --label "the binary prints" \
+    <(without_report_lines "$3") <(without_report_lines "$4") >"$work/diff"; then
     fail "$1" "\`$2\` prints something else:"
     cat "$work/diff" >&2
   fi
@@ -56,7 +65,8 @@ skip_reason() {
   done
 }
 
-# run_block FIRST_LINE LINES...: runs one console block; FIRST_LINE is the README line of LINES[0].
+# run_block FIRST_LINE LINES...: runs one console block; FIRST_LINE is the document's line of
+# LINES[0].
 run_block() {
   local line_number=$1 session="$work/session" command="" command_line=0 status=0 line reason
   shift
@@ -82,16 +92,16 @@ run_block() {
       : >"$work/actual"
       case $command in
         '') ;;
-        "$readme_binary "*)
-          (cd "$session" && TILEGRAB=$binary bash -c "\"\$TILEGRAB\"${command#"$readme_binary"}") \
+        "$shown_binary "*)
+          (cd "$session" && TILEGRAB=$binary bash -c "\"\$TILEGRAB\"${command#"$shown_binary"}") \
             >"$work/stdout" 2>"$work/actual"
           status=$?
           if [[ -s "$work/stdout" ]]; then
             fail "$command_line" "\`$command\` wrote to standard output, which it never does"
           fi
           ;;
-        "$readme_video_binary "*)
-          (cd "$session" && VIDEO=$video_binary bash -c "\"\$VIDEO\"${command#"$readme_video_binary"}") \
+        "$shown_video_binary "*)
+          (cd "$session" && VIDEO=$video_binary bash -c "\"\$VIDEO\"${command#"$shown_video_binary"}") \
             >"$work/actual" 2>&1
           status=$?
           ;;
@@ -120,33 +130,44 @@ run_block() {
   blocks=$((blocks + 1))
 }
 
-block=()
-in_block=0
-number=0
-while IFS= read -r text; do
-  number=$((number + 1))
-  if ((in_block == 0)); then
-    if [[ $text == '```console' ]]; then
-      in_block=1
-      block=()
-      block_start=$((number + 1))
+# check_document PATH: runs every console block of the document at PATH.
+check_document() {
+  local block=() in_block=0 number=0 block_start=0 text
+  while IFS= read -r text; do
+    number=$((number + 1))
+    if ((in_block == 0)); then
+      if [[ $text == '```console' ]]; then
+        in_block=1
+        block=()
+        block_start=$((number + 1))
+      fi
+    elif [[ $text == '```' ]]; then
+      in_block=0
+      run_block "$block_start" "${block[@]}"
+    else
+      block+=("$text")
     fi
-  elif [[ $text == '```' ]]; then
-    in_block=0
-    run_block "$block_start" "${block[@]}"
-  else
-    block+=("$text")
+  done <"$1"
+  if ((in_block == 1)); then
+    fail "$block_start" "the console block never ends"
   fi
-done <"$readme"
+}
 
-if ((in_block == 1)); then
-  fail "$block_start" "the console block never ends"
-fi
+documents=0
+for document in "$source_dir/README.md" "$source_dir"/docs/*.md; do
+  [[ -f $document ]] || continue
+  name=${document#"$source_dir/"}
+  documents=$((documents + 1))
+  check_document "$document"
+done
+
 if ((blocks == 0)); then
-  fail 1 "no console block found"
+  name=README.md
+  fail 1 "no console block found in $documents document(s)"
 fi
 if ((failures > 0)); then
   echo "$failures difference(s) in $blocks console block(s)" >&2
   exit 1
 fi
-echo "$blocks console block(s) show what the binary prints; $skipped skipped"
+echo "$blocks console block(s) of $documents document(s) show what the binaries print;" \
+  "$skipped skipped"
