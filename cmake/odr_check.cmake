@@ -4,9 +4,9 @@
 # from all the files of a program side by side: where two differ (a constant of two types, a class
 # laid out twice, an inline function with two bodies), -Werror=odr fails the link. Without it
 # the linker keeps one of them silently, and code that was written against the other reads the
-# wrong thing. The sanitize-odr preset, the one CI runs its sanitizer tests in, turns it on; an
-# incremental build with it links every program again in full, so the sanitize preset stays
-# without it for day-to-day work.
+# wrong thing. The odr preset turns it on, and CI builds that preset for its memcheck run
+# (scripts/run-memcheck.sh). An incremental build with it links every program again in full, a
+# minute where the release preset takes seconds.
 option(TILEGRAB_CHECK_ODR "Link with link-time optimisation, failing on any ODR violation (GCC)"
        OFF)
 if(TILEGRAB_CHECK_ODR)
