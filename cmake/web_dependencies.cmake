@@ -20,3 +20,6 @@ endfunction()
 
 tilegrab_host_header_library(tl::expected tl expected.hpp)
 tilegrab_host_header_library(hwy::hwy hwy highway.h)
+# ICU's headers, for the UTF-8 macros with which common quotes the names of zip members; its
+# library stays out (web/src/unicode_lookups.cpp).
+tilegrab_host_header_library(tilegrab_icu_headers unicode utf8.h)

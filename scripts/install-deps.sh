@@ -11,10 +11,11 @@ packages+=(libzip-dev zip 7zip)
 # sound it encodes as AAC); its tests make sound and read the videos back with the ffmpeg and
 # ffprobe programs.
 packages+=(libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg)
-# The browser tests drive Debian's Chromium, headless, through playwright-core (an npm package,
-# installed below into tests/browser/node_modules from its lock file). The web player they test
-# is built for WebAssembly with emscripten (scripts/build-web.sh).
-packages+=(chromium nodejs emscripten)
+# The browser tests drive Debian's Chromium, headless, through playwright-core, and Debian's
+# Firefox ESR through puppeteer-core (npm packages, installed below into tests/browser/node_modules
+# from its lock file). The web player they test is built for WebAssembly with emscripten
+# (scripts/build-web.sh).
+packages+=(chromium firefox-esr nodejs emscripten)
 # Fuzzing, the clang build, the formatting check, the man-page lint, the memcheck run and the
 # package check (lintian) need these too. CI systems set CI (and .ci/run does), so there the
 # README's build command installs everything in one run.
@@ -39,12 +40,14 @@ if ((${#missing[@]} > 0)); then
   DEBIAN_FRONTEND=noninteractive "${sudo_prefix[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
-# playwright-core for the browser tests, at the version tests/browser/package-lock.json pins.
+# playwright-core and puppeteer-core for the browser tests, at the versions
+# tests/browser/package-lock.json pins.
 browser_dir="$(dirname "$0")/../tests/browser"
-if [[ ! -f "$browser_dir/node_modules/playwright-core/package.json" ]]; then
+if [[ ! -f "$browser_dir/node_modules/playwright-core/package.json" ||
+      ! -f "$browser_dir/node_modules/puppeteer-core/package.json" ]]; then
   if ! command -v npm >/dev/null; then
     DEBIAN_FRONTEND=noninteractive "${sudo_prefix[@]}" apt-get install -y -qq npm >/dev/null
   fi
-  echo "installing: playwright-core (npm ci in tests/browser)" >&2
+  echo "installing: playwright-core and puppeteer-core (npm ci in tests/browser)" >&2
   npm ci --prefix "$browser_dir" --no-audit --no-fund --loglevel=error >/dev/null
 fi

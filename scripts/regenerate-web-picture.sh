@@ -4,7 +4,7 @@
 # Usage: scripts/regenerate-web-picture.sh   (after scripts/build-web.sh)
 #
 # Headless Chromium opens the bundled sample in the web player (web/dist/, served with the harness
-# of the browser tests), seeks to six seconds in mode cdeg and shoots the page at 800 x 560.
+# of the browser tests), seeks to six seconds in mode cdeg and shoots the page at 1100 x 660.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,6 +13,6 @@ trap 'rm -rf "$root"' EXIT
 ln -s "$PWD"/web/dist/* "$root/"
 ln -s "$PWD/samples/demo.cdg" "$root/demo.cdg"
 node tests/browser/browse.mjs --root "$root" --script tests/web/play_steps.mjs --out "$root/shots" \
-  --viewport 800x560 "open:cdg=demo.cdg&mode=cdeg" seek:6 view:web-player
+  --viewport 1100x660 "open:cdg=demo.cdg&mode=cdeg" seek:6 view:web-player
 mkdir -p docs
 cp "$root/shots/web-player.png" docs/web-player.png

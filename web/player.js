@@ -1,261 +1,333 @@
-// player.js - the web player's page: opens a song, and draws its screens in time with its sound
+// player.js - the web player's page: a queue of songs played in time with their sounds, a screen
+// for the singers, and the still view
 //
-// The decoding and the rendering are tilegrab's own C++ in tilegrab.wasm (web/src/exports.cpp):
-// this module loads files, keeps to the sound's clock and draws the frames the module gives.
+// The decoding is tilegrab.js's (the package other web apps use too); this module loads songs,
+// keeps to the sound's clock and draws the screens it gives.
 //
-//   index.html                                   choose or drop song.cdg and its sound
+//   index.html                                   choose or drop songs and their sounds
 //   index.html?cdg=URL[&audio=URL][&mode=cdeg][&t=SECONDS]
-//                                                play a song from its address
+//                                                play a song (a .cdg file or a zip) from its address
+//   index.html?list=URL[&mode=cdeg]              play the songs a text file lists, one address a line
 //   index.html?cdg=URL&t=SECONDS&still[&mode=cdeg]
 //                                                the screen at that time alone, at 1:1
+//   index.html?singers                           the singers' screen, which the host's page opens
 //
 // At audio time t the canvas shows the screen on at t, the snapshot after floor(300 t) packs, as
 // tilegrab-video's frames do. A song without sound plays against a silent track of its own
 // length, made here, so that the sound's controls and clock serve it all the same.
 
-const kPacksPerSecond = 300;
-const kModes = ['cdg', 'cdeg'];
+import { DecoderStopped, SongError, Tilegrab, kPacksPerSecond, modes, packsAt } from './tilegrab.js';
+import { SingersLink } from './singers_link.js';
+import { SoundNotFetched, baseName, fetchBytes, fetchSound, mediaProblem, parseTime, silentTrack }
+  from './page_sources.js';
+import { showQueue, tagsText } from './queue_view.js';
+import { Screen } from './screen.js';
+import { SoundAdjustments, kKeyRange, kTempoRange } from './sound_adjustments.js';
+import { soundTags } from './sound_tags.js';
 
-// ---------------------------------------------------------------------------------------------
-// The WebAssembly module
-
-// The module ended its run: an internal error of the decoder, with the report it wrote on its
-// standard error, or memory that could not grow, with none. The instance is of no more use.
-class DecoderStopped extends Error {}
-
-// tilegrab.wasm and its exports. One song is open at a time.
-export class Decoder {
-  static async load(url = new URL('tilegrab.wasm', import.meta.url)) {
-    const response = await fetch(url);
-    if (!response.ok) {
-      throw new Error(`could not load ${url}: HTTP ${response.status} ${response.statusText}`);
-    }
-    const decoder = new Decoder();
-    const { instance } = await WebAssembly.instantiate(await response.arrayBuffer(),
-                                                       decoder.#imports());
-    decoder.#exports = instance.exports;
-    decoder.#exports._initialize();
-    decoder.width = decoder.#exports.tilegrab_frame_width();
-    decoder.height = decoder.#exports.tilegrab_frame_height();
-    return decoder;
-  }
-
-  #exports = null;
-  #standardError = '';
-  width = 0;   // of the frame, in pixels
-  height = 0;
-
-  // Opens `bytes` (a Uint8Array) in `mode` ('cdg' or 'cdeg'): null when it is a song, else the
-  // reason it is not.
-  open(bytes, mode) {
-    return this.#call(() => {
-      const room = this.#exports.tilegrab_song_room(bytes.byteLength);
-      this.#bytes(room, bytes.byteLength).set(bytes);
-      if (this.#exports.tilegrab_open_song(kModes.indexOf(mode))) {
-        return null;
-      }
-      return this.#text(this.#exports.tilegrab_message());
-    });
-  }
-
-  setMode(mode) {
-    this.#call(() => this.#exports.tilegrab_set_mode(kModes.indexOf(mode)));
-  }
-
-  get packCount() {
-    return this.#exports.tilegrab_pack_count();
-  }
-
-  // The screen after the first `packs` packs as ImageData, or null when it is the one the last
-  // call gave. The ImageData views the module's memory: draw it before the next call.
-  show(packs) {
-    if (!this.#call(() => this.#exports.tilegrab_show(packs))) {
-      return null;
-    }
-    const pixels = new Uint8ClampedArray(this.#exports.memory.buffer,
-                                         this.#exports.tilegrab_frame(),
-                                         4 * this.width * this.height);
-    return new ImageData(pixels, this.width, this.height);
-  }
-
-  #bytes(address, length) {
-    return new Uint8Array(this.#exports.memory.buffer, address, length);
-  }
-
-  #text(address) {
-    const memory = new Uint8Array(this.#exports.memory.buffer);
-    const end = memory.indexOf(0, address);
-    return new TextDecoder().decode(memory.subarray(address, end));
-  }
-
-  // Runs `call`; a run the module ends becomes a DecoderStopped with its report.
-  #call(call) {
-    try {
-      return call();
-    } catch (error) {
-      if (error instanceof DecoderStopped) {
-        error.message = this.#standardError.trim() || 'the decoder ran out of memory';
-      }
-      throw error;
-    }
-  }
-
-  // What the module imports: a way to write its standard error (where the report of an internal
-  // error would go) and one to end its run, and two calls that have nothing to do in a page.
-  #imports() {
-    const kSuccess = 0;
-    return {
-      env: {
-        emscripten_notify_memory_growth: () => {},
-        __syscall_poll: () => 1,  // standard error is always ready to write
-      },
-      wasi_snapshot_preview1: {
-        fd_write: (descriptor, vectors, count, writtenAddress) => {
-          const view = new DataView(this.#exports.memory.buffer);
-          let written = 0;
-          for (let index = 0; index < count; ++index) {
-            const address = view.getUint32(vectors + 8 * index, true);
-            const length = view.getUint32(vectors + 8 * index + 4, true);
-            this.#standardError += new TextDecoder().decode(this.#bytes(address, length));
-            written += length;
-          }
-          view.setUint32(writtenAddress, written, true);
-          return kSuccess;
-        },
-        proc_exit: (status) => {
-          throw new DecoderStopped(`the decoder stopped with status ${status}`);
-        },
-      },
-    };
-  }
-}
-
-// The number of packs played at audio time `seconds`: floor(300 t). Media clocks count whole
-// microseconds, and a time in seconds is a double that only comes near them, so the time is taken
-// back to its microseconds first; a screen that starts on a microsecond (every third pack does)
-// then shows from that very time, as it does in a video of the song.
-export function packsAt(seconds) {
-  if (!(seconds > 0)) {
-    return 0;
-  }
-  const kMicrosecondsPerSecond = 1_000_000;
-  const microseconds = Math.round(seconds * kMicrosecondsPerSecond);
-  // 300 packs a second are 3 packs per 10,000 microseconds: whole numbers throughout.
-  return Math.floor((microseconds * 3) / 10_000);
-}
-
-// A WAV file of silence lasting `seconds`, 8-bit mono at 8 kHz (8 KB a second).
-function silentTrack(seconds) {
-  const kSampleRate = 8000;
-  const kHeaderBytes = 44;
-  const kSilence = 128;  // 8-bit samples are unsigned
-  const samples = Math.max(1, Math.ceil(seconds * kSampleRate));
-  const wav = new Uint8Array(kHeaderBytes + samples).fill(kSilence, kHeaderBytes);
-  const view = new DataView(wav.buffer);
-  const text = (offset, value) => {
-    [...value].forEach((letter, index) => view.setUint8(offset + index, letter.charCodeAt(0)));
-  };
-  text(0, 'RIFF');
-  view.setUint32(4, kHeaderBytes - 8 + samples, true);
-  text(8, 'WAVE');
-  text(12, 'fmt ');
-  view.setUint32(16, 16, true);           // the format chunk's size
-  view.setUint16(20, 1, true);            // PCM
-  view.setUint16(22, 1, true);            // one channel
-  view.setUint32(24, kSampleRate, true);
-  view.setUint32(28, kSampleRate, true);  // bytes a second
-  view.setUint16(32, 1, true);            // bytes a sample
-  view.setUint16(34, 8, true);            // bits a sample
-  text(36, 'data');
-  view.setUint32(40, samples, true);
-  return new Blob([wav], { type: 'audio/wav' });
-}
+const kSeekStepSeconds = 5;
+const kLongestPauseSeconds = 30;
+const kDefaultPauseSeconds = 5;
+// A time the page set stands for the sound's own clock while it reads back within this much of
+// it: browsers give a sought time back a few microseconds off.
+const kSoughtTimeSlack = 0.001;
+const kSaved = { queue: 'tilegrab.queue', pause: 'tilegrab.pause' };
+const kSoundExtensions = /\.(mp3|ogg|oga|opus|wav|flac|m4a|aac|webm)$/i;
+const kSongExtensions = /\.(cdg|zip)$/i;
 
 // ---------------------------------------------------------------------------------------------
 // The page
 
-const elements = {
-  root: document.documentElement,
-  stage: document.getElementById('stage'),
-  screen: document.getElementById('screen'),
-  message: document.getElementById('message'),
-  sound: document.getElementById('sound'),
-  files: document.getElementById('files'),
-  mode: document.getElementById('mode'),
-  fullscreen: document.getElementById('fullscreen'),
-  hint: document.getElementById('hint'),
-};
+const elements = Object.fromEntries(
+    ['stage', 'screen', 'message', 'sound', 'files', 'mode', 'fullscreen', 'welcome', 'open-songs',
+     'next', 'pause', 'singers-button', 'key-down', 'key-up', 'key-value',
+     'tempo-down', 'tempo-up', 'tempo-value', 'channel']
+        .map((id) => [id.replace(/-(\w)/g, (_, letter) => letter.toUpperCase()),
+                      document.getElementById(id)]));
+elements.root = document.documentElement;
+
+// The page's player (or still view), for a tool that drives the page: thePage().adjustments.output
+// is the node the sound leaves by, once Web Audio carries it.
+let shownPage = null;
+export function thePage() {
+  return shownPage;
+}
 
 function main() {
   const query = new URLSearchParams(location.search);
-  const still = query.has('still');
-  elements.root.classList.add(still ? 'still' : 'playing');
-  const player = new Player(still);
-  player.start(query).catch((error) => player.fail(error.message));
+  const view = query.has('still') ? 'still' : query.has('singers') ? 'singers' : 'playing';
+  elements.root.classList.add(view);
+  if (view === 'singers') {
+    new SingersScreen().start();
+    return;
+  }
+  const page = view === 'still' ? new StillView() : new Player();
+  shownPage = page;
+  page.start(query).catch((error) => page.fail(error.message));
 }
 
-// The state of the page: the decoder, the song open in it, and the sound playing beside it.
+function showMessage(text) {
+  elements.message.textContent = text;
+  elements.message.hidden = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The still view: one screen, at 1:1, or the message in its place.
+
+class StillView {
+  async start(query) {
+    const mode = query.get('mode') ?? 'cdg';
+    if (!modes.includes(mode)) {
+      throw new Error(`unknown mode "${mode}": cdg or cdeg`);
+    }
+    const timeText = query.get('t') ?? '0';
+    const time = parseTime(timeText);
+    if (!Number.isFinite(time)) {
+      throw new Error(`t=${timeText}: a time in seconds, such as 61.5`);
+    }
+    const url = query.get('cdg');
+    if (!url) {
+      throw new Error('the still view shows a song: ?cdg=URL&t=SECONDS&still');
+    }
+    const tilegrab = await Tilegrab.load();
+    const bytes = await fetchBytes(url);
+    let song;
+    try {
+      song = await tilegrab.open(bytes, { mode });
+    } catch (error) {
+      throw new Error(`${baseName(url)}: ${error.message}`);
+    }
+    new Screen().showSong(song, packsAt(time));
+    elements.root.dataset.state = 'ready';
+  }
+
+  fail(text) {
+    showMessage(text);
+    elements.screen.hidden = true;
+    elements.root.dataset.state = 'failed';
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The singers' screen: the host's picture, frame for frame, and nothing else.
+
+class SingersScreen {
+  start() {
+    const screen = new Screen();
+    screen.watchSize();
+    const link = new SingersLink();
+    link.onFrame = ({ pixels, packs, showing }) => {
+      if (pixels) {
+        screen.draw(pixels);
+      }
+      if (packs === null) {
+        delete elements.screen.dataset.packs;
+      } else {
+        elements.screen.dataset.packs = String(packs);
+      }
+      elements.screen.dataset.showing = showing ?? 'song';
+      elements.root.dataset.state = 'ready';
+    };
+    link.listenAsSingers();
+    const fullscreen = () => {
+      if (document.fullscreenElement) {
+        document.exitFullscreen();
+      } else {
+        elements.stage.requestFullscreen().catch(() => {});
+      }
+    };
+    elements.screen.addEventListener('dblclick', fullscreen);
+    document.addEventListener('keydown', (event) => {
+      if (event.key === 'f' || event.key === 'F') {
+        fullscreen();
+      }
+    });
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The host's player: the queue, the sound, the controls and the keys.
+
+// A song of the queue. `source` says where it comes from: { url, audio } for an address (which
+// the queue keeps across a reload), or { file, sound } for files chosen or dropped.
+let nextEntryId = 1;
+function queueEntry(name, source) {
+  return { id: nextEntryId++, name, source, tags: null, problem: null };
+}
+
 class Player {
-  constructor(still) {
-    this.still = still;
-    this.decoder = null;
-    this.songName = '';
+  constructor() {
+    this.tilegrab = null;
+    this.screen = new Screen();
+    this.link = new SingersLink();
     this.mode = 'cdg';
-    this.packCount = 0;
-    this.shownPacks = -1;
-    this.soundName = '';
-    this.ownSoundUrl = null;  // an object URL of this page's, revoked when the sound is replaced
+    this.queue = [];
+    this.current = -1;     // the index in the queue of the song open, -1 for none
+    this.song = null;      // the open Song
+    this.soundUrl = null;  // an object URL of this page's, revoked when the sound is replaced
     this.silent = false;
+    this.soughtTime = null;
+    this.ownSeek = null;   // a time the page itself is seeking to, until the seek starts
     this.animating = false;
-    this.context = elements.screen.getContext('2d');
+    this.pauseTimer = null;
+    this.opening = Promise.resolve();
+    this.adjustments = new SoundAdjustments(elements.sound);
   }
 
   async start(query) {
     const mode = query.get('mode') ?? 'cdg';
-    if (!kModes.includes(mode)) {
+    if (!modes.includes(mode)) {
       throw new Error(`unknown mode "${mode}": cdg or cdeg`);
     }
     this.mode = mode;
-    const time = query.has('t') ? Number(query.get('t')) : 0;
-    if (!(time >= 0)) {
-      throw new Error(`t=${query.get('t')}: a time in seconds, 0 or more`);
+    const timeText = query.get('t') ?? '0';
+    const time = parseTime(timeText);
+    if (!Number.isFinite(time)) {
+      throw new Error(`t=${timeText}: a time in seconds, such as 61.5`);
     }
-    if (this.still && !query.has('cdg')) {
-      throw new Error('the still view shows a song: ?cdg=URL&t=SECONDS&still');
+    if (query.has('cdg') && !query.get('cdg')) {
+      throw new Error('cdg= names no song: give its address, ?cdg=URL');
     }
-    if (!this.still) {
-      this.listen();
+    this.listen();
+    this.tilegrab = await Tilegrab.load();
+    this.registerServiceWorker();
+    if (query.has('cdg')) {
+      const url = query.get('cdg');
+      this.queue = [queueEntry(baseName(url), { url, audio: query.get('audio') || null })];
+    } else if (query.has('list')) {
+      this.queue = await this.listedSongs(query.get('list'));
+    } else {
+      this.queue = this.savedQueue();
     }
-    await this.loadDecoder();
-    if (!query.has('cdg')) {
+    // From now on the queue is the page's own, kept across a reload: the address goes back to
+    // the page itself, so that a reload brings the queue back as the host left it.
+    if (query.has('cdg') || query.has('list')) {
+      history.replaceState(null, '', location.pathname + (this.mode === 'cdg' ? '' : `?mode=${this.mode}`));
+    }
+    this.showQueue();
+    if (this.queue.length === 0) {
+      elements.welcome.hidden = false;
       elements.root.dataset.state = 'ready';
       return;
     }
-    const song = query.get('cdg');
-    if (!(await this.openSong(song, await fetchBytes(song)))) {
-      return;
-    }
-    if (this.still) {
-      this.draw(packsAt(time));
-    } else {
-      this.openSound(query.get('audio'), query.get('audio'), time);
-    }
-    elements.root.dataset.state = 'ready';
+    await this.play(query.has('cdg') || query.has('list') ? 0 : this.savedCurrent(),
+                    { time, autoplay: false });
+    elements.root.dataset.state = elements.message.hidden ? 'ready' : 'failed';
   }
 
-  // The player's controls, the sound's events, drops and the window's size.
+  // The page's files, cached by a service worker so that the page opens and plays without the
+  // network once it has been loaded.
+  registerServiceWorker() {
+    if ('serviceWorker' in navigator && location.protocol.startsWith('http')) {
+      navigator.serviceWorker.register('service-worker.js').catch(() => {});
+    }
+  }
+
+  // The songs of the text file at `url`: one address a line (relative to the list), with its
+  // sound's address after a space where it has one apart; blank lines and lines starting with
+  // "#" are passed over.
+  async listedSongs(url) {
+    const text = new TextDecoder().decode(await fetchBytes(url));
+    const base = new URL(url, location.href);
+    const songs = [];
+    for (const line of text.split(/\r?\n/)) {
+      const fields = line.trim().split(/\s+/);
+      if (fields[0] === '' || fields[0].startsWith('#')) {
+        continue;
+      }
+      const song = new URL(fields[0], base).href;
+      const audio = fields[1] ? new URL(fields[1], base).href : null;
+      songs.push(queueEntry(baseName(fields[0]), { url: song, audio }));
+    }
+    if (songs.length === 0) {
+      throw new Error(`${baseName(url)} lists no song: one address a line`);
+    }
+    return songs;
+  }
+
+  savedQueue() {
+    try {
+      const saved = JSON.parse(localStorage.getItem(kSaved.queue) ?? 'null');
+      return (saved?.songs ?? []).map(({ name, url, audio }) => queueEntry(name, { url, audio }));
+    } catch {
+      return [];
+    }
+  }
+
+  savedCurrent() {
+    try {
+      const saved = JSON.parse(localStorage.getItem(kSaved.queue) ?? 'null');
+      const { songs = [], current = 0 } = saved ?? {};
+      return current >= 0 && current < songs.length ? current : 0;
+    } catch {
+      return 0;
+    }
+  }
+
+  // Keeps the songs given by address, and which of them is on, for the next load of the page.
+  saveQueue() {
+    const byAddress = this.queue.filter((entry) => entry.source.url);
+    const current = byAddress.indexOf(this.queue[this.current]);
+    try {
+      localStorage.setItem(kSaved.queue, JSON.stringify({
+        songs: byAddress.map(({ name, source }) => ({ name, url: source.url,
+                                                       audio: source.audio })),
+        current: Math.max(0, current),
+      }));
+    } catch {
+      // A browser that keeps nothing for the page (private windows may not) forgets the queue.
+    }
+  }
+
+  // The controls, the sound's events, drops, keys and the window's size.
   listen() {
-    const { sound, files, mode, fullscreen, stage, screen, root } = elements;
+    const { sound, files, mode, fullscreen, screen, root, next, pause } = elements;
     mode.value = this.mode;
     mode.addEventListener('change', () => this.setMode(mode.value));
-    files.addEventListener('change', () => this.openFiles([...files.files]));
+    files.addEventListener('change', () => {
+      this.openFiles([...files.files]);
+      files.value = '';
+    });
+    elements.openSongs.addEventListener('click', () => files.click());
     fullscreen.addEventListener('click', () => this.toggleFullscreen());
     screen.addEventListener('dblclick', () => this.toggleFullscreen());
+    next.addEventListener('click', () => this.next());
+    elements.singersButton.addEventListener('click', () => this.openSingersScreen());
+    elements.keyDown.addEventListener('click', () => this.changeKey(-kKeyRange.step));
+    elements.keyUp.addEventListener('click', () => this.changeKey(kKeyRange.step));
+    elements.tempoDown.addEventListener('click', () => this.changeTempo(-kTempoRange.step));
+    elements.tempoUp.addEventListener('click', () => this.changeTempo(kTempoRange.step));
+    elements.channel.addEventListener('change', () => {
+      this.adjustments.setChannel(elements.channel.value).catch((error) => this.soundEffectFailed(error));
+    });
+    const savedPause = Number(localStorage.getItem(kSaved.pause));
+    pause.value = String(localStorage.getItem(kSaved.pause) !== null &&
+                         Number.isFinite(savedPause) ? savedPause : kDefaultPauseSeconds);
+    pause.addEventListener('change', () => {
+      const seconds = Math.min(kLongestPauseSeconds, Math.max(0, Math.round(Number(pause.value))
+                                                                 || 0));
+      pause.value = String(seconds);
+      localStorage.setItem(kSaved.pause, String(seconds));
+    });
     // Every event that moves the sound's time or stops it shows that time's screen at once.
-    for (const type of ['loadedmetadata', 'seeking', 'seeked', 'pause', 'ratechange', 'ended']) {
+    for (const type of ['loadedmetadata', 'seeked', 'pause', 'ratechange']) {
       sound.addEventListener(type, () => this.drawAtSoundTime());
     }
-    sound.addEventListener('play', () => this.animate());
+    // A seek shows the time sought, which the sound's clock reads back a little off: the time
+    // the page set, for a seek of its own, or the one the element holds as the seek starts.
+    sound.addEventListener('seeking', () => {
+      this.soughtTime = this.ownSeek ?? sound.currentTime;
+      this.ownSeek = null;
+      this.drawAtSoundTime();
+    });
+    sound.addEventListener('play', () => {
+      this.cancelPause();
+      this.animate();
+    });
+    sound.addEventListener('ended', () => {
+      this.drawAtSoundTime();
+      this.songEnded();
+    });
     sound.addEventListener('error', () => this.soundFailed());
     document.addEventListener('dragover', (event) => {
       event.preventDefault();
@@ -265,124 +337,306 @@ class Player {
     document.addEventListener('drop', (event) => {
       event.preventDefault();
       root.classList.remove('dragging');
-      this.openFiles([...event.dataTransfer.files]);
+      this.openDropped(event.dataTransfer);
     });
-    new ResizeObserver(() => this.fitScreen()).observe(stage);
+    document.addEventListener('keydown', (event) => this.key(event));
+    this.screen.watchSize();
+    this.link.listenAsHost(() => this.linkFrame());
   }
 
-  // A decoder that stopped is replaced by a fresh one.
-  async loadDecoder() {
-    this.decoder ??= await Decoder.load();
-    return this.decoder;
-  }
-
-  // Runs `call` on the decoder; a decoder that stops is dropped, the song with it, and the
-  // reason shown after `name`.
-  withDecoder(name, call) {
-    try {
-      return call(this.decoder);
-    } catch (error) {
-      if (!(error instanceof DecoderStopped)) {
-        throw error;
-      }
-      this.decoder = null;
-      this.packCount = 0;
-      this.fail(`${name}: ${error.message}`);
-      return undefined;
+  // Space plays or pauses, the arrows go 5 s back or forward, N plays the next song and F shows
+  // the picture in full screen, wherever the focus is but in a text field or a list to choose from.
+  key(event) {
+    if (event.ctrlKey || event.metaKey || event.altKey ||
+        event.target.closest?.('input:not([type=file]), select, textarea')) {
+      return;
     }
-  }
-
-  // Opens a song's bytes and shows its first screen; false, with the reason shown, when they are
-  // no song.
-  async openSong(name, bytes) {
-    this.packCount = 0;
-    this.shownPacks = -1;
-    this.songName = name;
-    await this.loadDecoder();
-    const problem = this.withDecoder(name, (decoder) => decoder.open(bytes, this.mode));
-    if (problem === undefined) {
-      return false;
-    }
-    if (problem !== null) {
-      this.fail(`${name}: ${problem}`);
-      return false;
-    }
-    this.packCount = this.decoder.packCount;
-    elements.message.hidden = true;
-    elements.hint.hidden = true;
-    this.draw(0);
-    return true;
-  }
-
-  // Plays the sound at `url`, or a silent track as long as the song without one, from `time` on.
-  // `own` says that `url` is an object URL of this page's.
-  openSound(url, name, time = 0, own = false) {
     const { sound } = elements;
-    if (this.ownSoundUrl) {
-      URL.revokeObjectURL(this.ownSoundUrl);
+    const actions = {
+      ' ': () => (sound.paused ? this.resume() : sound.pause()),
+      ArrowLeft: () => this.seekBy(-kSeekStepSeconds),
+      ArrowRight: () => this.seekBy(kSeekStepSeconds),
+      n: () => this.next(),
+      N: () => this.next(),
+      f: () => this.toggleFullscreen(),
+      F: () => this.toggleFullscreen(),
+      '+': () => this.changeKey(kKeyRange.step),
+      '=': () => this.changeKey(kKeyRange.step),
+      '-': () => this.changeKey(-kKeyRange.step),
+      '[': () => this.changeTempo(-kTempoRange.step),
+      ']': () => this.changeTempo(kTempoRange.step),
+    };
+    const action = actions[event.key];
+    if (action) {
+      event.preventDefault();
+      action();
     }
-    this.silent = !url;
-    if (this.silent) {
-      url = URL.createObjectURL(silentTrack(this.packCount / kPacksPerSecond));
-      own = true;
+  }
+
+  // The key a semitone up or down (-12 to +12), shifted live while the song plays.
+  changeKey(step) {
+    const key = this.adjustments.key + step;
+    this.adjustments.setKey(key).catch((error) => this.soundEffectFailed(error));
+    const shown = this.adjustments.key;
+    elements.keyValue.textContent = shown > 0 ? `+${shown}` : String(shown);
+  }
+
+  // The tempo 5 % faster or slower (50 % to 200 %); the picture follows the sound's clock.
+  changeTempo(step) {
+    this.adjustments.setTempo(this.adjustments.tempo + step);
+    elements.tempoValue.textContent = `${Math.round(this.adjustments.tempo * 100)} %`;
+  }
+
+  soundEffectFailed(error) {
+    showMessage(`could not change the key or the channel: ${error.message}`);
+  }
+
+  resume() {
+    if (this.pauseTimer) {
+      this.endPause();
+      return;
     }
-    this.ownSoundUrl = own ? url : null;
-    this.soundName = name;
-    sound.src = url;
-    if (time > 0) {
-      sound.addEventListener('loadedmetadata', () => { sound.currentTime = time; }, { once: true });
+    elements.sound.play().catch(() => {});
+  }
+
+  seekBy(seconds) {
+    const { sound } = elements;
+    if (!this.song || !Number.isFinite(sound.duration)) {
+      return;
     }
+    this.seekTo(Math.max(0, Math.min(sound.duration, sound.currentTime + seconds)));
+  }
+
+  seekTo(seconds) {
+    this.ownSeek = seconds;
+    elements.sound.currentTime = seconds;
+    this.soughtTime = seconds;
     this.drawAtSoundTime();
   }
 
-  // A sound that does not load gives way to silence. A media element does not say why it failed,
-  // so an address of the sound's own is asked again for its HTTP status.
-  async soundFailed() {
-    const { sound } = elements;
-    if (this.silent || !sound.error) {
-      return;
-    }
-    const name = this.soundName;
-    const url = sound.src;
-    const fromAddress = url !== this.ownSoundUrl;
-    let reason = sound.error.message || `media error ${sound.error.code}`;
-    this.openSound(null, null);
-    if (fromAddress) {
-      const response = await fetch(url, { method: 'HEAD' }).catch(() => null);
-      if (response && !response.ok) {
-        reason = `HTTP ${response.status} ${response.statusText}`;
-      }
-    }
-    this.fail(`could not play the sound ${name}: ${reason}; the pictures play without it`);
-  }
-
-  // Files chosen or dropped: the .cdg file is the song (without one, the first that is no sound,
-  // so that a zip or a video given by mistake is told for what it is), another one its sound.
-  async openFiles(files) {
+  // Files chosen: every .cdg file and zip among them is a song, and each sound the sound of the
+  // song whose name it shares. They join the end of the queue; the first of them plays at once
+  // unless a song is playing.
+  openFiles(files) {
     if (files.length === 0) {
       return;
     }
-    const isSound = (file) => /^(audio|video)\//.test(file.type) ||
-                              /\.(mp3|ogg|oga|opus|wav|flac|m4a|aac|webm)$/i.test(file.name);
-    const song = files.find((file) => /\.cdg$/i.test(file.name)) ??
-                 files.find((file) => !isSound(file)) ?? files[0];
-    const sound = files.find((file) => file !== song);
-    elements.sound.pause();
-    try {
-      if (await this.openSong(song.name, new Uint8Array(await song.arrayBuffer()))) {
-        this.openSound(sound && URL.createObjectURL(sound), sound?.name, 0, true);
-        elements.root.dataset.state = 'ready';
-      }
-    } catch (error) {
-      this.fail(`${song.name}: ${error.message}`);
+    this.opening = this.opening.then(() => this.addFiles(files)).catch(
+        (error) => this.fail(error.message));
+  }
+
+  // A drop: files, or folders, whose files (and those of the folders inside) are taken as chosen.
+  async openDropped(dataTransfer) {
+    const items = [...dataTransfer.items ?? []];
+    const entries = items.map((item) => item.webkitGetAsEntry?.()).filter(Boolean);
+    if (entries.length === 0 || !entries.some((entry) => entry.isDirectory)) {
+      this.openFiles([...dataTransfer.files]);
+      return;
     }
+    const files = [];
+    const readEntry = async (entry, folder) => {
+      if (entry.isFile) {
+        const file = await new Promise((done, fail) => entry.file(done, fail));
+        files.push({ file, folder });
+        return;
+      }
+      const reader = entry.createReader();
+      for (;;) {
+        const batch = await new Promise((done, fail) => reader.readEntries(done, fail));
+        if (batch.length === 0) {
+          break;
+        }
+        for (const inner of batch) {
+          await readEntry(inner, `${folder}${entry.name}/`);
+        }
+      }
+    };
+    for (const entry of entries) {
+      await readEntry(entry, '');
+    }
+    this.openFiles(files.sort((a, b) => (a.folder + a.file.name < b.folder + b.file.name ? -1 : 1))
+                        .map(({ file, folder }) => Object.assign(file, { folder })));
+  }
+
+  async addFiles(files) {
+    const isSound = (file) => /^(audio|video)\//.test(file.type) || kSoundExtensions.test(file.name);
+    let songs = files.filter((file) => kSongExtensions.test(file.name));
+    // Without a .cdg file or a zip, the first that is no sound is taken for the song (or the
+    // first of all), so that a file given by mistake is told for what it is.
+    if (songs.length === 0) {
+      songs = [files.find((file) => !isSound(file)) ?? files[0]];
+    }
+    // A file that is no song by its name is opened at once, so that one given by mistake is
+    // told for what it is and leaves the queue and the song playing as they were.
+    for (const file of songs.filter((song) => !kSongExtensions.test(song.name))) {
+      try {
+        (await this.tilegrab.open(new Uint8Array(await file.arrayBuffer()))).close();
+      } catch (error) {
+        if (!(error instanceof SongError)) {
+          throw error;
+        }
+        songs = songs.filter((song) => song !== file);
+        this.fail(`${file.name}: ${error.message}`);
+      }
+    }
+    if (songs.length === 0) {
+      return;
+    }
+    const sounds = files.filter((file) => !songs.includes(file) && isSound(file));
+    const folderOf = (file) => file.folder ?? file.webkitRelativePath?.replace(/[^/]*$/, '') ?? '';
+    const added = [];
+    for (const song of songs) {
+      const beside = sounds.filter((sound) => folderOf(sound) === folderOf(song));
+      // One song given with its sounds is taken as a zip's pair is; several, as a folder's songs.
+      const names = beside.map((file) => file.name);
+      let chosen = null;
+      let problem = null;
+      try {
+        chosen = await this.tilegrab.soundFor(song.name, names, { onlySong: songs.length === 1 });
+      } catch (error) {
+        if (!(error instanceof SongError)) {
+          throw error;
+        }
+        problem = `${song.name}: the names of the sounds given with it (${names.join(', ')}) do ` +
+                  'not tell which is its own; it plays without sound';
+      }
+      const entry = queueEntry(song.name,
+                               { file: song, sound: beside.find((file) => file.name === chosen) ?? null });
+      entry.soundProblem = problem;
+      added.push(entry);
+    }
+    const first = this.queue.length;
+    this.queue.push(...added);
+    this.showQueue();
+    this.readTags(added);
+    if (this.song && !elements.sound.paused) {
+      elements.root.dataset.state = 'ready';
+      return;
+    }
+    await this.play(first, { autoplay: false });
+    elements.root.dataset.state = elements.message.hidden ? 'ready' : 'failed';
+  }
+
+  // The title and artist of each song's sound, where its tags have them, shown in the queue.
+  async readTags(entries) {
+    for (const entry of entries) {
+      const { sound } = entry.source;
+      if (sound instanceof Blob) {
+        entry.tags = soundTags(new Uint8Array(await sound.slice(0, soundTags.headBytes)
+                                                           .arrayBuffer()));
+        this.showQueue();
+      }
+    }
+  }
+
+  // Opens the song at `index` of the queue: its bytes, then its sound, then its first screen.
+  // Where it is no song, its message is shown and the song that was open stays as it was.
+  async play(index, { time = 0, autoplay = true } = {}) {
+    const entry = this.queue[index];
+    if (!entry) {
+      return false;
+    }
+    this.cancelPause();
+    let song;
+    try {
+      const bytes = entry.source.url ? await fetchBytes(entry.source.url)
+                                     : new Uint8Array(await entry.source.file.arrayBuffer());
+      song = await this.tilegrab.open(bytes, { mode: this.mode });
+    } catch (error) {
+      if (!(error instanceof SongError || error instanceof DecoderStopped ||
+            error.message.startsWith('could not load'))) {
+        throw error;
+      }
+      entry.problem = error.message;
+      this.showQueue();
+      this.fail(error instanceof SongError || error instanceof DecoderStopped
+                    ? `${entry.name}: ${error.message}` : error.message);
+      return false;
+    }
+    let soundBlob = null;
+    let soundName = null;
+    let soundProblem = entry.soundProblem ?? null;
+    if (entry.source.audio) {
+      soundName = baseName(entry.source.audio);
+      soundBlob = await fetchSound(entry.source.audio).catch((error) => {
+        if (error instanceof SoundNotFetched) {
+          // Played from its address, it may still play, but seek only where its server lets it.
+          soundProblem = `the sound ${soundName} is played from its address, which does not let ` +
+                         'the page fetch it whole: seeking in it may not work';
+          return entry.source.audio;
+        }
+        soundProblem = `${error.message}; the pictures play without it`;
+        return null;
+      });
+    } else if (entry.source.sound) {
+      soundBlob = entry.source.sound;
+      soundName = entry.source.sound.name;
+    } else if (song.sound) {
+      soundBlob = new Blob([song.sound.bytes], { type: song.sound.type });
+      soundName = song.sound.name;
+    }
+    if (soundBlob instanceof Blob && !entry.tags) {
+      entry.tags = soundTags(new Uint8Array(await soundBlob.slice(0, soundTags.headBytes)
+                                                             .arrayBuffer()));
+    }
+    entry.problem = null;
+    this.song?.close();
+    this.song = song;
+    this.current = index;
+    elements.message.hidden = true;
+    elements.welcome.hidden = true;
+    if (soundProblem) {
+      showMessage(soundProblem);
+    }
+    this.screen.shownPacks = -1;
+    this.setSound(soundBlob, soundName, time, autoplay);
+    this.showQueue();
+    this.saveQueue();
+    return true;
+  }
+
+  // Plays `source` (a Blob, or an address), or a silent track as long as the song without one,
+  // from `time` on.
+  setSound(source, name, time, autoplay) {
+    const { sound } = elements;
+    if (this.soundUrl) {
+      URL.revokeObjectURL(this.soundUrl);
+    }
+    this.silent = !source;
+    this.soundName = name;
+    this.soundUrl = typeof source === 'string' ? null
+                                               : URL.createObjectURL(source ?? silentTrack(this.song.duration));
+    sound.src = this.soundUrl ?? source;
+    this.soughtTime = time > 0 ? time : null;
+    sound.addEventListener('loadedmetadata', () => {
+      if (time > 0) {
+        this.ownSeek = time;
+        sound.currentTime = time;
+      }
+      if (autoplay) {
+        sound.play().catch(() => {});
+      }
+    }, { once: true });
+    this.drawAtSoundTime();
+  }
+
+  // A sound that does not play gives way to silence, and the page says why in its own words.
+  soundFailed() {
+    const { sound } = elements;
+    if (this.silent || !sound.error || !this.song) {
+      return;
+    }
+    const problem = mediaProblem(sound.error);
+    const name = this.soundName;
+    this.setSound(null, null, 0, false);
+    showMessage(`could not play the sound ${name}: ${problem}; the pictures play without it`);
   }
 
   setMode(mode) {
     this.mode = mode;
-    if (this.packCount > 0) {
-      this.withDecoder(this.songName, (decoder) => decoder.setMode(mode));
-      this.shownPacks = -1;
+    if (this.song) {
+      this.song.setMode(mode);
+      this.screen.shownPacks = -1;
       this.drawAtSoundTime();
     }
   }
@@ -404,39 +658,152 @@ class Player {
     requestAnimationFrame(frame);
   }
 
+  // The time whose screen shows: the sound's, or, while it reads back within a millisecond of a
+  // time the page or the host sought, that time.
+  soundTime() {
+    const { currentTime, paused } = elements.sound;
+    if (this.soughtTime !== null && Math.abs(currentTime - this.soughtTime) <= kSoughtTimeSlack &&
+        (paused || currentTime <= this.soughtTime)) {
+      return this.soughtTime;
+    }
+    return currentTime;
+  }
+
   drawAtSoundTime() {
-    this.draw(packsAt(elements.sound.currentTime));
+    if (!this.song || this.pauseTimer) {
+      return;
+    }
+    try {
+      const before = this.screen.shownPacks;
+      const changed = this.screen.showSong(this.song, packsAt(this.soundTime()));
+      if (changed || this.screen.shownPacks !== before) {
+        this.link.sendFrame({ pixels: changed ? this.song.pixels() : null,
+                              packs: this.screen.shownPacks, showing: 'song' });
+      }
+    } catch (error) {
+      if (!(error instanceof DecoderStopped)) {
+        throw error;
+      }
+      this.song = null;
+      this.fail(`${this.queue[this.current]?.name}: ${error.message}`);
+    }
   }
 
-  // Shows the screen after the first `packs` packs (the song's pack count at most); the canvas's
-  // data-packs attribute says which it shows.
-  draw(packs) {
-    if (this.packCount === 0) {
-      return;
-    }
-    const shown = Math.min(packs, this.packCount);
-    if (shown === this.shownPacks) {
-      return;
-    }
-    const frame = this.withDecoder(this.songName, (decoder) => decoder.show(shown));
-    if (frame === undefined) {
-      return;
-    }
-    if (frame) {
-      this.context.putImageData(frame, 0, 0);
-    }
-    this.shownPacks = shown;
-    elements.screen.dataset.packs = String(shown);
+  // What the singers' screen shows now.
+  linkFrame() {
+    return {
+      pixels: this.screen.pixels(),
+      packs: this.pauseTimer ? null : this.screen.shownPacks,
+      showing: elements.screen.dataset.showing ?? 'song',
+    };
   }
 
-  // The canvas scaled by the largest whole number of device pixels a pixel that fits.
-  fitScreen() {
-    const { stage, screen } = elements;
-    const ratio = window.devicePixelRatio || 1;
-    const scale = Math.max(1, Math.floor(Math.min(stage.clientWidth * ratio / screen.width,
-                                                  stage.clientHeight * ratio / screen.height)));
-    screen.style.width = `${(screen.width * scale) / ratio}px`;
-    screen.style.height = `${(screen.height * scale) / ratio}px`;
+  openSingersScreen() {
+    const features = 'popup,width=960,height=680';
+    const opened = window.open('index.html?singers', 'tilegrab-singers', features);
+    if (!opened) {
+      showMessage('the browser blocked the singers\' screen: allow pop-ups for this page');
+    }
+  }
+
+  // The song ended: after the host's pause, with the next song's name on screen, the next one.
+  songEnded() {
+    if (this.current + 1 >= this.queue.length) {
+      return;
+    }
+    const seconds = Math.round(Number(elements.pause.value)) || 0;
+    if (seconds <= 0) {
+      this.play(this.current + 1);
+      return;
+    }
+    const next = this.queue[this.current + 1];
+    const detail = tagsText(next.tags);
+    const ends = performance.now() + seconds * 1000;
+    const tick = () => {
+      const left = Math.ceil((ends - performance.now()) / 1000);
+      if (left <= 0) {
+        this.endPause();
+        return;
+      }
+      this.screen.showNextUp(next.name, detail, left);
+      this.link.sendFrame(this.linkFrame());
+      this.pauseTimer = setTimeout(tick, Math.max(1, (ends - performance.now()) % 1000 || 1000));
+    };
+    this.pauseTimer = -1;
+    elements.root.dataset.pause = 'next-up';
+    tick();
+  }
+
+  cancelPause() {
+    if (this.pauseTimer) {
+      clearTimeout(this.pauseTimer);
+      this.pauseTimer = null;
+      delete elements.root.dataset.pause;
+    }
+  }
+
+  endPause() {
+    this.cancelPause();
+    this.play(this.current + 1);
+  }
+
+  // The next song of the queue, at once.
+  next() {
+    if (this.current + 1 < this.queue.length) {
+      this.opening = this.opening.then(() => this.play(this.current + 1));
+    }
+  }
+
+  showQueue() {
+    showQueue(this.queue, this.current, {
+      play: (entry) => {
+        this.opening = this.opening.then(() => this.play(this.queue.indexOf(entry)));
+      },
+      move: (entry, step) => this.move(entry, step),
+      remove: (entry) => this.remove(entry),
+    });
+  }
+
+  // Moves `entry` one place up (-1) or down (1); the song on stays on.
+  move(entry, step) {
+    const from = this.queue.indexOf(entry);
+    const to = from + step;
+    if (to < 0 || to >= this.queue.length) {
+      return;
+    }
+    const playing = this.queue[this.current];
+    this.queue.splice(from, 1);
+    this.queue.splice(to, 0, entry);
+    this.current = this.queue.indexOf(playing);
+    this.showQueue();
+    this.saveQueue();
+  }
+
+  // Takes `entry` out of the queue; the song on, taken out, stops and its screen goes.
+  remove(entry) {
+    const index = this.queue.indexOf(entry);
+    const playing = this.queue[this.current];
+    this.queue.splice(index, 1);
+    if (entry === playing) {
+      this.closeSong();
+    }
+    this.current = this.queue.indexOf(playing);
+    this.showQueue();
+    this.saveQueue();
+  }
+
+  closeSong() {
+    const { sound } = elements;
+    this.cancelPause();
+    sound.pause();
+    sound.removeAttribute('src');
+    sound.load();
+    this.song?.close();
+    this.song = null;
+    this.screen.context.clearRect(0, 0, elements.screen.width, elements.screen.height);
+    this.screen.shownPacks = -1;
+    delete elements.screen.dataset.packs;
+    elements.welcome.hidden = this.queue.length > 0;
   }
 
   toggleFullscreen() {
@@ -447,32 +814,16 @@ class Player {
     }
   }
 
-  // Shows `text` in place of the song (the still view) or beside the player.
+  // Shows `text` beside the player.
   fail(text) {
-    elements.message.textContent = text;
-    elements.message.hidden = false;
-    if (this.still) {
-      elements.screen.hidden = true;
-    }
+    showMessage(text);
     elements.root.dataset.state = 'failed';
   }
 }
 
-async function fetchBytes(url) {
-  let response;
-  try {
-    response = await fetch(url);
-  } catch (error) {
-    throw new Error(`could not load ${url}: ${error.message}`);
-  }
-  if (!response.ok) {
-    throw new Error(`could not load ${url}: HTTP ${response.status} ${response.statusText}`);
-  }
-  return new Uint8Array(await response.arrayBuffer());
-}
-
-// The page exists only where index.html loaded this module; a test or a benchmark may import it
-// elsewhere for Decoder and packsAt alone.
+// The page exists only where index.html loaded this module.
 if (elements.screen) {
   main();
 }
+
+export { kPacksPerSecond, packsAt };

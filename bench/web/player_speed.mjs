@@ -1,4 +1,5 @@
-// player_speed.mjs - times the web player's WebAssembly module in headless Chromium
+// player_speed.mjs - times the web player's decoder (tilegrab.js and tilegrab.wasm) in headless
+// Chromium
 //
 //   node tests/browser/browse.mjs --root DIR --script bench/web/player_speed.mjs --out OUT SONG...
 //
@@ -6,8 +7,9 @@
 // module, the check and the decoding of the whole song with its saved states), as the median
 // of 5; its first frame, as the page draws it on opening; seeks to 300 places in a random order
 // and to the farthest place from a saved state after a jump back, each followed by the drawing of
-// its frame on a canvas; and the frames of playing on, five packs each. Prints a table and writes
-// it to OUT/speed.txt. performance.now() counts in steps of 0.1 ms here.
+// its frame on a canvas; the frames of playing on, five packs each; and the bytes its saved
+// states take. Prints a table and writes it to OUT/speed.txt. performance.now() counts in steps
+// of 0.1 ms here.
 import { writeFile } from 'node:fs/promises';
 import path from 'node:path';
 
@@ -17,23 +19,25 @@ export default async function ({ page, baseUrl, args, out }) {
   const rows = [];
   for (const song of args) {
     const row = await page.evaluate(async (url) => {
-      const { Decoder } = await import('./player.js');
-      const decoder = await Decoder.load();
+      const { Tilegrab } = await import('./tilegrab.js');
+      const tilegrab = await Tilegrab.load();
       const bytes = new Uint8Array(await (await fetch(url)).arrayBuffer());
       const context = document.createElement('canvas').getContext('2d');
       const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
       const opens = [];
+      let opened = null;
       for (let run = 0; run < 5; ++run) {
+        opened?.close();
         const start = performance.now();
-        decoder.open(bytes, 'cdg');
+        opened = await tilegrab.open(bytes);
         opens.push(performance.now() - start);
       }
-      const packs = decoder.packCount;
+      const packs = opened.packCount;
+      const spacing = opened.savedStateSpacing;
       const show = (target) => {
         const start = performance.now();
-        const frame = decoder.show(target);
-        if (frame) {
-          context.putImageData(frame, 0, 0);
+        if (opened.seek(target)) {
+          context.putImageData(opened.image(), 0, 0);
         }
         return performance.now() - start;
       };
@@ -52,7 +56,7 @@ export default async function ({ page, baseUrl, args, out }) {
       }
       // The most packs a seek decodes: to the pack before a saved state, from the start.
       const farthest = [];
-      for (let saved = 900; saved <= packs; saved += 900) {
+      for (let saved = spacing; saved <= packs && farthest.length < 200; saved += spacing) {
         show(0);
         farthest.push(show(saved - 1));
       }
@@ -63,20 +67,21 @@ export default async function ({ page, baseUrl, args, out }) {
       }
       return {
         url, packs, open: median(opens), first, seekMedian: median(seeks),
-        seekMax: Math.max(...seeks),
-        farthestMax: Math.max(0, ...farthest), frameMedian: median(frames),
-        frameMax: Math.max(...frames),
+        seekMax: Math.max(...seeks), farthestMax: Math.max(0, ...farthest),
+        frameMedian: median(frames), frameMax: Math.max(...frames),
+        savedMiB: opened.savedStateBytes / 1048576,
       };
     }, song);
     rows.push(row);
   }
   const ms = (value) => value.toFixed(1).padStart(6);
   const lines = ['song                                        packs  open ms  first frame ms  '
-                 + 'seek median/max ms  farthest seek ms  frame median/max ms'];
+                 + 'seek median/max ms  farthest seek ms  frame median/max ms  saved MiB'];
   for (const row of rows) {
-    lines.push(`${row.url.padEnd(42)} ${String(row.packs).padStart(6)}  ${ms(row.open)}  `
+    lines.push(`${row.url.padEnd(42)} ${String(row.packs).padStart(7)}  ${ms(row.open)}  `
                + `${ms(row.first)}          ${ms(row.seekMedian)} ${ms(row.seekMax)}        `
-               + `${ms(row.farthestMax)}         ${ms(row.frameMedian)} ${ms(row.frameMax)}`);
+               + `${ms(row.farthestMax)}         ${ms(row.frameMedian)} ${ms(row.frameMax)}`
+               + `     ${row.savedMiB.toFixed(1).padStart(5)}`);
   }
   process.stdout.write(lines.join('\n') + '\n');
   await writeFile(path.join(out, 'speed.txt'), lines.join('\n') + '\n');

@@ -49,12 +49,16 @@ Failure naming_audio(Failure failure, std::string_view path) {
 }
 
 Failure naming_input_with_excess(Failure failure, std::string_view path, std::size_t excess,
-                                 std::size_t packet_bytes) {
+                                 std::size_t packet_bytes, Padding padding) {
   try {
-    // `truncate -s %N` rounds the size up to a multiple of N with zero bytes: empty packs.
-    const std::string more = excess_text(excess, packet_bytes) + "; truncate -s %" +
-                             std::to_string(packet_bytes) +
-                             " FILE pads it with empty packs, which draw nothing";
+    std::string more = excess_text(excess, packet_bytes);
+    if (padding == Padding::advised) {
+      // `truncate -s %N` rounds the size up to a multiple of N with zero bytes: empty packs.
+      more += "; truncate -s %" + std::to_string(packet_bytes) +
+              " FILE pads it with empty packs, which draw nothing";
+    } else {
+      more += ", and its bytes do not read as CD+G packs";
+    }
     return with_file_hint(std::move(failure), "input", path, more);
   } catch (const std::bad_alloc&) {
     return failure;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -21,10 +22,16 @@ Failure naming_output(Failure failure, std::string_view path);
 // `failure` with the hint `audio: "<path>"`, for the sound file that tilegrab-video reads.
 Failure naming_audio(Failure failure, std::string_view path);
 
+// Whether the hint for an input of no whole number of packets says how to pad it.
+enum class Padding : std::uint8_t {
+  advised,  // a .cdg cut short, which empty packs make whole
+  unsaid,   // a file that does not read as packs: padded, it would be no song either
+};
+
 // `failure` with the hint for an input that ends `excess` bytes past its last whole packet of
-// `packet_bytes`, and what makes such a file whole.
+// `packet_bytes`, and with Padding::advised what makes such a file whole.
 Failure naming_input_with_excess(Failure failure, std::string_view path, std::size_t excess,
-                                 std::size_t packet_bytes);
+                                 std::size_t packet_bytes, Padding padding);
 
 // `failure` with the hint for an input that is plainly a file of another kind, `kind` with its
 // article: `input: "song.mp3" looks like an MP3 file, not CD+G graphics`, or for a `member` of

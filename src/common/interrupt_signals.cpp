@@ -116,6 +116,24 @@ void end_by_signal(int signal) {
   std::_Exit(kSignalStatusBase + signal);
 }
 
+void stop_catching_interrupt_signals() {
+  // Blocked meanwhile: a signal that comes before its default action is back stays pending, and
+  // is delivered with that action when the mask is restored.
+  const InterruptSignalsBlocked blocked;
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  for (const CaughtSignal& caught : kCaughtSignals) {
+    struct sigaction current {};
+    if (::sigaction(caught.number, nullptr, &current) == 0 && current.sa_handler == note_signal) {
+      (void)::sigaction(caught.number, &default_action, nullptr);
+    }
+  }
+  if (const int signal = interrupting_signal(); signal != 0) {
+    end_by_signal(signal);
+  }
+}
+
 InterruptSignalsBlocked::InterruptSignalsBlocked() {
   const sigset_t set = caught_set();
   blocked_ = ::pthread_sigmask(SIG_BLOCK, &set, &before_) == 0;

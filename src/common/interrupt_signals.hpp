@@ -40,6 +40,13 @@ Status wait_until_readable(int descriptor, SourceLocation where = SourceLocation
 // Ends the process by `signal` with its default action.
 [[noreturn]] void end_by_signal(int signal);
 
+// The run's last look at the signals: ends the process by the signal that arrived, if one did,
+// and otherwise gives each caught signal its default action back, so that one that comes while
+// the process ends (its files closed, its memory given back, its libraries' teardown) ends it
+// by that signal rather than setting a flag that nothing looks at any more. Call it once the
+// exit status is known and its report written; nothing of the run may look at the flag after.
+void stop_catching_interrupt_signals();
+
 // While one lives, the caught signals are blocked on the calling thread, and on every thread it
 // starts meanwhile, which keeps them so. release() unblocks them on the calling thread early;
 // a signal that came meanwhile is delivered then.

@@ -7,7 +7,6 @@
 #include "common/out_of_memory.hpp"
 #include "common/processors.hpp"
 #include "common/standard_error.hpp"
-#include "decoder/pack.hpp"
 #include "driver/command_line.hpp"
 #include "driver/snapshot.hpp"
 #include "holds/analyze_holds.hpp"
@@ -19,28 +18,34 @@ namespace tilegrab {
 namespace {
 
 Status run_single_frame(const SingleFrame& operation) {
-  const Song song = TRY(load_song(operation.input_path));
-  const std::uint64_t total = pack_count(song.bytes);
+  OpenedSong opened = TRY(open_song(operation.input_path));
+  const std::uint64_t total = opened.packs.count();
   if (operation.pack_number > total) {
     return failed(Failure::message("selected pack " + std::to_string(operation.pack_number) +
                                    " > total pack count " + std::to_string(total)));
   }
-  const auto selected = std::span<const std::uint8_t>(song.bytes)
-                            .first(static_cast<std::size_t>(operation.pack_number) * kPackBytes);
-  return snapshot_frame(selected, operation.output_path, song.identity, operation.mode);
+  return snapshot_frame(opened.packs, operation.pack_number, operation.output_path,
+                        opened.song.identity, operation.mode);
+}
+
+// Each piece of the song's packs as the pass comes to it.
+NextPackPiece pieces_of(SongPacks& packs) {
+  return [&packs] { return packs.next(); };
 }
 
 Status run_held_frames(const HeldFrames& operation) {
-  const Song song = TRY(load_song(operation.input_path));
+  OpenedSong opened = TRY(open_song(operation.input_path));
   const HeldFrameOutput output{std::string(operation.out_base), operation.min_held_packs};
-  const HeldFrameResources resources{song.identity, usable_processors()};
-  TRY(analyze_holds(output, song.bytes, operation.mode, resources));
+  const HeldFrameResources resources{opened.song.identity, usable_processors()};
+  TRY(analyze_holds(output, pieces_of(opened.packs), opened.packs.count(), operation.mode,
+                    resources));
   return {};
 }
 
 Status run_hold_histogram(const HoldHistogram& operation) {
-  const Song song = TRY(load_song(operation.input_path));
-  const Histogram histogram = TRY(analyze_holds(std::nullopt, song.bytes, operation.mode));
+  OpenedSong opened = TRY(open_song(operation.input_path));
+  const Histogram histogram = TRY(
+      analyze_holds(std::nullopt, pieces_of(opened.packs), opened.packs.count(), operation.mode));
   return with_memory_of("print histogram", [&] { return print_line(histogram_text(histogram)); });
 }
 

@@ -1,7 +1,9 @@
 // snapshot.cpp - the single-frame operation: the screen after the first packs, as one PNG
 #include "driver/snapshot.hpp"
 
+#include <algorithm>
 #include <memory>
+#include <span>
 #include <utility>
 
 #include "common/file_hint.hpp"
@@ -27,9 +29,27 @@ struct SnapshotOutput {
   OutputFile file;
 };
 
+// Applies the first `count` packs of `packs` to `pass`, reading no piece past them.
+Status decode_first(SongPacks& packs, std::uint64_t count, DecodePass& pass) {
+  for (std::uint64_t index = 0; index < count;) {
+    const std::span<const std::uint8_t> piece = TRY(packs.next());
+    if (piece.empty()) {
+      return failed(Failure::inequality("packs read >= packs decoded", index, count));
+    }
+    const std::uint64_t take = std::min<std::uint64_t>(pack_count(piece), count - index);
+    for (std::uint64_t offset = 0; offset < take; ++offset, ++index) {
+      if (index % kPacksBetweenSignalLooks == 0) {
+        TRY(check_interrupted());
+      }
+      (void)pass.apply(pack_at(piece, static_cast<std::size_t>(offset)));
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
-Status snapshot_frame(std::span<const std::uint8_t> packs, const char* output_path,
+Status snapshot_frame(SongPacks& packs, std::uint64_t count, const char* output_path,
                       const FileIdentity& input, DecodeMode mode) {
   std::unique_ptr<DecodePass> pass;
   std::unique_ptr<SnapshotOutput> output;
@@ -45,13 +65,7 @@ Status snapshot_frame(std::span<const std::uint8_t> packs, const char* output_pa
   if (Status created = output->file.create(output_path, input); !created) {
     return failed(naming_output(std::move(created.error()), output_path));
   }
-  const std::size_t count = pack_count(packs);
-  for (std::size_t index = 0; index < count; ++index) {
-    if (index % kPacksBetweenSignalLooks == 0) {
-      TRY(check_interrupted());
-    }
-    (void)pass->apply(pack_at(packs, index));
-  }
+  TRY(decode_first(packs, count, *pass));
   render_frame_into(pass->state(), mode, output->frame);
   Status written = output->encoder.encode(output->frame.bytes(), output->png);
   if (written) {

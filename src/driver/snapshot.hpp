@@ -2,18 +2,18 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 
 #include "common/file_identity.hpp"
 #include "common/result.hpp"
 #include "decoder/decode_mode.hpp"
+#include "input/song_source.hpp"
 
 namespace tilegrab {
 
-// Decodes every pack of `packs` (the first pack_number packs of the file) and writes the screen
-// they produce to `output_path`, which must not be the file `input`. The file is created before
-// any pack is decoded.
-Status snapshot_frame(std::span<const std::uint8_t> packs, const char* output_path,
+// Decodes the first `count` packs of `packs`, read piece by piece as they are decoded and no
+// further, and writes the screen they produce to `output_path`, which must not be the file
+// `input`. The file is created before any pack is read past the first piece.
+Status snapshot_frame(SongPacks& packs, std::uint64_t count, const char* output_path,
                       const FileIdentity& input, DecodeMode mode);
 
 }  // namespace tilegrab

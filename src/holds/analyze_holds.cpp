@@ -3,6 +3,7 @@
 #include "holds/analyze_holds.hpp"
 
 #include <memory>
+#include <utility>
 
 #include "common/out_of_memory.hpp"
 #include "holds/held_frame_stages.hpp"
@@ -54,28 +55,41 @@ class HeldFrameSink {
 
 Result<Histogram> count_and_write_holds(const HeldFrameOutput& output,
                                         const HeldFrameResources& resources,
-                                        std::span<const std::uint8_t> packs, DecodeMode mode) {
+                                        const NextPackPiece& next_piece, std::uint64_t count,
+                                        DecodeMode mode) {
   const std::unique_ptr<HeldFrameStages> made = TRY(HeldFrameStages::make(output, resources, mode));
   HeldFrameStages& frames = *made;
   HeldFrameSink sink(frames);
   // A failure in the pass itself still lets every frame submitted before it be written first.
-  TRY(frames.run([&] { return run_hold_pass(packs, mode, output.min_held_packs, sink); }));
+  TRY(frames.run(
+      [&] { return run_hold_pass(next_piece, count, mode, output.min_held_packs, sink); }));
   return sink.histogram();
 }
 
 }  // namespace
 
 Result<Histogram> analyze_holds(const std::optional<HeldFrameOutput>& held_frames,
-                                std::span<const std::uint8_t> packs, DecodeMode mode,
-                                const HeldFrameResources& resources) {
+                                const NextPackPiece& next_piece, std::uint64_t count,
+                                DecodeMode mode, const HeldFrameResources& resources) {
   return with_memory_of("analyze holds", [&]() -> Result<Histogram> {
     if (held_frames) {
-      return count_and_write_holds(*held_frames, resources, packs, mode);
+      return count_and_write_holds(*held_frames, resources, next_piece, count, mode);
     }
     HistogramSink sink;
-    TRY(run_hold_pass(packs, mode, std::nullopt, sink));
+    TRY(run_hold_pass(next_piece, count, mode, std::nullopt, sink));
     return sink.histogram();
   });
+}
+
+Result<Histogram> analyze_holds(const std::optional<HeldFrameOutput>& held_frames,
+                                std::span<const std::uint8_t> packs, DecodeMode mode,
+                                const HeldFrameResources& resources) {
+  // The whole as one piece.
+  bool given = false;
+  const NextPackPiece whole = [&]() -> Result<std::span<const std::uint8_t>> {
+    return std::exchange(given, true) ? std::span<const std::uint8_t>() : packs;
+  };
+  return analyze_holds(held_frames, whole, pack_count(packs), mode, resources);
 }
 
 }  // namespace tilegrab

@@ -10,6 +10,7 @@
 #include "decoder/decode_mode.hpp"
 #include "holds/held_frame_output.hpp"
 #include "holds/histogram.hpp"
+#include "holds/hold_pass.hpp"
 
 namespace tilegrab {
 
@@ -21,5 +22,11 @@ namespace tilegrab {
 Result<Histogram> analyze_holds(const std::optional<HeldFrameOutput>& held_frames,
                                 std::span<const std::uint8_t> packs, DecodeMode mode,
                                 const HeldFrameResources& resources = {});
+
+// The same over the `count` packs that `next_piece` gives piece by piece as they are read; a
+// failure to read one ends the pass as a failure to write does.
+Result<Histogram> analyze_holds(const std::optional<HeldFrameOutput>& held_frames,
+                                const NextPackPiece& next_piece, std::uint64_t count,
+                                DecodeMode mode, const HeldFrameResources& resources = {});
 
 }  // namespace tilegrab

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -88,6 +89,29 @@ Status run_hold_pass(std::span<const std::uint8_t> packs, DecodeMode mode,
                      std::optional<std::uint64_t> threshold, Sink& sink) {
   HoldPass<Sink> pass(mode, threshold, sink);
   TRY(pass.feed(packs));
+  return pass.finish();
+}
+
+// A file's packs given piece by piece as they are read: each call gives the next whole packs, an
+// empty span once all are given, or the failure to read them.
+using NextPackPiece = std::function<Result<std::span<const std::uint8_t>>()>;
+
+// The pass over every piece `next_piece` gives, which must be `count` packs in all (the count
+// checked before the first was read).
+template <typename Sink>
+Status run_hold_pass(const NextPackPiece& next_piece, std::uint64_t count, DecodeMode mode,
+                     std::optional<std::uint64_t> threshold, Sink& sink) {
+  HoldPass<Sink> pass(mode, threshold, sink);
+  while (true) {
+    const std::span<const std::uint8_t> piece = TRY(next_piece());
+    if (piece.empty()) {
+      break;
+    }
+    TRY(pass.feed(piece));
+  }
+  if (pass.packs_seen() != count) {
+    return failed(Failure::inequality("packs read == packs checked", pass.packs_seen(), count));
+  }
   return pass.finish();
 }
 

@@ -4,6 +4,8 @@
 #include <array>
 #include <optional>
 
+#include "decoder/pack.hpp"
+
 namespace tilegrab {
 namespace {
 
@@ -179,6 +181,10 @@ bool starts_with_adts_frames(std::span<const std::uint8_t> content) {
   return first && adts_frame_length_at(content, *first);
 }
 
+// Nine packs in ten: a rip with a few damaged packs still reads as one.
+constexpr std::size_t kPackShareTenths = 9;
+constexpr std::size_t kTenths = 10;
+
 }  // namespace
 
 FileKind file_kind_of(std::span<const std::uint8_t> content) {
@@ -261,6 +267,19 @@ bool holds_sound(FileKind kind) {
     default:
       return false;
   }
+}
+
+bool reads_as_packs(std::span<const std::uint8_t> start) {
+  const std::size_t count = pack_count(start);
+  std::size_t subcode = 0;
+  bool graphics = false;
+  for (std::size_t index = 0; index < count; ++index) {
+    const std::uint8_t command = pack_at(start, index).command();
+    const bool draws = command == kGraphicsCommand || command == kExtendedGraphicsCommand;
+    graphics = graphics || draws;
+    subcode += draws || command == 0 ? 1 : 0;
+  }
+  return graphics && subcode * kTenths >= count * kPackShareTenths;
 }
 
 }  // namespace tilegrab

@@ -48,4 +48,11 @@ std::string_view file_kind_name(FileKind kind);
 // Whether files of `kind` are sound, or media whose sound tilegrab-video can take with --audio.
 bool holds_sound(FileKind kind);
 
+// Whether `start`, the start of a file, reads as a rip's packs: of its whole packs, nine in ten
+// or more carry in byte 0's six graphics bits no command or a graphics one (0, 9 for CD+G or 10
+// for CD+EG), and one at least a graphics one. Every pack of every rip of the corpus does; random
+// bytes do in 3 packs of 64, and a file of no whole pack or of nothing but empty packs does not.
+// Only a file that reads as packs is a rip cut short, which empty packs make whole.
+bool reads_as_packs(std::span<const std::uint8_t> start);
+
 }  // namespace tilegrab

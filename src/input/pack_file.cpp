@@ -10,7 +10,6 @@
 #include <string>
 #include <utility>
 
-#include "common/file_hint.hpp"
 #include "common/interrupt_signals.hpp"
 #include "common/os_error.hpp"
 #include "common/out_of_memory.hpp"
@@ -21,9 +20,7 @@ namespace {
 
 constexpr StepName kReadStep = "read cdg file";
 
-// Files whose size the file system does not know (pipes, devices) are read in pieces that grow
-// by doubling from this size.
-constexpr std::size_t kFirstGrowthBytes = 64 * 1024;
+constexpr int kMebibyteShift = 20;
 
 // Closes the descriptor when loading ends, however it ends.
 class ScopedDescriptor {
@@ -46,6 +43,16 @@ class ScopedDescriptor {
 
 Failure reading_failure(int error_number, SourceLocation where = SourceLocation::current()) {
   return Failure(kReadStep, os_error_text(error_number), where);
+}
+
+// A file held whole that gives more than `limit`.
+Failure over_limit_failure(const ReadLimit& limit,
+                           SourceLocation where = SourceLocation::current()) {
+  return Failure(kReadStep,
+                 "more than " + std::to_string(limit.bytes >> kMebibyteShift) +
+                     " MiB came from it, the most " + std::string(limit.file_kind) +
+                     " read from a pipe or a device may hold",
+                 where);
 }
 
 // Reads into `destination` until `capacity` bytes are there or the file ends; returns the bytes
@@ -75,25 +82,6 @@ Result<std::size_t> read_until_full_or_end(int descriptor, bool may_wait, std::u
   return total;
 }
 
-// Reads the whole file into `content`, which holds one byte more than the file system said the
-// file has: a file of the size it said then ends within the first allocation. The file may still
-// grow or shrink while it is read, so reading goes on to the end of the file whatever the size
-// said.
-// The first `length` bytes are there already.
-Status read_to_end(int descriptor, bool may_wait, std::vector<std::uint8_t>& content,
-                   std::size_t length = 0) {
-  while (true) {
-    length += TRY(read_until_full_or_end(descriptor, may_wait, content.data() + length,
-                                         content.size() - length));
-    if (length < content.size()) {
-      break;
-    }
-    content.resize(std::max(kFirstGrowthBytes, 2 * content.size()));
-  }
-  content.resize(length);
-  return {};
-}
-
 // Opens `path` for reading. Opening a FIFO waits for its writer; a signal of ours ends that.
 Result<int> open_for_reading(const char* path) {
   while (true) {
@@ -108,26 +96,6 @@ Result<int> open_for_reading(const char* path) {
   }
 }
 
-// The whole content of the open file `descriptor`, of `status`.
-Result<PackFile> read_opened_file(int descriptor, const struct stat& status) {
-  return with_memory_of(kReadStep, [&]() -> Result<PackFile> {
-    // Sized once from the file system: one allocation for every file that says its size.
-    const std::size_t stated = status.st_size > 0 ? static_cast<std::size_t>(status.st_size) : 0;
-    PackFile pack_file{std::vector<std::uint8_t>(stated + 1), identity_of(status)};
-    TRY(read_to_end(descriptor, !S_ISREG(status.st_mode), pack_file.bytes));
-    return pack_file;
-  });
-}
-
-Result<PackFile> read_whole_file(const char* path) {
-  const ScopedDescriptor file(TRY(open_for_reading(path)));
-  struct stat status {};
-  if (::fstat(file.get(), &status) != 0) {
-    return failed(reading_failure(errno));
-  }
-  return read_opened_file(file.get(), status);
-}
-
 // A file that ended before the length the file system stated for it.
 Failure cut_short_failure(std::uint64_t read, std::uint64_t length,
                           SourceLocation where = SourceLocation::current()) {
@@ -139,30 +107,22 @@ Failure cut_short_failure(std::uint64_t read, std::uint64_t length,
 
 }  // namespace
 
-Result<PackFile> read_pack_file(const char* path) {
-  Result<PackFile> pack_file = read_whole_file(path);
-  if (!pack_file) {
-    return failed(naming_input(std::move(pack_file.error()), path));
-  }
-  return pack_file;
+PackFileReader::PackFileReader(int descriptor, std::optional<std::uint64_t> length,
+                               FileIdentity identity, bool may_wait)
+    : descriptor_(descriptor), length_(length), identity_(identity), may_wait_(may_wait) {}
+
+PackFileReader::PackFileReader(std::vector<std::uint8_t> bytes, FileIdentity identity)
+    : descriptor_(-1), length_(bytes.size()), identity_(identity) {
+  pieces_.push_back(std::move(bytes));
 }
-
-PackFileReader::PackFileReader(int descriptor, std::uint64_t length, FileIdentity identity)
-    : descriptor_(descriptor), length_(length), identity_(identity) {}
-
-PackFileReader::PackFileReader(PackFile whole)
-    : descriptor_(-1),
-      length_(whole.bytes.size()),
-      identity_(whole.identity),
-      buffer_(std::move(whole.bytes)),
-      first_bytes_(buffer_.size()) {}
 
 PackFileReader::PackFileReader(PackFileReader&& other) noexcept
     : descriptor_(std::exchange(other.descriptor_, -1)),
       length_(other.length_),
       identity_(other.identity_),
-      buffer_(std::move(other.buffer_)),
-      first_bytes_(other.first_bytes_),
+      may_wait_(other.may_wait_),
+      pieces_(std::move(other.pieces_)),
+      next_piece_(other.next_piece_),
       given_(other.given_) {}
 
 PackFileReader::~PackFileReader() {
@@ -172,33 +132,59 @@ PackFileReader::~PackFileReader() {
 }
 
 Result<std::span<const std::uint8_t>> PackFileReader::next() {
+  if (descriptor_ < 0) {
+    if (next_piece_ == pieces_.size()) {
+      return std::span<const std::uint8_t>();
+    }
+    return std::span<const std::uint8_t>(pieces_[next_piece_++]);
+  }
   if (given_ == 0) {
-    given_ = first_bytes_;
+    given_ = first().size();
     return first();
   }
-  const std::uint64_t wanted = std::min<std::uint64_t>(length_ - given_, buffer_.size());
+  std::vector<std::uint8_t>& buffer = pieces_.front();
+  const std::uint64_t wanted = std::min<std::uint64_t>(*length_ - given_, buffer.capacity());
   if (wanted == 0) {
     return std::span<const std::uint8_t>();
   }
-  const std::size_t got = TRY(read_until_full_or_end(descriptor_, false, buffer_.data(), wanted));
+  buffer.resize(static_cast<std::size_t>(wanted));
+  const std::size_t got = TRY(read_until_full_or_end(descriptor_, false, buffer.data(), wanted));
   if (got < wanted) {
-    return failed(cut_short_failure(given_ + got, length_));
+    return failed(cut_short_failure(given_ + got, *length_));
   }
   given_ += got;
-  return std::span<const std::uint8_t>(buffer_.data(), got);
+  return std::span<const std::uint8_t>(buffer);
 }
 
-Result<PackFile> PackFileReader::read_whole() {
+Status PackFileReader::read_whole(const ReadLimit& limit) {
   if (descriptor_ < 0) {
-    return PackFile{std::move(buffer_), identity_};
+    return {};
   }
-  return with_memory_of(kReadStep, [&]() -> Result<PackFile> {
-    // One byte more than stated, as read_pack_file sizes it.
-    PackFile pack_file{std::vector<std::uint8_t>(length_ + 1), identity_};
-    std::copy_n(buffer_.begin(), first_bytes_, pack_file.bytes.begin());
-    TRY(read_to_end(descriptor_, false, pack_file.bytes, first_bytes_));
-    return pack_file;
-  });
+  TRY(with_memory_of(kReadStep, [&] { return read_rest(limit); }));
+  ::close(std::exchange(descriptor_, -1));
+  return {};
+}
+
+Status PackFileReader::read_rest(const ReadLimit& limit) {
+  std::uint64_t length = first().size();
+  // The first piece came short of a whole piece only where the file ended.
+  bool ended = length < kPackPieceBytes;
+  while (!ended) {
+    std::vector<std::uint8_t>& piece = pieces_.emplace_back(kPackPieceBytes);
+    const std::size_t got =
+        TRY(read_until_full_or_end(descriptor_, may_wait_, piece.data(), piece.size()));
+    piece.resize(got);
+    length += got;
+    ended = got < kPackPieceBytes;
+    if (length > limit.bytes) {
+      return failed(over_limit_failure(limit));
+    }
+  }
+  if (pieces_.size() > 1 && pieces_.back().empty()) {
+    pieces_.pop_back();
+  }
+  length_ = length;
+  return {};
 }
 
 Result<PackFileReader> open_pack_file(const char* path) {
@@ -207,18 +193,19 @@ Result<PackFileReader> open_pack_file(const char* path) {
   if (::fstat(file.get(), &status) != 0) {
     return failed(reading_failure(errno));
   }
-  if (!S_ISREG(status.st_mode) || status.st_size <= 0) {
-    return PackFileReader(TRY(read_opened_file(file.get(), status)));
-  }
+  // A regular file that states no length may be one of /proc's, which has bytes all the same.
+  const bool sized = S_ISREG(status.st_mode) && status.st_size > 0;
+  const bool may_wait = !S_ISREG(status.st_mode);
+  const std::optional<std::uint64_t> length =
+      sized ? std::optional(static_cast<std::uint64_t>(status.st_size)) : std::nullopt;
   return with_memory_of(kReadStep, [&]() -> Result<PackFileReader> {
-    const auto length = static_cast<std::uint64_t>(status.st_size);
-    PackFileReader reader(file.release(), length, identity_of(status));
-    reader.buffer_.resize(
-        static_cast<std::size_t>(std::min<std::uint64_t>(length, kPackPieceBytes)));
-    reader.first_bytes_ = TRY(read_until_full_or_end(reader.descriptor_, false,
-                                                     reader.buffer_.data(), reader.buffer_.size()));
-    if (reader.first_bytes_ < reader.buffer_.size()) {
-      return failed(cut_short_failure(reader.first_bytes_, length));
+    PackFileReader reader(file.release(), length, identity_of(status), may_wait);
+    const auto wanted = static_cast<std::size_t>(
+        std::min<std::uint64_t>(length.value_or(kPackPieceBytes), kPackPieceBytes));
+    std::vector<std::uint8_t>& piece = reader.pieces_.emplace_back(wanted);
+    piece.resize(TRY(read_until_full_or_end(reader.descriptor_, may_wait, piece.data(), wanted)));
+    if (length && piece.size() < wanted) {
+      return failed(cut_short_failure(piece.size(), *length));
     }
     return reader;
   });

@@ -7,15 +7,12 @@
 
 namespace tilegrab {
 
-int exit_status_of(const Status& outcome, std::string_view program) {
-  return outcome ? kSuccessExitStatus : report_failure(outcome.error(), program);
+int finish_run(const Status& outcome, std::string_view program) {
+  return end_run(outcome ? kSuccessExitStatus : report_failure(outcome.error(), program));
 }
 
-int finish_run(const Status& outcome, std::string_view program) {
-  const int status = exit_status_of(outcome, program);
-  if (const int signal = interrupting_signal(); signal != 0) {
-    end_by_signal(signal);
-  }
+int end_run(int status) {
+  stop_catching_interrupt_signals();
   return status;
 }
 

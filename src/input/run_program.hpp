@@ -17,13 +17,16 @@ namespace tilegrab {
 inline constexpr StepName kRunStep = "run";
 
 // kSuccessExitStatus when `outcome` succeeded; otherwise the report of its failure, its first
-// line naming `program`, and kFailureExitStatus.
-int exit_status_of(const Status& outcome, std::string_view program);
-
-// exit_status_of(outcome, program), unless a caught signal has arrived: the process then ends by
-// that signal, after the report of the failure it caused (an interrupted run), or without one
-// when the signal came once the work was done (its outputs are finished and stay).
+// line naming `program`, and kFailureExitStatus. Unless a caught signal has arrived: the process
+// then ends by that signal, after the report of the failure it caused (an interrupted run), or
+// without one when the signal came once the work was done (its outputs are finished and stay). From
+// here on a signal that comes ends the process by that signal (end_run).
 int finish_run(const Status& outcome, std::string_view program);
+
+// `status`, for main to return, once the signals have had their last look
+// (stop_catching_interrupt_signals): a signal that arrived ends the process now, and one that
+// comes while it ends ends it by that signal. Every way out of main passes here or finish_run.
+int end_run(int status);
 
 // Reserves the memory that failure reports need (reserve_memory_for_failures), then runs `body`
 // (returning a Status) inside with_memory_of(kRunStep), so that every failure, running out of

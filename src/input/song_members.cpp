@@ -35,7 +35,10 @@ char lower_ascii(char character) {
 }
 
 bool equal_but_case(std::string_view left, std::string_view right) {
-  return std::ranges::equal(left, right, {}, lower_ascii, lower_ascii);
+  // std::equal, not std::ranges::equal, which the WebAssembly build's C++ library lacks.
+  return left.size() == right.size() &&
+         std::equal(left.begin(), left.end(), right.begin(),
+                    [](char a, char b) { return lower_ascii(a) == lower_ascii(b); });
 }
 
 // Whether `member` can be part of a song: a file, not a folder, and not macOS's metadata.

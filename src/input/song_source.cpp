@@ -54,7 +54,7 @@ Status check_packs(std::span<const std::uint8_t> start, std::uint64_t length,
   }
   Failure failure = Failure::inequality("cdg file length % 96 == 0", remainder, 0);
   // Padding is advice for a .cdg cut short, never for a file of another kind or for a member,
-  // which would be done to the archive.
+  // which would be done to the archive, nor for one that does not read as packs.
   if (kind != FileKind::unknown) {
     return failed(
         naming_input_of_kind(std::move(failure), origin.path, file_kind_name(kind), origin.member));
@@ -63,7 +63,9 @@ Status check_packs(std::span<const std::uint8_t> start, std::uint64_t length,
     return failed(naming_member_with_excess(std::move(failure), origin.path, *origin.member,
                                             remainder, kPacketBytes));
   }
-  return failed(naming_input_with_excess(std::move(failure), origin.path, remainder, kPacketBytes));
+  const Padding padding = reads_as_packs(start) ? Padding::advised : Padding::unsaid;
+  return failed(
+      naming_input_with_excess(std::move(failure), origin.path, remainder, kPacketBytes, padding));
 }
 
 Result<SoundMember> read_sound(const ZipArchive& archive, const ZipMember& member,
@@ -76,10 +78,17 @@ Result<SoundMember> read_sound(const ZipArchive& archive, const ZipMember& membe
   return SoundMember{member.name, std::move(*bytes)};
 }
 
-// The song in the zip archive `file`, read from `path`.
-Result<Song> zipped_song(const PackFile& file, const char* path, OtherKinds other_kinds,
-                         ZippedSound sound) {
-  Result<ZipArchive> opened = ZipArchive::open(file.bytes);
+// The packs of the zip archive `reader` holds or reads from its file, and the rest of the song.
+struct ZippedSong {
+  Song song;
+  std::vector<std::uint8_t> packs;
+};
+
+Result<ZippedSong> zipped_song(const PackFileReader& reader, const char* path,
+                               OtherKinds other_kinds, ZippedSound sound) {
+  Result<ZipArchive> opened = reader.descriptor() >= 0
+                                  ? ZipArchive::open_file(reader.descriptor())
+                                  : ZipArchive::open_pieces(reader.held_pieces());
   if (!opened) {
     return failed(naming_input(std::move(opened.error()), path));
   }
@@ -96,23 +105,25 @@ Result<Song> zipped_song(const PackFile& file, const char* path, OtherKinds othe
     return failed(origin.named(std::move(packs.error())));
   }
   TRY(check_packs(*packs, packs->size(), other_kinds, origin));
-  Song song{std::move(*packs), file.identity, cdg.name, std::nullopt};
+  ZippedSong zipped{Song{reader.identity(), cdg.name, std::nullopt}, std::move(*packs)};
   if (sound == ZippedSound::read) {
     Result<std::optional<std::size_t>> sound_index = choose_sound_member(members, cdg);
     if (!sound_index) {
       return failed(naming_input(std::move(sound_index.error()), path));
     }
     if (*sound_index) {
-      song.sound = TRY(read_sound(*opened, members[**sound_index], path));
+      zipped.song.sound = TRY(read_sound(*opened, members[**sound_index], path));
     }
   }
-  return song;
+  return zipped;
 }
 
 }  // namespace
 
 SongPacks::SongPacks(PackFileReader reader, std::string path)
-    : count_(reader.length() / kPackBytes), reader_(std::move(reader)), path_(std::move(path)) {}
+    : count_(reader.length().value_or(0) / kPackBytes),
+      reader_(std::move(reader)),
+      path_(std::move(path)) {}
 
 Result<std::span<const std::uint8_t>> SongPacks::next() {
   Result<std::span<const std::uint8_t>> piece = reader_.next();
@@ -128,31 +139,23 @@ Result<OpenedSong> open_song(const char* path, OtherKinds other_kinds, ZippedSou
     return failed(naming_input(std::move(opened.error()), path));
   }
   return with_memory_of(kLoadSongStep, [&]() -> Result<OpenedSong> {
-    if (file_kind_of(opened->first()) != FileKind::zip) {
-      TRY(check_packs(opened->first(), opened->length(), other_kinds,
+    PackFileReader& reader = *opened;
+    const bool zipped = file_kind_of(reader.first()) == FileKind::zip;
+    // A file that states no length is read whole, within the limit for what its first bytes show.
+    if (!reader.length()) {
+      if (Status read = reader.read_whole(zipped ? kUnsizedZipLimit : kUnsizedSongLimit); !read) {
+        return failed(naming_input(std::move(read.error()), path));
+      }
+    }
+    if (!zipped) {
+      TRY(check_packs(reader.first(), *reader.length(), other_kinds,
                       PacksOrigin{path, std::nullopt}));
-      const FileIdentity identity = opened->identity();
-      return OpenedSong{Song{{}, identity, {}, std::nullopt}, SongPacks(std::move(*opened), path)};
+      const FileIdentity identity = reader.identity();
+      return OpenedSong{Song{identity, {}, std::nullopt}, SongPacks(std::move(reader), path)};
     }
-    Result<PackFile> whole = opened->read_whole();
-    if (!whole) {
-      return failed(naming_input(std::move(whole.error()), path));
-    }
-    Song song = TRY(zipped_song(*whole, path, other_kinds, sound));
-    SongPacks packs(PackFileReader(PackFile{std::move(song.bytes), song.identity}), path);
-    song.bytes.clear();
-    return OpenedSong{std::move(song), std::move(packs)};
-  });
-}
-
-Result<Song> load_song(const char* path, OtherKinds other_kinds, ZippedSound sound) {
-  PackFile file = TRY(read_pack_file(path));
-  return with_memory_of(kLoadSongStep, [&]() -> Result<Song> {
-    if (file_kind_of(file.bytes) == FileKind::zip) {
-      return zipped_song(file, path, other_kinds, sound);
-    }
-    TRY(check_packs(file.bytes, file.bytes.size(), other_kinds, PacksOrigin{path, std::nullopt}));
-    return Song{std::move(file.bytes), file.identity, {}, std::nullopt};
+    ZippedSong zipped_one = TRY(zipped_song(reader, path, other_kinds, sound));
+    SongPacks packs(PackFileReader(std::move(zipped_one.packs), reader.identity()), path);
+    return OpenedSong{std::move(zipped_one.song), std::move(packs)};
   });
 }
 

@@ -26,6 +26,12 @@ inline constexpr std::uint64_t kCdgMemberLimit = std::uint64_t{64} << 20;  // 64
 // WAV (42 MB), and 50 minutes of it.
 inline constexpr std::uint64_t kSoundMemberLimit = std::uint64_t{512} << 20;  // 512 MiB, in bytes
 
+// A song that comes from a pipe or a device states no length, and is held in memory: as much as
+// a zip's .cdg member may hold, or for a zip, room for both of its members at their limits,
+// stored, and the rest of the archive. One that never ends (/dev/zero) then ends the run.
+inline constexpr ReadLimit kUnsizedSongLimit{kCdgMemberLimit, "a song"};
+inline constexpr ReadLimit kUnsizedZipLimit{std::uint64_t{640} << 20, "a zipped song"};
+
 // A zip's sound, unpacked into memory, never onto a disk.
 struct SoundMember {
   std::string name;  // as the archive names it ("Artist/Song.mp3")
@@ -33,7 +39,6 @@ struct SoundMember {
 };
 
 struct Song {
-  std::vector<std::uint8_t> bytes;   // the packs, whole 96-byte packets
   FileIdentity identity;             // of the file given, .cdg or zip: no output may replace it
   std::string member;                // the .cdg's name in the zip; empty for a .cdg file
   std::optional<SoundMember> sound;  // the zip's sound, where asked for and the zip holds one
@@ -51,20 +56,12 @@ enum class OtherKinds : std::uint8_t {
 // Whether a zip's sound is read besides its .cdg.
 enum class ZippedSound : std::uint8_t { leave, read };
 
-// The whole song at `path` (raw bytes, as given), checked to hold whole packets. A zip archive's
-// one .cdg member, and with ZippedSound::read its sound (song_members.hpp says which), are
-// unpacked into memory within kCdgMemberLimit and kSoundMemberLimit. Fails with the failures of
-// read_pack_file, the failed-equality report of a length that is no whole number of packets,
-// those of the zip (ZipArchive, choose_cdg_member, choose_sound_member), and with `other_kinds`
-// refuse, "the song looks like an MP3 file, not CD+G graphics; give it with --audio". The
-// report's hint names the file, and the member where the failure is one of a member.
-Result<Song> load_song(const char* path, OtherKinds other_kinds = OtherKinds::decode,
-                       ZippedSound sound = ZippedSound::leave);
-
-// The packs of a song, given in pieces of whole packets, in order: those of a .cdg file as they
-// are read from it, a song held in memory (a zip's member) as one piece.
+// The packs of a song, given in pieces of whole packets, in order: those of a .cdg file on a disk
+// as they are read from it, a song held in memory (a zip's member, a file from a pipe) as one
+// piece.
 class SongPacks {
  public:
+  // The packs of `reader`, of a file of a length, whose failures name `path`.
   SongPacks(PackFileReader reader, std::string path);
 
   // How many packs the song holds, as checked before any is given.
@@ -81,13 +78,21 @@ class SongPacks {
 };
 
 struct OpenedSong {
-  Song song;  // all but the packs: its bytes are empty
+  Song song;
   SongPacks packs;
 };
 
-// The song at `path` as load_song loads it, checked in the same way and failing with the same
-// reports, but for the packs of a .cdg file: they are left in the file, to be read as they are
-// wanted. Its length is the one the file system stated when it was opened.
+// The song at `path` (raw bytes, as given), checked to hold whole packets before any is given. A
+// .cdg file on a disk stays there, its packs read as they are wanted; one that states no length
+// (a pipe, a device) is read whole first, within kUnsizedSongLimit. A zip archive, read where
+// libzip needs it (held whole within kUnsizedZipLimit where it states no length), has its one
+// .cdg member, and with ZippedSound::read its sound (song_members.hpp says which), unpacked into
+// memory within kCdgMemberLimit and kSoundMemberLimit. Fails with the failures of
+// open_pack_file and PackFileReader, the failed-equality report of a length that is no whole
+// number of packets, those of the zip (ZipArchive, choose_cdg_member, choose_sound_member), and
+// with `other_kinds` refuse, "the song looks like an MP3 file, not CD+G graphics; give it with
+// --audio". The report's hint names the file, and the member where the failure is one of a
+// member.
 Result<OpenedSong> open_song(const char* path, OtherKinds other_kinds = OtherKinds::decode,
                              ZippedSound sound = ZippedSound::leave);
 

@@ -1,35 +1,29 @@
-// zip_archive.cpp - a zip archive in memory, its members listed and read into memory by libzip
+// zip_archive.cpp - a zip archive, in memory or in a file, its members listed and read into
+// memory by libzip
 #include "input/zip_archive.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <string_view>
 
 #include "common/interrupt_signals.hpp"
+#include "common/os_error.hpp"
 #include "common/out_of_memory.hpp"
 #include "input/zip_library.hpp"
+#include "input/zip_member_check.hpp"
 
 namespace tilegrab {
 namespace {
 
+// libzip's length of a file source that runs to the file's end.
+constexpr zip_int64_t kToTheEnd = -1;
+
 // Members are unpacked in pieces of this size, between which a signal is looked at.
 constexpr std::uint64_t kUnpackPieceBytes = std::uint64_t{4} << 20;
-
-constexpr int kMebibyteShift = 20;
-
-// Zstandard's number in the zip format's list, which libzip names only from version 1.8 on.
-constexpr std::uint16_t kZstandardMethod = 93;
-
-// The methods of the zip format's list that archives of songs are found with, by their names.
-struct MethodName {
-  std::uint16_t method;
-  std::string_view name;
-};
-constexpr MethodName kMethodNames[] = {
-    {ZIP_CM_STORE, "none (stored)"}, {ZIP_CM_SHRINK, "Shrink"},       {ZIP_CM_IMPLODE, "Implode"},
-    {ZIP_CM_DEFLATE, "deflate"},     {ZIP_CM_DEFLATE64, "Deflate64"}, {ZIP_CM_BZIP2, "bzip2"},
-    {ZIP_CM_LZMA, "LZMA"},           {kZstandardMethod, "Zstandard"}, {ZIP_CM_XZ, "xz"},
-    {ZIP_CM_WAVPACK, "WavPack"},     {ZIP_CM_PPMD, "PPMd"},
-};
 
 // libzip's error as the failure of `step`; its running out of memory as ours.
 Failure zip_failure(const ZipLibrary& zip, StepName step, zip_error_t& error,
@@ -95,31 +89,6 @@ Result<ZipMember> member_at(const ZipLibrary& zip, zip_t& archive, std::uint64_t
   return member;
 }
 
-// Why `member` cannot be unpacked before a byte of it is, if it cannot.
-Status check_readable(const ZipLibrary& zip, const ZipMember& member, const UnpackLimit& limit) {
-  if (member.encrypted) {
-    return failed(
-        Failure(kUnpackMemberStep, "it is encrypted, and tilegrab reads no encrypted member"));
-  }
-  if (zip.compression_method_supported(member.method, 0) == 0) {
-    const std::string_view name = zip_method_name(member.method);
-    std::string description = "compressed with ";
-    description += name.empty() ? "an unknown method" : name;
-    description += " (zip method " + std::to_string(member.method) +
-                   "), which tilegrab cannot unpack; unzip or 7z can, and zip packs the files "
-                   "again with deflate";
-    return failed(Failure(kUnpackMemberStep, std::move(description)));
-  }
-  if (member.size > limit.bytes) {
-    return failed(Failure(kUnpackMemberStep, "it would unpack to " + std::to_string(member.size) +
-                                                 " bytes, over the limit of " +
-                                                 std::to_string(limit.bytes) + " (" +
-                                                 std::to_string(limit.bytes >> kMebibyteShift) +
-                                                 " MiB) for " + std::string(limit.member_kind)));
-  }
-  return {};
-}
-
 }  // namespace
 
 void DiscardZip::operator()(zip* archive) const {
@@ -133,10 +102,56 @@ Result<ZipArchive> ZipArchive::open(std::span<const std::uint8_t> bytes) {
   if (source == nullptr) {
     return failed(zip_failure(zip, kReadZipStep, *error.get()));
   }
-  zip_t* opened = zip.open_from_source(source, ZIP_RDONLY, error.get());
+  return open_source(zip, source, *error.get());
+}
+
+Result<ZipArchive> ZipArchive::open_pieces(std::span<const std::vector<std::uint8_t>> pieces) {
+  const ZipLibrary& zip = *TRY(zip_library());
+  // libzip reads the bytes where they are, and keeps no pointer to this list of them.
+  std::vector<zip_buffer_fragment_t> fragments;
+  TRY(with_memory_of(kReadZipStep, [&]() -> Status {
+    for (const std::vector<std::uint8_t>& piece : pieces) {
+      fragments.push_back({const_cast<std::uint8_t*>(piece.data()), piece.size()});
+    }
+    return {};
+  }));
+  ZipError error(zip);
+  zip_source_t* source =
+      zip.source_buffer_fragment_create(fragments.data(), fragments.size(), 0, error.get());
+  if (source == nullptr) {
+    return failed(zip_failure(zip, kReadZipStep, *error.get()));
+  }
+  return open_source(zip, source, *error.get());
+}
+
+Result<ZipArchive> ZipArchive::open_file(int descriptor) {
+  const ZipLibrary& zip = *TRY(zip_library());
+  // A descriptor of its own, which the source closes with its stream.
+  const int own = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) {
+    return failed(Failure(kReadZipStep, os_error_text(errno)));
+  }
+  FILE* stream = ::fdopen(own, "rb");
+  if (stream == nullptr) {
+    const int error_number = errno;
+    ::close(own);
+    return failed(Failure(kReadZipStep, os_error_text(error_number)));
+  }
+  ZipError error(zip);
+  zip_source_t* source = zip.source_filep_create(stream, 0, kToTheEnd, error.get());
+  if (source == nullptr) {
+    (void)std::fclose(stream);
+    return failed(zip_failure(zip, kReadZipStep, *error.get()));
+  }
+  return open_source(zip, source, *error.get());
+}
+
+Result<ZipArchive> ZipArchive::open_source(const ZipLibrary& zip, zip_source_t* source,
+                                           zip_error_t& error) {
+  zip_t* opened = zip.open_from_source(source, ZIP_RDONLY, &error);
   if (opened == nullptr) {
     zip.source_free(source);  // the archive takes the source only when it opens
-    return failed(zip_failure(zip, kReadZipStep, *error.get()));
+    return failed(zip_failure(zip, kReadZipStep, error));
   }
   ZipArchive archive;
   archive.archive_ = std::unique_ptr<struct zip, DiscardZip>(opened, DiscardZip{&zip});
@@ -150,7 +165,8 @@ Result<ZipArchive> ZipArchive::open(std::span<const std::uint8_t> bytes) {
 Result<std::vector<std::uint8_t>> ZipArchive::read(const ZipMember& member,
                                                    const UnpackLimit& limit) const {
   const ZipLibrary& zip = *archive_.get_deleter().library;
-  TRY(check_readable(zip, member, limit));
+  TRY(check_member_readable(member, limit,
+                            zip.compression_method_supported(member.method, 0) != 0));
   const FileHandle file(zip.fopen_index(archive_.get(), member.index, 0), CloseFile{&zip});
   if (!file) {
     return failed(member_failure(zip, *zip.get_error(archive_.get())));
@@ -191,15 +207,6 @@ Result<std::vector<std::uint8_t>> ZipArchive::read(const ZipMember& member,
                                                  std::to_string(member.size) + " bytes it states"));
   }
   return content;
-}
-
-std::string_view zip_method_name(std::uint16_t method) {
-  for (const MethodName& known : kMethodNames) {
-    if (known.method == method) {
-      return known.name;
-    }
-  }
-  return "";
 }
 
 }  // namespace tilegrab

@@ -1,8 +1,10 @@
-// zip_archive.hpp - a zip archive in memory, its members listed and read into memory by libzip
+// zip_archive.hpp - a zip archive, in memory or in a file, its members listed and read into
+// memory by libzip
 //
 // libzip is loaded by the first open (zip_library.hpp). Nothing is ever extracted to disk: a member
 // is unpacked into a byte array, and only up to a size the caller sets, so that an archive that
-// unpacks to far more than it holds is a failure and not an exhausted memory.
+// unpacks to far more than it holds is a failure and not an exhausted memory. An archive in a
+// file is read where libzip needs it, never held whole.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +17,8 @@
 #include "common/result.hpp"
 
 struct zip;
+struct zip_error;
+struct zip_source;
 
 namespace tilegrab {
 
@@ -53,6 +57,14 @@ class ZipArchive {
   // description that says the end of the archive is missing, for a file that starts like one).
   static Result<ZipArchive> open(std::span<const std::uint8_t> bytes);
 
+  // The archive whose bytes are `pieces`, one after another, which must outlive it; fails as
+  // open() does.
+  static Result<ZipArchive> open_pieces(std::span<const std::vector<std::uint8_t>> pieces);
+
+  // The archive in the regular file open as `descriptor`, read from its start through a
+  // descriptor of the archive's own; fails as open() does, or with the system's description.
+  static Result<ZipArchive> open_file(int descriptor);
+
   // Every entry of the directory, in its order.
   const std::vector<ZipMember>& members() const { return members_; }
 
@@ -65,12 +77,12 @@ class ZipArchive {
  private:
   ZipArchive() = default;
 
+  // The archive of `source`, which it takes whether it opens or not.
+  static Result<ZipArchive> open_source(const ZipLibrary& zip, zip_source* source,
+                                        zip_error& error);
+
   std::unique_ptr<zip, DiscardZip> archive_;
   std::vector<ZipMember> members_;
 };
-
-// The usual name of zip compression method `method` ("Deflate64", "bzip2"), or "" for one
-// without a well-known name.
-std::string_view zip_method_name(std::uint16_t method);
 
 }  // namespace tilegrab

@@ -51,6 +51,8 @@ Loaded load() {
   bind("zip_get_num_entries", library.get_num_entries);
   bind("zip_open_from_source", library.open_from_source);
   bind("zip_source_buffer_create", library.source_buffer_create);
+  bind("zip_source_buffer_fragment_create", library.source_buffer_fragment_create);
+  bind("zip_source_filep_create", library.source_filep_create);
   bind("zip_source_free", library.source_free);
   bind("zip_stat_index", library.stat_index);
   bind("zip_stat_init", library.stat_init);

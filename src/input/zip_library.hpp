@@ -28,6 +28,8 @@ struct ZipLibrary {
   decltype(&zip_get_num_entries) get_num_entries;
   decltype(&zip_open_from_source) open_from_source;
   decltype(&zip_source_buffer_create) source_buffer_create;
+  decltype(&zip_source_buffer_fragment_create) source_buffer_fragment_create;
+  decltype(&zip_source_filep_create) source_filep_create;
   decltype(&zip_source_free) source_free;
   decltype(&zip_stat_index) stat_index;
   decltype(&zip_stat_init) stat_init;

@@ -7,6 +7,7 @@
 
 #include "common/interrupt_signals.hpp"
 #include "common/interruptible_call.hpp"
+#include "input/song_source.hpp"
 #include "video/frame_clock.hpp"
 #include "video/memory_input.hpp"
 #include "video/sound_file.hpp"
@@ -15,6 +16,7 @@ namespace tilegrab {
 namespace {
 
 constexpr StepName kReadStep = "read audio file";
+constexpr int kMebibyteShift = 20;
 // FFmpeg gives a file's start in these units (its AV_TIME_BASE_Q, a C compound literal).
 constexpr AVRational kMicroseconds{1, AV_TIME_BASE};
 
@@ -162,15 +164,24 @@ Result<PacketHandle> new_packet() {
 }
 
 // Reads every packet of `packets` for where the sound ends, in the stream's time base; hands
-// each to `kept` where there is one, and drops it otherwise.
+// each to `kept` where there is one, and drops it otherwise. A sound kept is held within the
+// limit of a zip's sound, so that a pipe that never ends ends the run.
 Result<std::int64_t> read_to_end(StreamPackets& packets, KeptPackets* kept) {
   std::int64_t end = 0;
+  std::uint64_t kept_bytes = 0;
   PacketHandle packet = TRY(new_packet());
   while (TRY(packets.read(*packet))) {
     if (packet->pts != AV_NOPTS_VALUE) {
       end = std::max(end, packet->pts + packet->duration);
     }
     if (kept != nullptr) {
+      kept_bytes += static_cast<std::uint64_t>(std::max(packet->size, 0));
+      if (kept_bytes > kSoundMemberLimit) {
+        return failed(Failure(kReadStep, "more than " +
+                                             std::to_string(kSoundMemberLimit >> kMebibyteShift) +
+                                             " MiB came from it, the most a sound read from a "
+                                             "pipe or a device may hold"));
+      }
       kept->keep(std::move(packet));
       packet = TRY(new_packet());
     } else {

@@ -33,9 +33,9 @@ std::uint64_t FrameClock::frame_count(std::uint64_t packs) const {
   if (!rate_) {
     return packs;
   }
-  // packs * f / (300 s) frames, rounded half up.
-  return scaled(packs, rate_->frames, std::uint64_t{kPacksPerSecond} * rate_->seconds,
-                AV_ROUND_NEAR_INF);
+  // packs * f / (300 s) frames, rounded up: the video lasts no less than the song, whose final
+  // screen the last frame shows.
+  return scaled(packs, rate_->frames, std::uint64_t{kPacksPerSecond} * rate_->seconds, AV_ROUND_UP);
 }
 
 std::uint64_t FrameClock::spans_before(std::uint64_t tick, std::uint64_t span_packs) const {

@@ -25,7 +25,8 @@ class FrameClock {
   // The first tick that shows a screen beginning at pack `pack`.
   std::uint64_t first_frame(std::uint64_t pack) const;
 
-  // How many ticks a video of `packs` packs lasts: to the nearest frame at a constant rate.
+  // How many ticks a video of `packs` packs lasts: at a constant rate, enough whole frames to
+  // last them all.
   std::uint64_t frame_count(std::uint64_t packs) const;
 
   // How many whole spans of `span_packs` packs have passed at the start of tick `tick`.

@@ -36,14 +36,14 @@ int run(std::span<const char* const> arguments) {
   using namespace tilegrab;
   const VideoCommand command = parse_video_command_line(arguments);
   if (std::holds_alternative<ShowHelp>(command)) {
-    return exit_status_of(print_standard_output(kVideoHelpText), kProgram);
+    return finish_run(print_standard_output(kVideoHelpText), kProgram);
   }
   if (std::holds_alternative<ShowVersion>(command)) {
-    return exit_status_of(print_standard_output(kVideoVersionText), kProgram);
+    return finish_run(print_standard_output(kVideoVersionText), kProgram);
   }
   if (const auto* usage = std::get_if<UsageError>(&command)) {
     (void)write_standard_error({kProgram, ": ", usage->problem, "\n", kVideoUsageText, "\n"});
-    return kUsageStatus;
+    return end_run(kUsageStatus);
   }
   if (const auto* library = std::get_if<LibraryRequest>(&command)) {
     // The summary has told of every song that failed; the status only says that one did. An

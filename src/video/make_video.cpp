@@ -125,24 +125,6 @@ Status fit_sound_to(const VideoFile& container, const VideoRequest& request, con
   return source->found ? print_line(line) : Status{};
 }
 
-// The hold pass over the song's packs, each piece read as the pass comes to it.
-Status run_hold_pass_over(SongPacks& packs, DecodeMode mode, ScreenSink& sink) {
-  HoldPass<ScreenSink> pass(mode, kEveryHold, sink);
-  while (true) {
-    const std::span<const std::uint8_t> piece = TRY(packs.next());
-    if (piece.empty()) {
-      break;
-    }
-    TRY(pass.feed(piece));
-  }
-  // The video's length was set from the count checked before the first was read.
-  if (pass.packs_seen() != packs.count()) {
-    return failed(
-        Failure::inequality("packs read == packs checked", pass.packs_seen(), packs.count()));
-  }
-  return pass.finish();
-}
-
 PictureLayout layout_for(const VideoRequest& request) {
   if (request.quality == VideoQuality::Lossless) {
     return PictureLayout::screen();
@@ -171,7 +153,10 @@ Status write_video(const VideoRequest& request, const Song& song, SongPacks& pac
       clock, *encoder, [&container](AVPacket& packet) { return container->write_video(packet); });
   ProgressLine progress(end);
   ScreenSink sink(request.mode, timeline, progress);
-  Status written = run_hold_pass_over(packs, request.mode, sink);
+  // Each piece read as the pass comes to it; the video's length was set from the count checked
+  // before the first was read.
+  Status written = run_hold_pass<ScreenSink>([&packs] { return packs.next(); }, packs.count(),
+                                             request.mode, kEveryHold, sink);
   if (written) {
     written = timeline.finish(end);
   }

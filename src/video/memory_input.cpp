@@ -67,6 +67,9 @@ std::int64_t MemoryInput::seek(void* opaque, std::int64_t offset, int whence) {
 
 Result<std::unique_ptr<MemoryInput>> MemoryInput::open(const std::string& name, SharedBytes bytes,
                                                        StepName step) {
+  if (bytes->empty()) {
+    return failed(Failure(step, std::string(kEmptyMedia)));
+  }
   std::unique_ptr<MemoryInput> input(new MemoryInput(std::move(bytes)));
   BytesHandle buffer(static_cast<std::uint8_t*>(av_malloc(kIoBufferBytes)));
   if (!buffer) {

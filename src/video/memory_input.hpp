@@ -26,7 +26,7 @@ class MemoryInput {
  public:
   // Opens `bytes` as a media file named `name` (only its extension counts, as a hint to the
   // probe), its streams found. libavformat's loops give up once a signal interrupts the run.
-  // Fails with `step` and FFmpeg's description.
+  // Fails with `step` and FFmpeg's description, or kEmptyMedia for no bytes (av_failure.hpp).
   static Result<std::unique_ptr<MemoryInput>> open(const std::string& name, SharedBytes bytes,
                                                    StepName step);
 

@@ -14,6 +14,10 @@ constexpr StepName kOpenStep = "open video encoder";
 // the same picture. The conversion keeps the size, so the scaling method plays no part.
 constexpr int kScalerFlags = SWS_POINT | SWS_BITEXACT | SWS_ACCURATE_RND;
 
+// libswscale's brightness, contrast and saturation are 16.16 fixed point: 0, 1 and 1 leave the
+// colours as they are.
+constexpr int kUnitFixedPoint = 1 << 16;
+
 constexpr int kScreenWidth = static_cast<int>(kFrameWidth);
 constexpr int kScreenHeight = static_cast<int>(kFrameHeight);
 
@@ -60,6 +64,7 @@ void fill_rows(std::uint8_t* plane, int stride, int first, int end, int width, s
 Result<ScreenPicture> ScreenPicture::make(VideoQuality quality, const PictureLayout& layout) {
   ScreenPicture picture;
   picture.layout_ = layout;
+  picture.colors_ = picture_colors(quality);
   if (quality == VideoQuality::Lossless) {
     picture.pixel_format_ = AV_PIX_FMT_RGB24;
     return picture;
@@ -73,6 +78,13 @@ Result<ScreenPicture> ScreenPicture::make(VideoQuality quality, const PictureLay
                                        nullptr, nullptr));
   if (!picture.scaler_) {
     return failed(Failure(kOpenStep, "libswscale cannot convert RGB to YUV"));
+  }
+  // RGB is read in full range; the YUV is made by the colours' matrix and range.
+  const int* coefficients = sws_getCoefficients(picture.colors_.scaler_matrix);
+  if (sws_setColorspaceDetails(picture.scaler_.get(), coefficients, 1, coefficients,
+                               picture.colors_.full_range() ? 1 : 0, 0, kUnitFixedPoint,
+                               kUnitFixedPoint) < 0) {
+    return failed(Failure(kOpenStep, "libswscale cannot convert RGB to YUV by that matrix"));
   }
   for (int shift = 0; shift < 2; ++shift) {
     picture.columns_[shift] = sample_map(layout.screen_width() >> shift, shift, layout.scale);

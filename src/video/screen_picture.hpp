@@ -8,17 +8,18 @@
 #include "common/result.hpp"
 #include "render/frame_image.hpp"
 #include "video/av_handles.hpp"
+#include "video/picture_colors.hpp"
 #include "video/picture_layout.hpp"
 #include "video/video_settings.hpp"
 
 namespace tilegrab {
 
 // In the lossless mode the picture is the screen's RGB rows as they are. Otherwise the screen
-// goes to YUV through libswscale at its own size, and each of its samples becomes `scale` x
-// `scale` samples of the 4:2:0 picture (a chroma sample takes the screen pixel under its top
-// left luma sample): nearest neighbour, whatever the scale. Around the screen the picture shows
-// the colour of the screen's own border band at that moment, so that a 16:9 picture is framed in
-// it rather than in black.
+// goes to YUV through libswscale at its own size, by the matrix and range of picture_colors, and
+// each of its samples becomes `scale` x `scale` samples of the 4:2:0 picture (a chroma sample takes
+// the screen pixel under its top left luma sample): nearest neighbour, whatever the scale. Around
+// the screen the picture shows the colour of the screen's own border band at that moment, so that a
+// 16:9 picture is framed in it rather than in black.
 class ScreenPicture {
  public:
   // Fails with "open video encoder" when memory or libswscale's conversion is missing.
@@ -26,6 +27,8 @@ class ScreenPicture {
 
   AVPixelFormat pixel_format() const { return pixel_format_; }
   const PictureLayout& layout() const { return layout_; }
+  // How its samples were made from the screen's colours, for the stream to say.
+  const PictureColors& colors() const { return colors_; }
 
   // Draws `screen` into `picture`, which is writable and of the layout's size and the format.
   void draw(const FrameImage& screen, AVFrame& picture);
@@ -37,6 +40,7 @@ class ScreenPicture {
 
   AVPixelFormat pixel_format_ = AV_PIX_FMT_NONE;
   PictureLayout layout_;
+  PictureColors colors_;
   // The screen's RGB rows in a frame of FFmpeg's own, whose rows and end are padded: libswscale's
   // vector code reads a few bytes past the last pixel it converts. None in the lossless mode.
   FrameHandle screen_;

@@ -17,8 +17,9 @@ constexpr std::uint64_t kFramesBetweenChecks = 300;
 
 // At a constant rate the next tick. Otherwise the next whole multiple of the repeat interval
 // within the screen; else its last pack, when the next screen is further than kEarlyScreenPacks
-// away; else the next screen's first frame.
-std::uint64_t ScreenTimeline::next_frame(std::uint64_t frame, std::uint64_t until_frame) const {
+// away or the video ends there; else the next screen's first frame.
+std::uint64_t ScreenTimeline::next_frame(std::uint64_t frame, std::uint64_t until_frame,
+                                         Until until) const {
   if (clock_.constant_rate()) {
     return frame + 1;
   }
@@ -26,7 +27,10 @@ std::uint64_t ScreenTimeline::next_frame(std::uint64_t frame, std::uint64_t unti
   if (repeat < until_frame) {
     return repeat;
   }
-  return until_frame - frame > kEarlyScreenPacks ? until_frame - 1 : until_frame;
+  const std::uint64_t last_pack = until_frame - 1;
+  const bool repeat_last =
+      until == Until::end ? frame < last_pack : until_frame - frame > kEarlyScreenPacks;
+  return repeat_last ? last_pack : until_frame;
 }
 
 bool ScreenTimeline::keyframe_due(std::uint64_t frame) {
@@ -38,7 +42,7 @@ bool ScreenTimeline::keyframe_due(std::uint64_t frame) {
   return true;
 }
 
-Status ScreenTimeline::encode_waiting(std::uint64_t until_frame) {
+Status ScreenTimeline::encode_waiting(std::uint64_t until_frame, Until until) {
   if (!waiting_frame_ || until_frame <= *waiting_frame_) {
     return {};
   }
@@ -47,7 +51,7 @@ Status ScreenTimeline::encode_waiting(std::uint64_t until_frame) {
     if (++frames_sent_ % kFramesBetweenChecks == 0) {
       TRY(check_interrupted());
     }
-    const std::uint64_t next = next_frame(frame, until_frame);
+    const std::uint64_t next = next_frame(frame, until_frame, until);
     TRY(encoder_.encode(frame, next - frame, keyframe_due(frame), sink_));
     frame = next;
   }
@@ -68,7 +72,7 @@ Status ScreenTimeline::show(FrameImage& screen, std::uint64_t start) {
 }
 
 Status ScreenTimeline::finish(std::uint64_t end) {
-  TRY(encode_waiting(clock_.frame_count(end)));
+  TRY(encode_waiting(clock_.frame_count(end), Until::end));
   return encoder_.finish(sink_);
 }
 

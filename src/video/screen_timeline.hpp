@@ -20,7 +20,8 @@ namespace tilegrab {
 // be more than kEarlyScreenPacks before the next screen: a player that seeks to t and shows the
 // first frame that starts at t or later (as ffmpeg -ss does) then finds the screen on at t unless
 // t is within kEarlyScreenPacks of the next screen, and never waits longer than kRepeatPacks for
-// a picture.
+// a picture. The final screen has no next one to show instead, so it is repeated at the video's
+// last pack however short its last stretch: a seek up to that pack finds a frame.
 // At a constant rate every tick is a frame. Either way the first frame at or after every whole
 // multiple of kKeyframePacks is a keyframe, so that a seek decodes a few seconds at most.
 class ScreenTimeline {
@@ -38,8 +39,11 @@ class ScreenTimeline {
   Status finish(std::uint64_t end);
 
  private:
-  Status encode_waiting(std::uint64_t until_frame);
-  std::uint64_t next_frame(std::uint64_t frame, std::uint64_t until_frame) const;
+  // Whether what follows the screen waiting is another screen or the video's end.
+  enum class Until : std::uint8_t { next_screen, end };
+
+  Status encode_waiting(std::uint64_t until_frame, Until until = Until::next_screen);
+  std::uint64_t next_frame(std::uint64_t frame, std::uint64_t until_frame, Until until) const;
   bool keyframe_due(std::uint64_t frame);
 
   FrameClock clock_;

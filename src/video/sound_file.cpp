@@ -89,9 +89,11 @@ int SoundFile::read(std::uint8_t* bytes, int size) {
     }
     const ssize_t got = ::read(descriptor_, bytes, static_cast<std::size_t>(size));
     if (got > 0) {
+      gave_bytes_ = true;
       return static_cast<int>(got);
     }
     if (got == 0) {
+      ended_ = true;
       return AVERROR_EOF;
     }
     if (errno != EINTR) {
@@ -141,6 +143,9 @@ Result<std::unique_ptr<SoundContainer>> SoundContainer::open(std::shared_ptr<Sou
         // On failure the context is freed by avformat_open_input itself.
         if (const int error = avformat_open_input(&opened, url.c_str(), nullptr, nullptr);
             error < 0) {
+          if (file->found_empty() && interrupting_signal() == 0) {
+            return failed(Failure(kReadStep, std::string(kEmptyMedia)));
+          }
           return failed(sound_failure(error));
         }
         container->input_.reset(opened);

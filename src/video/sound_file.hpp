@@ -36,6 +36,8 @@ class SoundFile {
   // Reads up to `size` bytes for libavformat: their count, AVERROR_EOF at the end, AVERROR_EXIT
   // once a signal has interrupted the run, or FFmpeg's code for the system's error.
   int read(std::uint8_t* bytes, int size);
+  // Whether a read has come to the end before any gave a byte: the file holds nothing.
+  bool found_empty() const { return ended_ && !gave_bytes_; }
   // What an AVIO context's seek asks for (AVSEEK_SIZE included), on a regular file.
   std::int64_t seek(std::int64_t offset, int whence);
 
@@ -46,6 +48,8 @@ class SoundFile {
   FileIdentity identity_;
   bool regular_;
   std::string name_;
+  bool gave_bytes_ = false;
+  bool ended_ = false;
 };
 
 // The container in a SoundFile, opened from the file's start, its streams found.
@@ -54,7 +58,8 @@ class SoundContainer {
   // Reads the container's header from the start of `file`, which must be a regular file unless
   // this is its first reading. libavformat may work on a header for minutes (a tag of many
   // thousands of frames), so this runs apart from the run's thread (interruptible_call.hpp).
-  // Fails with "read audio file" and FFmpeg's description, or with the interruption.
+  // Fails with "read audio file" and FFmpeg's description, kEmptyMedia for a file that holds
+  // nothing (av_failure.hpp), or with the interruption.
   static Result<std::unique_ptr<SoundContainer>> open(std::shared_ptr<SoundFile> file);
 
   SoundContainer(const SoundContainer&) = delete;

@@ -88,11 +88,13 @@ Result<CodecContextHandle> configured_context(const AVCodec& codec, const Encode
   context->gop_size = kNoCountedKeyframe;
   context->max_b_frames = 0;
   context->thread_count = kEncoderThreads;
-  if (painter.pixel_format() == AV_PIX_FMT_YUV420P) {
-    // What libswscale's conversion produces.
-    context->color_range = AVCOL_RANGE_MPEG;
-    context->colorspace = AVCOL_SPC_SMPTE170M;
-  }
+  // The stream says how its samples were made (libx264 writes it into every stream's VUI, and
+  // the muxers into the container where it has a place for it).
+  const PictureColors& colors = painter.colors();
+  context->colorspace = colors.matrix;
+  context->color_range = colors.range;
+  context->color_primaries = colors.primaries;
+  context->color_trc = colors.transfer;
   if (global_header) {
     context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   }

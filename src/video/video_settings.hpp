@@ -14,7 +14,7 @@ enum class VideoQuality : std::uint8_t {
   // between two of the screen's pixels: what players and sites take.
   Compact,
   // H.264 in RGB without loss at the screen's own size: every decoded frame equals the screen
-  // byte for byte, for tests and archives. Browsers and most players do not decode it.
+  // byte for byte, for tests and archives. Many players do not decode it; Chromium does.
   Lossless,
 };
 

@@ -13,7 +13,6 @@
 
 #include "support/browser.hpp"
 #include "support/corpus.hpp"
-#include "support/png_reader.hpp"
 #include "support/run_binary.hpp"
 #include "support/temp_dir.hpp"
 #include "video/video_probe.hpp"
@@ -151,20 +150,6 @@ class VideoSeek : public ::testing::Test {
 
 std::unique_ptr<SeekVideo> VideoSeek::video_;
 
-// The picture of a screenshot, without the alpha channel if it has one.
-Picture shot_picture(const std::string& path) {
-  const DecodedPng png = read_png(path);
-  Picture picture;
-  picture.width = static_cast<int>(png.width);
-  picture.height = static_cast<int>(png.height);
-  const std::size_t channels = png.pixels.size() / (png.width * png.height);
-  for (std::size_t at = 0; at < png.pixels.size(); at += channels) {
-    picture.rgb.insert(picture.rgb.end(), png.pixels.begin() + static_cast<std::ptrdiff_t>(at),
-                       png.pixels.begin() + static_cast<std::ptrdiff_t>(at + 3));
-  }
-  return picture;
-}
-
 // Chromium shows the frame whose interval holds the time it seeks to.
 TEST_F(VideoSeek, ChromiumShowsTheScreenOnAtTheTime) {
   const std::string page =
@@ -188,7 +173,7 @@ TEST_F(VideoSeek, ChromiumShowsTheScreenOnAtTheTime) {
   ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
   for (std::size_t k = 0; k < video_->packs.size(); ++k) {
     expect_screen_of(sample_at(video_->screens, video_->packs[k], false),
-                     shot_picture(video_->dir.file("shots/seek_" + std::to_string(k) + ".png")));
+                     png_picture(video_->dir.file("shots/seek_" + std::to_string(k) + ".png")));
   }
 }
 

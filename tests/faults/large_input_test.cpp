@@ -4,8 +4,9 @@
 // 12.5 million packs: a table load, ten thousand stretches of real-looking packs that each begin
 // with a tile block, then a screen held for two million packs from pack 10000002 (a held-frame
 // name of 8 digits), and a last stretch without changes. The histogram must count every hold, the
-// held frame must be written under its full number, and neither run may hold much more memory
-// than the file itself. Neither the sound nor the song of a video is ever held whole.
+// held frame must be written under its full number, and neither run may hold more than a small
+// part of the file, which is read a piece at a time. Neither the sound nor the song of a video is
+// ever held whole.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -103,9 +104,9 @@ std::uint64_t children_peak_memory() {
   return static_cast<std::uint64_t>(usage.ru_maxrss) * kBytesPerKilobyte;
 }
 
-// The file, read whole, plus room for the program itself and its frames; a second copy of the
-// packs would not fit.
-constexpr std::uint64_t kMemoryLimit = kFileBytes + kFileBytes / 2;
+// Room for the program itself, its frames and a few pieces of 1.5 MiB of the file (some 10 MB, and
+// twice that under AddressSanitizer); a sixth of the file would not fit.
+constexpr std::uint64_t kMemoryLimit = std::uint64_t{48} << 20;
 
 std::size_t count_pixels(const std::vector<std::uint8_t>& pixels, const Rgb& color) {
   std::size_t count = 0;

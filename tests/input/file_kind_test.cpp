@@ -1,5 +1,5 @@
-// file_kind_test.cpp - files that plainly are of another kind are known by their first bytes, and
-// no real .cdg file is taken for one
+// file_kind_test.cpp - files that plainly are of another kind are known by their first bytes, no
+// real .cdg file is taken for one, and a rip is told from bytes that do not read as packs
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -108,8 +108,8 @@ TEST(FileKindOf, NeedsTheWholeMarkAndASecondFrame) {
 }
 
 // A .cdg file starts with whatever its first pack holds; none of the real ones, those cut short
-// included, nor the sample, looks like anything else.
-TEST(FileKindOf, NoRealCdgFileLooksLikeAnotherKind) {
+// included, nor the sample, looks like anything else, and each reads as packs.
+TEST(FileKindOf, EveryRealCdgFileReadsAsPacksAndLooksLikeNoOtherKind) {
   TILEGRAB_SKIP_WITHOUT_CORPUS();
   std::vector<std::string> files = testing::corpus_files();
   files.push_back(testing::demo_sample_path());
@@ -120,9 +120,44 @@ TEST(FileKindOf, NoRealCdgFileLooksLikeAnotherKind) {
     }
   }
   for (const std::string& file : files) {
-    const FileKind kind = file_kind_of(testing::read_file(file));
+    const std::vector<std::uint8_t> bytes = testing::read_file(file);
+    const FileKind kind = file_kind_of(bytes);
     EXPECT_EQ(kind, FileKind::unknown) << file << " looks like " << file_kind_name(kind);
+    EXPECT_TRUE(reads_as_packs(bytes)) << file;
   }
+}
+
+// Packs of the given commands in byte 0, P and Q bits and all, the rest of each pack random.
+std::vector<std::uint8_t> packs_of(const std::vector<std::uint8_t>& commands, std::uint32_t seed) {
+  std::vector<std::uint8_t> bytes;
+  for (const std::uint8_t command : commands) {
+    bytes.push_back(command);
+    for (int k = 1; k < 24; ++k) {
+      seed = seed * 1103515245U + 12345U;
+      bytes.push_back(static_cast<std::uint8_t>(seed >> 16));
+    }
+  }
+  return bytes;
+}
+
+// Random bytes, sized as files of random bytes are, and a file of nothing but empty packs are no
+// rip; one whose packs carry graphics commands is, with the P and Q bits set and a damaged pack
+// in ten.
+TEST(ReadsAsPacks, TellsARipFromOtherBytes) {
+  std::vector<std::uint8_t> random(100000);
+  std::uint32_t seed = 1;
+  for (std::uint8_t& byte : random) {
+    seed = seed * 1103515245U + 12345U;
+    byte = static_cast<std::uint8_t>(seed >> 16);
+  }
+  EXPECT_FALSE(reads_as_packs(random));
+  EXPECT_FALSE(reads_as_packs(std::span(random).first(1000)));
+  EXPECT_FALSE(reads_as_packs(std::vector<std::uint8_t>(4800, 0))) << "empty packs draw nothing";
+  EXPECT_FALSE(reads_as_packs(bytes_of("\x09\x01"sv, 20))) << "no whole pack";
+  EXPECT_TRUE(reads_as_packs(packs_of({0x09, 0, 0, 0}, 1)));
+  EXPECT_TRUE(reads_as_packs(packs_of({0xC9, 0xC0, 0x80, 0x4A}, 1))) << "P and Q bits";
+  EXPECT_TRUE(reads_as_packs(packs_of({0x09, 0, 0, 0, 0x15, 0, 0, 0, 0, 0}, 1)));
+  EXPECT_FALSE(reads_as_packs(packs_of({0x09, 0, 0, 0, 0x15, 0x3F, 0, 0, 0, 0}, 1)));
 }
 
 }  // namespace

@@ -18,6 +18,10 @@ RunResult run_browser_script(const BrowserScript& run) {
                                      run.out_dir,
                                      "--viewport",
                                      run.viewport};
+  if (!run.byte_ranges) {
+    arguments.push_back("--no-ranges");
+  }
+  arguments.insert(arguments.end(), {"--browser", run.browser});
   arguments.insert(arguments.end(), run.arguments.begin(), run.arguments.end());
   try {
     return run_program("node", arguments);

@@ -1,6 +1,6 @@
 // frame_clock_test.cpp - screens fall on the frame whose middle they are on at, within half a
-// frame, at whole and television rates; a video of a whole number of packs has the nearest whole
-// number of frames; and keyframe spans start where the clock's time passes each span
+// frame, at whole and television rates; a video has the whole frames that last all its packs;
+// and keyframe spans start where the clock's time passes each span
 #include "video/frame_clock.hpp"
 
 #include <gtest/gtest.h>
@@ -57,12 +57,14 @@ TEST(FrameClock, ExactCases) {
     EXPECT_EQ(FrameClock(test.rate).first_frame(test.pack), test.first_frame)
         << test.rate.frames << "/" << test.rate.seconds << " pack " << test.pack;
   }
-  // 45000 packs are 150 s: 4500 frames at 30, 4495.5 rounded up at 29.97; 4 packs are 0.4
-  // frames, 5 packs half a frame.
+  // A video lasts at least as long as its packs: 45000 packs are 150 s, 4500 frames at 30 and
+  // 4495.5 at 29.97, so 4496; 18000 packs are 60 s, 1798.2 frames at 29.97, so 1799 (1798 would
+  // end 7 ms early); 4 packs are 0.4 frames, so 1.
   EXPECT_EQ(FrameClock(FrameRate{30, 1}).frame_count(45000), 4500U);
   EXPECT_EQ(FrameClock(FrameRate{30000, 1001}).frame_count(45000), 4496U);
-  EXPECT_EQ(FrameClock(FrameRate{30, 1}).frame_count(4), 0U);
-  EXPECT_EQ(FrameClock(FrameRate{30, 1}).frame_count(5), 1U);
+  EXPECT_EQ(FrameClock(FrameRate{30000, 1001}).frame_count(18000), 1799U);
+  EXPECT_EQ(FrameClock(FrameRate{30, 1}).frame_count(4), 1U);
+  EXPECT_EQ(FrameClock(FrameRate{30, 1}).frame_count(0), 0U);
 }
 
 // Spans of 600 packs (2 s): tick 600 starts the second at 300 ticks a second, tick 60 at 30;

@@ -30,7 +30,7 @@ constexpr std::string_view kReportStart = "tilegrab-video: failed at src/";
 struct FailureCase {
   const char* name;
   // Run in a folder that holds song.cdg (a second of red), short.cdg (100 bytes), empty.cdg,
-  // tone.mp3 and tone.wav.
+  // blank.mp3, tone.mp3 and tone.wav.
   std::string script;
   std::string message;  // the report's message line, or its start when it ends with "..."
   std::string hint;
@@ -49,6 +49,7 @@ TEST_P(VideoFailure, OneReportStatus101AndNothingLeft) {
   write_file(dir.file("song.cdg"), song);
   write_file(dir.file("short.cdg"), std::span(song).first(100));
   write_file(dir.file("empty.cdg"), {});
+  write_file(dir.file("blank.mp3"), {});
   write_tone(dir.file("tone.mp3"), 0.5);
   write_tone(dir.file("tone.wav"), 0.5, "wav");
   const std::vector<std::string> before = folder_entries(dir.path());
@@ -87,6 +88,11 @@ INSTANTIATE_TEST_SUITE_P(
                     R"(input: "empty.cdg")"},
         FailureCase{"MissingSound", kRun + "--audio none.mp3 song.cdg out.mp4",
                     "read audio file: No such file or directory", R"(audio: "none.mp3")"},
+        // FFmpeg's demuxers would tell what they looked for in the empty file and did not find.
+        FailureCase{"EmptySound", kRun + "--audio blank.mp3 song.cdg out.mp4",
+                    "read audio file: the file is empty", R"(audio: "blank.mp3")"},
+        FailureCase{"EmptySoundThroughAPipe", ": | " + kRun + "--audio /dev/stdin song.cdg out.mp4",
+                    "read audio file: the file is empty", R"(audio: "/dev/stdin")"},
         FailureCase{"SoundThatIsNoMedia", kRun + "--audio song.cdg song.cdg out.mp4",
                     "read audio file: ...", R"(audio: "song.cdg")"},
         FailureCase{"SoundTheContainerCannotHoldEvenEncoded",

@@ -123,16 +123,36 @@ TEST(VideoOutput, LongScreensRepeatAndKeyframesComeByTime) {
   }
 }
 
+// Five seconds whose final screen, green from pack 1493, lasts 7 packs (23 ms): too short for the
+// repeat at its last pack that a screen followed by another would get.
+std::vector<std::uint8_t> short_final_screen_song() {
+  PackStream stream;
+  stream.add(load_color_table_low(kColors)).add_repeated(empty_pack(), 1491);
+  stream.add(memory_preset(1)).add_repeated(empty_pack(), 7);
+  return stream.bytes();
+}
+
 // `ffmpeg -ss t` shows the first frame that starts at t or later. With the repeats that is the
 // screen on at t: inside a long screen, even a pack and a half before the next one, just after a
-// change and inside the final screen, up to its last pack.
+// change and inside the final screen, however short, up to its last pack.
 TEST(VideoOutput, SeekingLikeFfmpegShowsTheScreenOnAtThatTime) {
-  Made made;
-  make(made, long_screens_song(), {"--lossless"});
-  for (const double pack : {600.0, 930.0, 1048.5, 1051.25, 1470.0, 1498.5}) {
-    SCOPED_TRACE(pack);
-    const Picture shown = picture_after_seek(made.video, pack / 300);
-    EXPECT_TRUE(shown.rgb == snapshot_pixels(made.song, static_cast<std::uint64_t>(pack)));
+  struct Case {
+    std::vector<std::uint8_t> song;
+    std::vector<double> packs;
+  };
+  const Case cases[] = {
+      {long_screens_song(), {600.0, 930.0, 1048.5, 1051.25, 1470.0, 1498.5}},
+      {short_final_screen_song(), {1493.0, 1494.5, 1497.0, 1498.25, 1499.0}},
+  };
+  for (const Case& test : cases) {
+    Made made;
+    make(made, test.song, {"--lossless"});
+    EXPECT_EQ(video_times_in_packs(made.video).starts.back(), 1499U) << "the last pack's repeat";
+    for (const double pack : test.packs) {
+      SCOPED_TRACE(pack);
+      const Picture shown = picture_after_seek(made.video, pack / 300);
+      EXPECT_TRUE(shown.rgb == snapshot_pixels(made.song, static_cast<std::uint64_t>(pack)));
+    }
   }
 }
 
@@ -186,7 +206,7 @@ TEST(VideoOutput, TelevisionRatesAreExact) {
   Made made;
   make(made, small_song(), {"--lossless", "--fps", "29.97"});
   const StreamTicks ticks = stream_ticks(made.video);
-  ASSERT_EQ(ticks.starts.size(), 30U);  // 29.97 frames, to the nearest
+  ASSERT_EQ(ticks.starts.size(), 30U);  // 29.97 frames, rounded up to last the whole second
   for (std::size_t frame = 0; frame < ticks.starts.size(); ++frame) {
     // starts[frame] * num / den == frame * 1001 / 30000
     EXPECT_EQ(ticks.starts[frame] * ticks.num * 30000,
@@ -284,6 +304,41 @@ TEST(VideoOutput, AHeightFramesTheScaledScreenInItsBorderColour) {
         expect_color(picture, test.width / 2, height - 1 - test.top / 2, border);
       }
     }
+  }
+}
+
+// Every video says all of how its samples were made, in the H.264 stream itself (a raw .h264
+// file has nothing else) and in each container: the BT.601 matrix in television's range for
+// YUV at any size, RGB in full range without loss, and always sRGB's primaries and transfer.
+TEST(VideoOutput, EveryVideoSaysHowItsColoursWereMade) {
+  struct Case {
+    std::vector<std::string> options;
+    const char* name;
+    std::string colors;  // range, matrix, transfer, primaries, as ffprobe names them
+  };
+  const std::string yuv = "tv,smpte170m,iec61966-2-1,bt709\n";
+  const std::string rgb = "pc,gbr,iec61966-2-1,bt709\n";
+  const Case cases[] = {
+      {{}, "song.mp4", yuv},
+      {{}, "song.h264", yuv},
+      {{}, "song.mkv", yuv},
+      {{}, "song.mov", yuv},
+      {{"--height", "1080"}, "song.mp4", yuv},
+      {{"--height", "1080"}, "song.h264", yuv},
+      {{"--height", "720"}, "song.mkv", yuv},
+      {{"--lossless"}, "song.mp4", rgb},
+      {{"--lossless"}, "song.h264", rgb},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << test.name << " " << ::testing::PrintToString(test.options));
+    Made made;
+    make(made, small_song(), test.options, test.name);
+    const RunResult probe =
+        run_program("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                "stream=color_range,color_space,color_transfer,color_primaries",
+                                "-of", "csv=p=0", made.video});
+    EXPECT_EQ(probe.stdout_text, test.colors);
   }
 }
 

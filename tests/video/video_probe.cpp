@@ -112,6 +112,19 @@ Picture picture_after_seek(const std::string& video, double seconds) {
   return picture;
 }
 
+Picture png_picture(const std::string& path) {
+  const DecodedPng png = read_png(path);
+  Picture picture;
+  picture.width = static_cast<int>(png.width);
+  picture.height = static_cast<int>(png.height);
+  const std::size_t channels = png.pixels.size() / (png.width * png.height);
+  for (std::size_t at = 0; at < png.pixels.size(); at += channels) {
+    picture.rgb.insert(picture.rgb.end(), png.pixels.begin() + static_cast<std::ptrdiff_t>(at),
+                       png.pixels.begin() + static_cast<std::ptrdiff_t>(at + 3));
+  }
+  return picture;
+}
+
 double mean_difference(const Picture& picture, int scale,
                        const std::vector<std::uint8_t>& snapshot) {
   std::uint64_t total = 0;

@@ -40,6 +40,10 @@ struct Picture {
 };
 Picture picture_after_seek(const std::string& video, double seconds);
 
+// The picture of a PNG file (a browser's screenshot), read with libpng, without the alpha
+// channel if it has one.
+Picture png_picture(const std::string& path);
+
 // How far `picture`, which shows a 312 x 216 screen at `scale` times its size from its top left
 // corner, is from the screen `snapshot` (312 x 216 RGB): the mean absolute difference of every
 // channel of every picture pixel, 0 to 255.

@@ -123,6 +123,11 @@ INSTANTIATE_TEST_SUITE_P(
                             {.name = "Song.mp3", .content = std::vector<std::uint8_t>(500, 7)}};
                       },
                       "out.mp4", "read audio file: ...", kSoundHint},
+        ZippedFailure{"EmptySound",
+                      [] {
+                        return std::vector<ZipEntry>{song_entry(), {.name = "Song.mp3"}};
+                      },
+                      "out.mp4", "read audio file: the file is empty", kSoundHint},
         ZippedFailure{"SoundOverTheLimit",
                       [] {
                         return std::vector<ZipEntry>{song_entry(),

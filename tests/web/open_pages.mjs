@@ -4,12 +4,14 @@
 //
 // For each address: waits until the page is ready or has failed (html[data-state]), writes the
 // line "NAME<TAB>STATE<TAB>PACKS<TAB>MESSAGE" to OUT/pages.txt (PACKS: the canvas's data-packs,
-// the screen it shows), and, when it is ready, shoots the whole viewport as NAME.png.
+// the screen it shows), and, when it is ready, shoots the whole viewport as NAME.png; and to
+// OUT/boxes.txt the line "NAME WIDTHxHEIGHT", the size the canvas takes on the page.
 import { writeFile } from 'node:fs/promises';
 import path from 'node:path';
 
 export default async function ({ page, baseUrl, shoot, args, out }) {
   const lines = [];
+  const boxes = [];
   const { width, height } = page.viewportSize();
   for (const arg of args) {
     const split = arg.indexOf('=');
@@ -22,9 +24,16 @@ export default async function ({ page, baseUrl, shoot, args, out }) {
       message: document.getElementById('message').textContent.replace(/\s+/g, ' '),
     }));
     lines.push([name, shown.state, shown.packs, shown.message].join('\t'));
+    const box = await page.evaluate(() => {
+      const { width: boxWidth, height: boxHeight } =
+          document.getElementById('screen').getBoundingClientRect();
+      return `${boxWidth}x${boxHeight}`;
+    });
+    boxes.push(`${name} ${box}`);
     if (shown.state === 'ready') {
       await shoot(name, { x: 0, y: 0, width, height });
     }
   }
   await writeFile(path.join(out, 'pages.txt'), lines.join('\n') + '\n');
+  await writeFile(path.join(out, 'boxes.txt'), boxes.join('\n') + '\n');
 }

@@ -47,11 +47,6 @@ TEST(PageMessages, SayWhatAFileIsWhenItIsNoSongOrCannotBeLoaded) {
   ASSERT_NO_FATAL_FAILURE(make_with_ffmpeg(folder.file("sound.flac"), {}));
   ASSERT_NO_FATAL_FAILURE(make_with_ffmpeg(folder.file("sound.m4a"), {"-c:a", "aac"}));
   ASSERT_NO_FATAL_FAILURE(make_with_ffmpeg(folder.file("video.avi"), {}, true));
-  // A zip of the sample, as Python's zipfile writes it.
-  const RunResult zipped = run_program(
-      "python3", {"-c", "import sys, zipfile; zipfile.ZipFile(sys.argv[1], 'w').write(sys.argv[2])",
-                  folder.file("song.zip"), demo_sample_path()});
-  ASSERT_EQ(zipped.exit_status, 0) << zipped.stderr_text;
   // A snapshot of the sample, as tilegrab writes it.
   const RunResult pictured = run_tilegrab({demo_sample_path(), folder.file("picture.png"), "300"});
   ASSERT_EQ(pictured.exit_status, 0) << pictured.stderr_text;
@@ -64,9 +59,6 @@ TEST(PageMessages, SayWhatAFileIsWhenItIsNoSongOrCannotBeLoaded) {
   const std::size_t cut_length = cut.size();
 
   const std::vector<MessageCase> cases = {
-      {"cdg=song.zip",
-       "song.zip: the file looks like a zip archive, not CD+G graphics: take the "
-       ".cdg file out of it"},
       {"cdg=tagged.mp3", std::string("tagged.mp3: the file looks like an MP3 file") + kSoundAdvice},
       {"cdg=bare.mp3", std::string("bare.mp3: the file looks like an MP3 file") + kSoundAdvice},
       {"cdg=sound.wav", std::string("sound.wav: the file looks like a WAV file") + kSoundAdvice},
@@ -83,7 +75,12 @@ TEST(PageMessages, SayWhatAFileIsWhenItIsNoSongOrCannotBeLoaded) {
       {"cdg=missing.cdg", "could not load missing.cdg: HTTP 404 Not Found"},
       {"cdg=missing.cdg&t=3&still", "could not load missing.cdg: HTTP 404 Not Found"},
       {"cdg=demo.cdg&mode=CDG", "unknown mode \"CDG\": cdg or cdeg"},
-      {"cdg=demo.cdg&t=soon&still", "t=soon: a time in seconds, 0 or more"},
+      {"cdg=demo.cdg&t=soon&still", "t=soon: a time in seconds, such as 61.5"},
+      // Numbers JavaScript reads that are no time a host writes.
+      {"cdg=demo.cdg&t=Infinity", "t=Infinity: a time in seconds, such as 61.5"},
+      {"cdg=demo.cdg&t=1e400", "t=1e400: a time in seconds, such as 61.5"},
+      {"cdg=demo.cdg&t=0x10", "t=0x10: a time in seconds, such as 61.5"},
+      {"cdg=", "cdg= names no song: give its address, ?cdg=URL"},
   };
   std::vector<std::string> pages;
   for (std::size_t index = 0; index < cases.size(); ++index) {
@@ -98,26 +95,41 @@ TEST(PageMessages, SayWhatAFileIsWhenItIsNoSongOrCannotBeLoaded) {
     EXPECT_EQ(notes[index], "page" + std::to_string(index) + "\tfailed\t\t" + cases[index].message)
         << cases[index].query;
   }
+  // In the still view the message stands in place of the picture: no blank box above it.
+  const std::vector<std::string> boxes = folder.notes("boxes.txt");
+  ASSERT_EQ(boxes.size(), cases.size());
+  for (std::size_t index = 0; index < cases.size(); ++index) {
+    if (cases[index].query.ends_with("&still")) {
+      EXPECT_EQ(boxes[index], "page" + std::to_string(index) + " 0x0") << cases[index].query;
+    }
+  }
 }
 
-// The same from the file input, and a sound that cannot be loaded: the song plays without it.
+// The same from the file input, and a sound that cannot be loaded or played: the song plays
+// without it, and the page says why in its own words.
 TEST(PageMessages, SayWhatAChosenFileIsAndWhenTheSoundCannotBeLoaded) {
   TILEGRAB_SKIP_WITHOUT_WEB_PLAYER();
   const PlayerFolder folder;
   folder.link("demo.cdg", demo_sample_path());
   ASSERT_NO_FATAL_FAILURE(make_with_ffmpeg(folder.file("song.mp3"), {}));
-  const RunResult run = folder.browse(
-      "play_steps.mjs", {"open:", "choose:" + folder.file("song.mp3"),
-                         "open:cdg=demo.cdg&audio=missing.mp3", "message", "seek:6", "shot:6"});
+  write_file(folder.file("noise.mp3"), std::vector<std::uint8_t>(5000, 0x5a));
+  const RunResult run =
+      folder.browse("play_steps.mjs", {"open:", "choose:" + folder.file("song.mp3"),
+                                       "open:cdg=demo.cdg&audio=missing.mp3", "message", "seek:6",
+                                       "shot:6", "open:cdg=demo.cdg&audio=noise.mp3", "message"});
   TILEGRAB_SKIP_WITHOUT_BROWSER(run);
   ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
   const std::vector<std::string> notes = folder.notes("steps.txt");
-  ASSERT_EQ(notes.size(), 3u);
+  ASSERT_EQ(notes.size(), 4u);
   EXPECT_EQ(notes[0],
             std::string("choose failed song.mp3: the file looks like an MP3 file") + kSoundAdvice);
-  EXPECT_EQ(notes[1].rfind("message could not play the sound missing.mp3: ", 0), 0u) << notes[1];
-  EXPECT_NE(notes[1].find("; the pictures play without it"), std::string::npos) << notes[1];
+  EXPECT_EQ(notes[1],
+            "message could not load the sound missing.mp3: HTTP 404 Not Found; the pictures play "
+            "without it");
   EXPECT_EQ(notes[2].rfind("shot 6 6 1800 ", 0), 0u) << notes[2];
+  EXPECT_EQ(notes[3],
+            "message could not play the sound noise.mp3: the browser cannot play this kind of "
+            "sound, or it is no sound; the pictures play without it");
 }
 
 }  // namespace

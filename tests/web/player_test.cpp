@@ -28,17 +28,6 @@ std::vector<std::string> words(const std::string& line) {
   return fields;
 }
 
-// A tone a second longer than `song`, made with ffmpeg, so that the last screen can be seen to
-// stay on after the last pack.
-void make_sound_for(const std::string& song, const std::string& sound) {
-  const double seconds = static_cast<double>(song_packs(song)) / 300.0 + 1.0;
-  const RunResult made =
-      run_program("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                             "sine=frequency=440:duration=" + std::to_string(seconds), "-ac", "1",
-                             "-ar", "8000", sound});
-  ASSERT_EQ(made.exit_status, 0) << made.stderr_text;
-}
-
 // What a shot must show: the screen in `mode`, after `packs` packs where the step before it
 // fixed the time, or else after the packs of the time the page had when it was taken.
 struct ExpectedShot {
@@ -104,7 +93,7 @@ TEST(Player, ShowsTheScreenAtTheSoundsTimeAfterSeeksPausesAndRateChanges) {
   TILEGRAB_SKIP_WITHOUT_WEB_PLAYER();
   const PlayerFolder folder;
   folder.link("demo.cdg", demo_sample_path());
-  ASSERT_NO_FATAL_FAILURE(make_sound_for(demo_sample_path(), folder.file("tone.wav")));
+  make_sound_for(demo_sample_path(), folder.file("tone.wav"));
   const RunResult run = folder.browse("play_steps.mjs",
                                       {"open:cdg=demo.cdg&audio=tone.wav&mode=cdeg",
                                        "shot:start",
@@ -172,7 +161,7 @@ TEST(Player, PlaysChosenOrDroppedFilesAndSongsWithoutSound) {
   TILEGRAB_SKIP_WITHOUT_WEB_PLAYER();
   const PlayerFolder folder;
   folder.link("demo.cdg", demo_sample_path());
-  ASSERT_NO_FATAL_FAILURE(make_sound_for(demo_sample_path(), folder.file("tone.wav")));
+  make_sound_for(demo_sample_path(), folder.file("tone.wav"));
   const RunResult run = folder.browse(
       "play_steps.mjs",
       {"open:", "choose:" + demo_sample_path() + "," + folder.file("tone.wav"), "seek:6",

@@ -73,5 +73,24 @@ TEST(SeekableSong, RandomSeeksOnTheCorpus) {
   }
 }
 
+// The saved states of a song of any length stay within their budget, a state every three seconds
+// where that fits, and never so few that a seek decodes more than a few seconds' packs per
+// megabyte of budget.
+TEST(SeekableSong, SavedStatesStayWithinTheirBudget) {
+  constexpr std::size_t kPacksPerHour = 300 * 3600;
+  for (const std::size_t packs : {std::size_t{0}, std::size_t{1}, kCheckpointPacks,
+                                  std::size_t{72'000}, 3 * kPacksPerHour, 10 * kPacksPerHour}) {
+    const std::size_t spacing = checkpoint_spacing(packs);
+    const std::size_t states = packs / spacing + 1;
+    EXPECT_LE(states * sizeof(DisplayState), kCheckpointBudgetBytes) << packs << " packs";
+    EXPECT_GE(spacing, kCheckpointPacks);
+    if ((packs / kCheckpointPacks + 1) * sizeof(DisplayState) <= kCheckpointBudgetBytes) {
+      EXPECT_EQ(spacing, kCheckpointPacks) << packs << " packs fit a state every 900";
+    }
+  }
+  // A three-hour song: a state every 14 s or so, whose seeks decode some 4,300 packs at most.
+  EXPECT_LT(checkpoint_spacing(3 * kPacksPerHour), 4'500u);
+}
+
 }  // namespace
 }  // namespace tilegrab::testing

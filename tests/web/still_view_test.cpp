@@ -26,7 +26,8 @@ struct StillCase {
 
 // Opens every case in one browser run and checks each against its snapshot, which tilegrab
 // makes meanwhile.
-void expect_still_views(const PlayerFolder& folder, const std::vector<StillCase>& cases) {
+void expect_still_views(const PlayerFolder& folder, const std::vector<StillCase>& cases,
+                        const std::string& browser = "chromium") {
   std::vector<std::string> pages;
   std::vector<SnapshotOf> snapshots;
   for (std::size_t index = 0; index < cases.size(); ++index) {
@@ -41,7 +42,7 @@ void expect_still_views(const PlayerFolder& folder, const std::vector<StillCase>
   }
   std::future<std::vector<DecodedPng>> made =
       std::async(std::launch::async, tilegrab_snapshots, snapshots);
-  const RunResult run = folder.browse("open_pages.mjs", pages, kViewport);
+  const RunResult run = folder.browse("open_pages.mjs", pages, kViewport, true, browser);
   const std::vector<DecodedPng> screens = made.get();
   TILEGRAB_SKIP_WITHOUT_BROWSER(run);
   // The harness fails a run whose page asked for anything outside the served folder.
@@ -93,6 +94,24 @@ TEST(StillView, ShowsTheSnapshotAtThatTimeAloneAtOneToOne) {
                                  {"border.cdg", "0.57", "", 171},
                                  {"border.cdg", "0.570000", "", 171},
                              });
+}
+
+// Firefox ESR shows the same: a few moments in either mode, and either side of a screen change
+// whose time's nearest double times 300 is just below its pack.
+TEST(StillView, ShowsTheSnapshotInFirefox) {
+  TILEGRAB_SKIP_WITHOUT_WEB_PLAYER();
+  const PlayerFolder folder;
+  folder.link("demo.cdg", demo_sample_path());
+  write_file(folder.file("border.cdg"), border_at_pack_171());
+  expect_still_views(folder,
+                     {
+                         {"demo.cdg", "3.07", "cdeg", 921},
+                         {"demo.cdg", "16.001234", "cdeg", 4800},
+                         {"demo.cdg", "16.001234", "cdg", 4800},
+                         {"border.cdg", "0.569999", "", 170},
+                         {"border.cdg", "0.57", "", 171},
+                     },
+                     "firefox");
 }
 
 // Four moments of every song of the corpus, in both modes at one of them.

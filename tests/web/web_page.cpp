@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <sstream>
@@ -14,7 +15,8 @@
 namespace tilegrab::testing {
 namespace {
 
-constexpr const char* kPlayerFiles[] = {"index.html", "player.js", "tilegrab.wasm"};
+// The page's own files; web/dist/ holds more, which the folder links too.
+constexpr const char* kPlayerFiles[] = {"index.html", "player.js", "tilegrab.js", "tilegrab.wasm"};
 
 struct Rgb8 {
   std::uint8_t red, green, blue;
@@ -56,8 +58,9 @@ bool web_player_built() {
 }
 
 PlayerFolder::PlayerFolder() {
-  for (const char* name : kPlayerFiles) {
-    link(name, web_dist_dir() + "/" + name);
+  for (const std::filesystem::directory_entry& entry :
+       std::filesystem::directory_iterator(web_dist_dir())) {
+    link(entry.path().filename().string(), entry.path().string());
   }
 }
 
@@ -68,12 +71,15 @@ void PlayerFolder::link(const std::string& name, const std::string& target) cons
 }
 
 RunResult PlayerFolder::browse(const std::string& script, const std::vector<std::string>& arguments,
-                               const std::string& viewport) const {
+                               const std::string& viewport, bool byte_ranges,
+                               const std::string& browser) const {
   return run_browser_script({.root = dir_.path(),
                              .script = std::string(TILEGRAB_WEB_TESTS_DIR) + "/" + script,
                              .out_dir = file("shots"),
                              .arguments = arguments,
-                             .viewport = viewport});
+                             .viewport = viewport,
+                             .byte_ranges = byte_ranges,
+                             .browser = browser});
 }
 
 DecodedPng PlayerFolder::shot(const std::string& name) const {
@@ -105,6 +111,17 @@ std::string seconds_text(std::uint64_t microseconds) {
   std::string fraction = std::to_string(microseconds % kPerSecond);
   fraction.insert(0, 6 - fraction.size(), '0');
   return std::to_string(microseconds / kPerSecond) + "." + fraction;
+}
+
+void make_sound_for(const std::string& song, const std::string& sound) {
+  const double seconds = static_cast<double>(song_packs(song)) / 300.0 + 1.0;
+  const RunResult made =
+      run_program("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                             "sine=frequency=440:duration=" + std::to_string(seconds), "-ac", "1",
+                             "-ar", "8000", sound});
+  if (made.exit_status != 0) {
+    throw std::runtime_error("ffmpeg could not make " + sound + ": " + made.stderr_text);
+  }
 }
 
 DecodedPng tilegrab_snapshot(const std::string& song, std::size_t packs, const std::string& mode) {

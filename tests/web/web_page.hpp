@@ -17,10 +17,10 @@ namespace tilegrab::testing {
 // web/dist/, where scripts/build-web.sh puts the page, its module and tilegrab.wasm.
 std::string web_dist_dir();
 
-// Whether all three are there.
+// Whether the page's files are there.
 bool web_player_built();
 
-// A folder served to the page: the web player's three files and the songs and sounds of a test,
+// A folder served to the page: the web player's files and the songs and sounds of a test,
 // as links or files of its own; the shots and notes of a run go to shots/ inside it.
 class PlayerFolder {
  public:
@@ -30,9 +30,11 @@ class PlayerFolder {
   void link(const std::string& name, const std::string& target) const;
   std::string file(const std::string& name) const { return dir_.file(name); }
 
-  // Runs `script`, a browser script of tests/web/, against the folder.
+  // Runs `script`, a browser script of tests/web/, against the folder, served with byte ranges
+  // or without, in `browser` ("chromium" or "firefox").
   RunResult browse(const std::string& script, const std::vector<std::string>& arguments,
-                   const std::string& viewport = "800x600") const;
+                   const std::string& viewport = "800x600", bool byte_ranges = true,
+                   const std::string& browser = "chromium") const;
 
   // shots/NAME.png of the last run, read with libpng.
   DecodedPng shot(const std::string& name) const;
@@ -57,6 +59,10 @@ std::size_t packs_at_seconds(double seconds);
 
 // Whole microseconds written as seconds, "12.345678".
 std::string seconds_text(std::uint64_t microseconds);
+
+// A tone a second longer than `song`, made with ffmpeg, so that the last screen can be seen to
+// stay on after the last pack; `sound`'s extension says its format.
+void make_sound_for(const std::string& song, const std::string& sound);
 
 // tilegrab's snapshot of `song` after `packs` packs in `mode` ("cdg" or "cdeg"), read with libpng.
 DecodedPng tilegrab_snapshot(const std::string& song, std::size_t packs, const std::string& mode);

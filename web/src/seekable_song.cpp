@@ -10,6 +10,16 @@
 
 namespace tilegrab {
 
+std::size_t checkpoint_spacing(std::size_t pack_count, std::size_t at_least,
+                               std::size_t budget_bytes) {
+  // The state at the start is saved too: one more than the song's length divided by the spacing.
+  const std::size_t states = std::max<std::size_t>(budget_bytes / sizeof(DisplayState), 2) - 1;
+  return std::max({at_least, (pack_count + states - 1) / states, std::size_t{1}});
+}
+
+SeekableSong::SeekableSong(std::span<const std::uint8_t> packs, DecodeMode mode)
+    : SeekableSong(packs, mode, checkpoint_spacing(tilegrab::pack_count(packs))) {}
+
 SeekableSong::SeekableSong(std::span<const std::uint8_t> packs, DecodeMode mode,
                            std::size_t checkpoint_packs)
     : packs_(packs),

@@ -1,0 +1,109 @@
+// tilegrab.d.ts - the types of tilegrab.js, tilegrab's CD+G decoder for web apps
+
+/** Packs a second: 75 sectors of four packs each. */
+export const kPacksPerSecond: 300;
+
+/** The decoding modes: CD+G, and CD+EG (extended graphics) as well. */
+export type Mode = 'cdg' | 'cdeg';
+export const modes: readonly Mode[];
+
+/** The packs played at `seconds` into a song: floor(300 t), t taken to its microsecond first. */
+export function packsAt(seconds: number): number;
+
+/** Bytes that are no song, or a zip whose song cannot be read; the message says why. */
+export class SongError extends Error {}
+
+/** The decoder met an internal error, or ran out of memory; the song is of no more use. */
+export class DecoderStopped extends Error {}
+
+/** The sound a zipped MP3+G song holds beside its .cdg member. */
+export interface ZippedSound {
+  /** Its name in the zip, folders included. */
+  name: string;
+  /** Its media type by its extension ("audio/mpeg"), or "" for one without a usual type. */
+  type: string;
+  bytes: Uint8Array;
+}
+
+/** A run of packs that leaves the screen unchanged. */
+export interface Hold {
+  /** Its first pack. */
+  start: number;
+  /** How many packs it lasts (the final hold may last none). */
+  packs: number;
+}
+
+export interface OpenOptions {
+  /** 'cdg' unless given. */
+  mode?: Mode;
+}
+
+/** The decoder: tilegrab.wasm, compiled once. */
+export class Tilegrab {
+  /**
+   * Loads tilegrab.wasm: from beside this module unless `source` says where it is (an address),
+   * or gives its bytes, a Response or a compiled module.
+   */
+  static load(source?: string | URL | Response | BufferSource | WebAssembly.Module):
+      Promise<Tilegrab>;
+
+  /**
+   * Opens the bytes of a .cdg file, or of a zip of one (an MP3+G pair), in a mode. Rejects with
+   * a SongError where they are no song: a file of another kind, a length that is no whole number
+   * of packets, a zip without one .cdg member, or a member that is encrypted, compressed by a
+   * method other than stored or deflate, over the size limit (64 MiB for a .cdg member, 512 MiB
+   * for a sound) or damaged.
+   */
+  open(bytes: Uint8Array | ArrayBuffer, options?: OpenOptions): Promise<Song>;
+
+  /**
+   * Which of `names` (the other files in its folder) is the sound of the song named `songName`,
+   * by the rule both programs follow; null where none is. With `onlySong`, the files are the
+   * song's own, as a zip's members are: a sound of another name is its sound where it is the one
+   * of the best kind, and a SongError says where the names leave it in doubt.
+   */
+  soundFor(songName: string, names: string[], options?: { onlySong?: boolean }):
+      Promise<string | null>;
+}
+
+/** An open song. Each has a WebAssembly instance of its own, whose memory close() lets go. */
+export class Song {
+  readonly mode: Mode;
+  readonly packCount: number;
+  /** Its length in seconds: packCount / 300. */
+  readonly duration: number;
+  /** The .cdg member's name in a zip, or null for a .cdg file. */
+  readonly member: string | null;
+  /** A zip's sound, or null. */
+  readonly sound: ZippedSound | null;
+  /** The screen's size in pixels: 312 x 216. */
+  readonly width: number;
+  readonly height: number;
+  /** The bytes the decoder states saved along the song take (64 MiB at most). */
+  readonly savedStateBytes: number;
+  /** The packs between two saved states (900, or more for a song of hours): a seek decodes fewer. */
+  readonly savedStateSpacing: number;
+
+  /** Decodes the song again in `mode`. */
+  setMode(mode: Mode): void;
+  /**
+   * Makes the screen the one after the first `packs` packs (packCount at most): true when it may
+   * differ from the one pixels() gave last.
+   */
+  seek(packs: number): boolean;
+  /**
+   * The screen as RGBA, rows top to bottom, opaque: tilegrab's snapshot after as many packs.
+   * The array views the decoder's memory and changes with the next seek; copy it to keep it.
+   */
+  pixels(): Uint8ClampedArray;
+  /** The same as an ImageData (in browsers and workers). */
+  image(): ImageData;
+  pixelsAfter(packs: number): Uint8ClampedArray;
+  pixelsAt(seconds: number): Uint8ClampedArray;
+  imageAfter(packs: number): ImageData;
+  imageAt(seconds: number): ImageData;
+  /** Every hold in the current mode, in order, as tilegrab's histogram counts them. */
+  holds(): Hold[];
+  /** Lets the song's memory go. */
+  close(): void;
+}
