@@ -58,8 +58,11 @@ status=0
 # run has come, which a run forty times slower does not reach in time (a limit of one second of
 # processor time ends valgrind while it still loads the libraries).
 timed_tests='SongCutWhileRead|ProcessorTimeLimit|LateSignal'
+# And the tests that preload a library into the binary (LD_PRELOAD): here it would load into
+# valgrind's launcher, which starts the program without it.
+preloading_tests='LastMoment'
 ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE 'large|pipeline|video_timing' \
-  -E "^(install_into_prefix|(${timed_tests})\\..*)\$" \
+  -E "^(install_into_prefix|([^./]*/)?(${timed_tests}|${preloading_tests})\\..*)\$" \
   || status=$?
 
 runs=$(find "$logs" -name '*.log' | wc -l)
