@@ -14,6 +14,13 @@ set_target_properties(isal::isal PROPERTIES
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
 
+# xxHash gives the digests of the songs and sounds a video's record holds, and the hash that
+# splits a library into shards (src/library/); header only, compiled inline (XXH_INLINE_ALL), so
+# the programs load no library of it.
+find_path(XXHASH_INCLUDE_DIR NAMES xxhash.h REQUIRED)
+add_library(tilegrab_xxhash_header INTERFACE)
+target_include_directories(tilegrab_xxhash_header SYSTEM INTERFACE ${XXHASH_INCLUDE_DIR})
+
 # tl::expected carries every fallible result (common/result.hpp); header only.
 find_package(tl-expected REQUIRED)
 

@@ -88,6 +88,10 @@ if(libzip_owner_found EQUAL 0 AND libzip_owner MATCHES "^([^:, ]+)")
 else()
   message(STATUS "no Debian package holds ${libzip_file}: the packages will not depend on libzip")
 endif()
+# Both programs unpack a zip's Deflate64 members with 7-Zip's program where it is installed
+# (src/input/seven_zip.hpp), and say what to install where it is not: recommended, not required.
+set(CPACK_DEBIAN_TILEGRAB_PACKAGE_RECOMMENDS "7zip")
+set(CPACK_DEBIAN_TILEGRAB-VIDEO_PACKAGE_RECOMMENDS "7zip")
 # Without dpkg-shlibdeps (package dpkg-dev) CPack only warns and writes an empty Depends; cpack
 # reads this file before it packs, so it stops instead.
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake CONTENT [[

@@ -7,6 +7,9 @@ packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev libicu-dev libpng-
 # Both programs read songs from zip archives with libzip. The tests make archives with Info-ZIP's
 # zip and, for Deflate64 (which Windows tools write and no library here unpacks), with 7-Zip.
 packages+=(libzip-dev zip 7zip)
+# xxHash's header: the digests in a video's record of what it was made from, and the shards of a
+# folder run (compiled in, so no library of it is loaded at run time).
+packages+=(libxxhash-dev)
 # tilegrab-video encodes with FFmpeg's libraries, found through pkg-config (libswresample for the
 # sound it encodes as AAC); its tests make sound and read the videos back with the ffmpeg and
 # ffprobe programs.

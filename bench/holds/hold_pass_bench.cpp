@@ -20,6 +20,7 @@
 
 #include "decoder/apply_pack.hpp"
 #include "decoder/decode_pass.hpp"
+#include "files/whole_files.hpp"
 #include "holds/analyze_holds.hpp"
 #include "image_output/output_file.hpp"
 #include "image_output/png_encoder.hpp"
@@ -113,7 +114,8 @@ WriteFloor write_floor(std::span<const std::uint8_t> packs, DecodeMode mode,
   const auto encoder_buffers = std::make_unique<PngEncoder>(kFrameSize);
   PngEncoder& encoder = *encoder_buffers;
   EncodedPng png(kFrameSize);
-  const auto file_buffer = std::make_unique<OutputFile>();
+  WholeFiles files;
+  const auto file_buffer = std::make_unique<OutputFile>(files);
   OutputFile& file = *file_buffer;
   std::unique_ptr<FrameImage> previous;
   std::unique_ptr<FrameImage> held;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench_frames.hpp"
+#include "files/whole_files.hpp"
 #include "image_output/output_file.hpp"
 #include "image_output/png_constants.hpp"
 #include "image_output/png_encoder.hpp"
@@ -40,7 +41,8 @@ void write_png_to_null(benchmark::State& state, bool typical) {
   }
   PngEncoder encoder(kFrameSize);
   EncodedPng png(kFrameSize);
-  OutputFile file;
+  WholeFiles files;
+  OutputFile file(files);
   for (auto _ : state) {
     const Status written = file.create("/dev/null", FileIdentity{})
                                .and_then([&] { return encoder.encode(frame->bytes(), png); })

@@ -19,12 +19,16 @@ const std::string_view kUsageText =
     "    tilegrab disc.cdg out_base --held-frames min_held_packs [mode]\n"
     "\n"
     "  Display histogram of hold lengths:\n"
-    "    tilegrab disc.cdg --hold-histogram [mode]";
+    "    tilegrab disc.cdg --hold-histogram [mode]\n"
+    "\n"
+    "  Either of the first two forms after --sync flushes its files to the disk before it ends:\n"
+    "    tilegrab --sync disc.cdg ...";
 
 namespace {
 
 constexpr std::string_view kHoldHistogramWord = "--hold-histogram";
 constexpr std::string_view kHeldFramesWord = "--held-frames";
+constexpr std::string_view kSyncWord = "--sync";
 constexpr StepName kPackNumberName = "pack_number";
 constexpr StepName kMinHeldPacksName = "--held-frames min_held_packs";
 
@@ -57,7 +61,11 @@ Result<DecodeMode> read_optional_mode(const char* argument) {
 
 }  // namespace
 
-Result<Operation> parse_command_line(std::span<const char* const> arguments) {
+Result<Operation> parse_command_line(std::span<const char* const> all_arguments) {
+  // --sync comes first, before the paths, whose bytes are never taken for an option.
+  const bool sync = !all_arguments.empty() && std::string_view(all_arguments[0]) == kSyncWord;
+  const Durability durability = sync ? Durability::at_end : Durability::none;
+  const std::span<const char* const> arguments = all_arguments.subspan(sync ? 1 : 0);
   const std::size_t count = arguments.size();
   if (count < kMinArguments || count > kMaxArguments) {
     return ShowUsage{};
@@ -67,7 +75,8 @@ Result<Operation> parse_command_line(std::span<const char* const> arguments) {
   const char* input_path = arguments[0];
 
   if (std::string_view(argument(2)) == kHoldHistogramWord) {
-    if (count > 3) {
+    // The histogram writes no file to flush.
+    if (count > 3 || sync) {
       return ShowUsage{};
     }
     return read_optional_mode(argument(3)).map([&](DecodeMode mode) -> Operation {
@@ -84,7 +93,7 @@ Result<Operation> parse_command_line(std::span<const char* const> arguments) {
     // The number is read before the mode, so a bad number is the failure reported.
     const std::uint64_t min_held_packs = TRY(read_number_argument(argument(4), kMinHeldPacksName));
     return read_optional_mode(argument(5)).map([&](DecodeMode mode) -> Operation {
-      return HeldFrames{input_path, argument(2), min_held_packs, mode};
+      return HeldFrames{input_path, argument(2), min_held_packs, mode, durability};
     });
   }
   if (count == 5) {
@@ -92,7 +101,7 @@ Result<Operation> parse_command_line(std::span<const char* const> arguments) {
   }
   const std::uint64_t pack_number = TRY(read_number_argument(argument(3), kPackNumberName));
   return read_optional_mode(argument(4)).map([&](DecodeMode mode) -> Operation {
-    return SingleFrame{input_path, argument(2), pack_number, mode};
+    return SingleFrame{input_path, argument(2), pack_number, mode, durability};
   });
 }
 

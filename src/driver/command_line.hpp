@@ -8,6 +8,7 @@
 
 #include "common/result.hpp"
 #include "decoder/decode_mode.hpp"
+#include "files/durability.hpp"
 
 namespace tilegrab {
 
@@ -22,6 +23,7 @@ struct SingleFrame {
   const char* output_path;
   std::uint64_t pack_number;
   DecodeMode mode;
+  Durability durability;  // at_end with --sync
 };
 
 struct HeldFrames {
@@ -29,6 +31,7 @@ struct HeldFrames {
   std::string_view out_base;
   std::uint64_t min_held_packs;
   DecodeMode mode;
+  Durability durability;  // at_end with --sync
 };
 
 struct HoldHistogram {

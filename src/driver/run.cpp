@@ -25,7 +25,7 @@ Status run_single_frame(const SingleFrame& operation) {
                                    " > total pack count " + std::to_string(total)));
   }
   return snapshot_frame(opened.packs, operation.pack_number, operation.output_path,
-                        opened.song.identity, operation.mode);
+                        opened.song.identity, operation.mode, operation.durability);
 }
 
 // Each piece of the song's packs as the pass comes to it.
@@ -35,7 +35,8 @@ NextPackPiece pieces_of(SongPacks& packs) {
 
 Status run_held_frames(const HeldFrames& operation) {
   OpenedSong opened = TRY(open_song(operation.input_path));
-  const HeldFrameOutput output{std::string(operation.out_base), operation.min_held_packs};
+  const HeldFrameOutput output{std::string(operation.out_base), operation.min_held_packs,
+                               operation.durability};
   const HeldFrameResources resources{opened.song.identity, usable_processors()};
   TRY(analyze_holds(output, pieces_of(opened.packs), opened.packs.count(), operation.mode,
                     resources));

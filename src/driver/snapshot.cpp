@@ -10,6 +10,7 @@
 #include "common/interrupt_signals.hpp"
 #include "common/out_of_memory.hpp"
 #include "decoder/decode_pass.hpp"
+#include "files/whole_files.hpp"
 #include "image_output/output_file.hpp"
 #include "image_output/png_encoder.hpp"
 #include "image_output/png_file.hpp"
@@ -23,10 +24,13 @@ constexpr ImageSize kFrameSize{kFrameWidth, kFrameHeight};
 
 // What the snapshot writes with: the frame, the encoder and its file's buffers.
 struct SnapshotOutput {
+  explicit SnapshotOutput(Durability durability) : files(durability) {}
+
   FrameImage frame;
   PngEncoder encoder{kFrameSize};
   EncodedPng png{kFrameSize};
-  OutputFile file;
+  WholeFiles files;
+  OutputFile file{files};
 };
 
 // Applies the first `count` packs of `packs` to `pass`, reading no piece past them.
@@ -50,7 +54,7 @@ Status decode_first(SongPacks& packs, std::uint64_t count, DecodePass& pass) {
 }  // namespace
 
 Status snapshot_frame(SongPacks& packs, std::uint64_t count, const char* output_path,
-                      const FileIdentity& input, DecodeMode mode) {
+                      const FileIdentity& input, DecodeMode mode, Durability durability) {
   std::unique_ptr<DecodePass> pass;
   std::unique_ptr<SnapshotOutput> output;
   TRY(with_memory_of("decode packs", [&]() -> Status {
@@ -58,7 +62,7 @@ Status snapshot_frame(SongPacks& packs, std::uint64_t count, const char* output_
     return {};
   }));
   TRY(with_memory_of("write png", [&]() -> Status {
-    output = std::make_unique<SnapshotOutput>();
+    output = std::make_unique<SnapshotOutput>(durability);
     return {};
   }));
   // The file is created before any pack is decoded.
@@ -70,6 +74,9 @@ Status snapshot_frame(SongPacks& packs, std::uint64_t count, const char* output_
   Status written = output->encoder.encode(output->frame.bytes(), output->png);
   if (written) {
     written = write_png_file(output->png.bytes(), output->file);
+  }
+  if (written) {
+    written = output->files.finish();
   }
   if (!written) {
     return failed(naming_output(std::move(written.error()), output_path));

@@ -63,6 +63,7 @@ Result<Histogram> count_and_write_holds(const HeldFrameOutput& output,
   // A failure in the pass itself still lets every frame submitted before it be written first.
   TRY(frames.run(
       [&] { return run_hold_pass(next_piece, count, mode, output.min_held_packs, sink); }));
+  TRY(frames.finish());
   return sink.histogram();
 }
 

@@ -38,15 +38,15 @@ Status HeldFrameNames::name(std::uint64_t hold_start, std::uint64_t hold_length,
   }
   write_held_frame_path(*base_, hold_start, path);
   line.clear();
-  append_quoted_path(line, path);
+  append_quoted_text(line, path, kHeldFrameLineQuoteRules);
   line += " (held for ";
   append_number(line, hold_length);
   line += " packs)";
   return {};
 }
 
-HeldFrameFiles::HeldFrameFiles(const FileIdentity& input)
-    : input_(input), file_(std::make_unique<OutputFile>()) {}
+HeldFrameFiles::HeldFrameFiles(const FileIdentity& input, Durability durability)
+    : input_(input), files_(durability), file_(std::make_unique<OutputFile>(files_)) {}
 
 Status HeldFrameFiles::skip(std::string_view line) {
   return print_line(line);
@@ -55,22 +55,7 @@ Status HeldFrameFiles::skip(std::string_view line) {
 Status HeldFrameFiles::write(std::string_view line, const std::string& path, const Status& encoded,
                              std::span<const std::uint8_t> png) {
   TRY(print_line(line));
-  if (encoded && unnamed_possible_ && last_name_free_) {
-    switch (new_files_.write_new(path, png)) {
-      case UnnamedOutcome::placed:
-        return {};
-      case UnnamedOutcome::name_taken:
-        last_name_free_ = false;
-        break;
-      case UnnamedOutcome::not_possible:
-        unnamed_possible_ = false;
-        break;
-      case UnnamedOutcome::not_written:
-        break;
-    }
-  }
   Status written = file_->create(path.c_str(), input_);
-  last_name_free_ = !file_->found_existing();
   if (written) {
     // A failure to encode is reported once the file exists, where writing would have met it.
     written = encoded;

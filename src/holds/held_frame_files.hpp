@@ -9,9 +9,10 @@
 
 #include "common/file_identity.hpp"
 #include "common/result.hpp"
+#include "files/durability.hpp"
+#include "files/whole_files.hpp"
 #include "holds/held_frame_name.hpp"
 #include "image_output/output_file.hpp"
-#include "image_output/unnamed_file.hpp"
 
 namespace tilegrab {
 
@@ -39,13 +40,12 @@ class HeldFrameNames {
 inline constexpr std::size_t kHeldFrameLineReserve = 160;
 
 // What a hold's frame comes to on standard error and in the file system, one hold after another.
-// Every file is written whole before it gets its name: a new one as a file without a name that
-// is then linked to it (image_output/unnamed_file.hpp), one that replaces a file under a
-// temporary name that is then renamed over it (image_output/output_file.hpp). Its buffer is
-// allocated once, when it is made (which may throw std::bad_alloc).
+// Every file is written whole before it gets its name, through the run's one writer
+// (files/whole_files.hpp). Its buffer is allocated once, when it is made (which may throw
+// std::bad_alloc).
 class HeldFrameFiles {
  public:
-  explicit HeldFrameFiles(const FileIdentity& input);
+  HeldFrameFiles(const FileIdentity& input, Durability durability);
 
   // Prints the line of a skipped hold.
   Status skip(std::string_view line);
@@ -56,15 +56,13 @@ class HeldFrameFiles {
   Status write(std::string_view line, const std::string& path, const Status& encoded,
                std::span<const std::uint8_t> png);
 
+  // Once every frame is written: makes them durable where the run was asked to.
+  Status finish() { return files_.finish(); }
+
  private:
   FileIdentity input_;
+  WholeFiles files_;
   std::unique_ptr<OutputFile> file_;
-  UnnamedFiles new_files_;
-  // New files are made without a name first until the file system says it makes none, and as
-  // long as the last name was free: a run into a folder of an earlier run finds every name
-  // taken, and goes the other way from its second file on.
-  bool unnamed_possible_ = true;
-  bool last_name_free_ = true;
 };
 
 }  // namespace tilegrab

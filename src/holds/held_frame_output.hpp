@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/file_identity.hpp"
+#include "files/durability.hpp"
 #include "pipeline/processor_load.hpp"
 #include "pipeline/thread_launcher.hpp"
 
@@ -15,6 +16,7 @@ namespace tilegrab {
 struct HeldFrameOutput {
   std::string out_base;  // a path as raw bytes, exactly as given on the command line
   std::uint64_t min_held_packs = 0;
+  Durability durability = Durability::none;  // how far the files are made to outlive a crash
 };
 
 // What the run lends the extraction besides its settings.

@@ -45,7 +45,7 @@ std::size_t slots_for(std::size_t threads) {
 
 HeldFrameStages::HeldFrameStages(const HeldFrameOutput& output, const FileIdentity& input,
                                  DecodeMode mode)
-    : mode_(mode), names_(output.out_base), files_(input) {}
+    : mode_(mode), names_(output.out_base), files_(input, output.durability) {}
 
 Result<std::unique_ptr<HeldFrameStages>> HeldFrameStages::make_on(
     std::size_t threads, const HeldFrameOutput& output, const HeldFrameResources& resources,

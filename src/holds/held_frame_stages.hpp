@@ -85,6 +85,9 @@ class HeldFrameStages {
   // The hold whose screen keep() took has ended: its frame goes on through the stages.
   Status submit(std::uint64_t hold_start, std::uint64_t hold_length);
 
+  // Once run() has written every frame: makes the files durable where the run was asked to.
+  Status finish() { return files_.finish(); }
+
  private:
   struct Slot {
     Slot() : state(std::make_unique<DisplayState>()), png(kTypicalFileBytes) {

@@ -20,17 +20,20 @@
 #include "common/quoted_path.hpp"
 #include "common/standard_error.hpp"
 #include "decoder/pack.hpp"
+#include "files/whole_files.hpp"
 #include "holds/hold_pass.hpp"
 #include "input/song_source.hpp"
 #include "input/sound_beside.hpp"
+#include "library/file_facts.hpp"
 #include "library/program_name.hpp"
 #include "library/progress_line.hpp"
+#include "library/record_attribute.hpp"
+#include "library/video_record.hpp"
 #include "video/audio_encoder.hpp"
 #include "video/audio_track.hpp"
 #include "video/picture_layout.hpp"
 #include "video/screen_sink.hpp"
 #include "video/screen_timeline.hpp"
-#include "video/temporary_output.hpp"
 #include "video/video_encoder.hpp"
 #include "video/video_file.hpp"
 
@@ -41,6 +44,8 @@ namespace {
 constexpr std::uint64_t kEveryHold = 0;
 constexpr StepName kAudioStep = "copy audio";
 constexpr std::int64_t kBitsPerKilobit = 1000;
+constexpr StepName kRecordStep = "read song for its record";
+constexpr char kMadeBy[] = "tilegrab-video " TILEGRAB_VERSION;
 
 // Where the song's sound comes from, and whether it was found rather than named.
 struct SoundSource {
@@ -125,6 +130,41 @@ Status fit_sound_to(const VideoFile& container, const VideoRequest& request, con
   return source->found ? print_line(line) : Status{};
 }
 
+// The facts of the file at `path` for the record, or none where it is no regular file or cannot
+// be read: the song's own reading then says why, and a video without a record is one a folder
+// run makes again.
+std::optional<FileFacts> facts_for_record(const std::string& path) {
+  Result<std::optional<FileFacts>> facts = file_facts(path, kRecordStep);
+  return facts ? *std::move(facts) : std::nullopt;
+}
+
+// What the video is made from, where the song is a file whose facts could be had; each file's
+// facts taken before it is read for the video, so that a file that changes after is seen to.
+struct RecordSource {
+  std::optional<FileFacts> song;
+  RecordedSound sound = RecordedSound::none;
+  std::optional<FileFacts> sound_file;
+};
+
+// The record, where there is one.
+std::optional<VideoRecord> record_of(const VideoRequest& request, const RecordSource& source) {
+  if (!source.song || (source.sound == RecordedSound::file && !source.sound_file)) {
+    return std::nullopt;
+  }
+  return VideoRecord{kMadeBy, video_settings_text(request), *source.song, source.sound,
+                     source.sound_file.value_or(FileFacts{})};
+}
+
+// The container's tags: the sound's, and the record of what the video is made from.
+SongTags video_tags(const std::optional<AudioTrack>& audio, const VideoFile& container,
+                    const std::optional<VideoRecord>& record) {
+  SongTags tags = audio ? audio->tags() : SongTags{};
+  if (record) {
+    tags.entries.emplace_back(container.record_tag(), record_text(*record));
+  }
+  return tags;
+}
+
 PictureLayout layout_for(const VideoRequest& request) {
   if (request.quality == VideoQuality::Lossless) {
     return PictureLayout::screen();
@@ -135,7 +175,7 @@ PictureLayout layout_for(const VideoRequest& request) {
 // Encodes and writes the whole video into `output`'s descriptor.
 Status write_video(const VideoRequest& request, const Song& song, SongPacks& packs,
                    const std::optional<SoundSource>& source, std::optional<AudioTrack>& audio,
-                   TemporaryOutput& output) {
+                   const std::optional<VideoRecord>& record, const PendingFile& output) {
   const FrameClock clock(request.frames_per_second);
   const std::uint64_t end = std::max(packs.count(), audio ? audio->end_pack() : 0);
   if (clock.frame_count(end) == 0) {
@@ -148,7 +188,8 @@ Status write_video(const VideoRequest& request, const Song& song, SongPacks& pac
   TRY(fit_sound_to(*container, request, song, source, audio));
   const std::unique_ptr<VideoEncoder> encoder = TRY(VideoEncoder::open(
       request.quality, clock, layout_for(request), container->wants_global_header()));
-  TRY(container->start(encoder->context(), audio ? &*audio : nullptr));
+  TRY(container->start(encoder->context(), audio ? &*audio : nullptr,
+                       video_tags(audio, *container, record)));
   ScreenTimeline timeline(
       clock, *encoder, [&container](AVPacket& packet) { return container->write_video(packet); });
   ProgressLine progress(end);
@@ -175,22 +216,40 @@ Result<std::optional<VideoSound>> make_video(const VideoRequest& request) {
   return with_memory_of("make video", [&]() -> Result<std::optional<VideoSound>> {
     // A zip's own sound is read only where the command line names none and asks for one.
     const bool sound_named = request.audio_path || request.no_audio;
+    RecordSource record_source;
+    record_source.song = facts_for_record(request.input_path);
     OpenedSong opened = TRY(open_song(request.input_path.c_str(), OtherKinds::refuse,
                                       sound_named ? ZippedSound::leave : ZippedSound::read));
     Song& song = opened.song;
     const std::optional<SoundSource> source = sound_source(request, song);
+    if (source) {
+      record_source.sound = source->path ? RecordedSound::file : RecordedSound::in_zip;
+      if (source->path) {
+        record_source.sound_file = facts_for_record(*source->path);
+      }
+    }
+    const std::optional<VideoRecord> record = record_of(request, record_source);
     std::optional<AudioTrack> audio = TRY(load_audio(request, song, source));
     std::vector<FileIdentity> inputs{song.identity};
     if (audio) {
       inputs.push_back(audio->identity());
     }
-    Result<TemporaryOutput> output = TemporaryOutput::create(request.output_path, inputs);
-    if (!output) {
-      return failed(naming_output(std::move(output.error()), request.output_path));
+    // The video is flushed to the disk before it gets its name: a library of videos is made
+    // once and kept for years.
+    WholeFiles files(Durability::each_file);
+    PendingFile output;
+    if (Status created = files.open(request.output_path.c_str(), inputs, Access::read_back, output);
+        !created) {
+      return failed(naming_output(std::move(created.error()), request.output_path));
     }
-    Status written = write_video(request, song, opened.packs, source, audio, *output);
+    Status written = write_video(request, song, opened.packs, source, audio, record, output);
     if (written) {
-      written = output->commit();
+      // The record's quick copy, where the file system keeps one: the container's is read
+      // without it.
+      if (record) {
+        (void)write_record_attribute(output.descriptor(), *record);
+      }
+      written = files.commit(output, kWriteVideoStep);
     }
     if (!written) {
       if (written.error().hint().empty()) {

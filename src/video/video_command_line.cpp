@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <climits>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "common/os_error.hpp"
 #include "common/text_escape.hpp"
 #include "input/decode_mode_word.hpp"
 #include "input/read_number.hpp"
@@ -25,6 +27,7 @@ namespace tilegrab {
 const std::string_view kVideoHelpText =
     "usage: tilegrab-video [options] song.cdg video.mp4\n"
     "       tilegrab-video [options] FOLDER... [song.cdg...]\n"
+    "       tilegrab-video [options] --out-dir DIR song.cdg...\n"
     "\n"
     "Makes one video of a karaoke song's graphics: every screen from its first pack until the\n"
     "next one, 300 packs a second, with the song's sound. The video's container follows its\n"
@@ -34,10 +37,14 @@ const std::string_view kVideoHelpText =
     "standard error names it. Sound the container cannot hold is encoded as AAC at 192 kb/s;\n"
     "other sound is copied as it is.\n"
     "\n"
-    "With a folder among the paths, every song below each folder (.cdg and .zip files, any\n"
-    "case), and every song named, gets its video beside it, several at a time; a song whose\n"
-    "video is newer than the song and its sound is left as it is. A summary of the songs\n"
-    "converted, skipped and failed ends the run.\n"
+    "With a folder among the paths (or --out-dir), every song below each folder (.cdg and\n"
+    ".zip files, any case), and every song named, gets its video beside it, several at a\n"
+    "time, and a line names the sound it took. Every path is a song of its own, a hard or\n"
+    "symbolic link too; links that lead out of the folder or into a loop are named and\n"
+    "passed over. A video is made again only where the record it carries of what it was\n"
+    "made from (the song's and the sound's contents, the settings) no longer holds, whatever\n"
+    "the files' times say. A summary of the songs converted, skipped, duplicate and failed\n"
+    "ends the run.\n"
     "\n"
     "options:\n"
     "  --audio FILE   the sound of FILE (song.mp3) in the video, starting with the first\n"
@@ -59,8 +66,18 @@ const std::string_view kVideoHelpText =
     "options for folders:\n"
     "  --format EXT   the videos' container: mp4 (the default), mkv or mov\n"
     "  --out-dir DIR  the videos under DIR, in folders as the songs are below their folder\n"
+    "                 (with several folders, each under its own name); songs named alone\n"
+    "                 go straight into DIR\n"
     "  --jobs N       N songs at once (1 to 256); by default as many as keep the processors\n"
     "                 busy\n"
+    "  --prefer FORM  of a song both zipped and as a pair in one folder, which makes the\n"
+    "                 video: zip (the default) or pair; the other is a duplicate\n"
+    "  --force        make every video again, up to date or not\n"
+    "  --dry-run      say on standard output what would be made (with which sound),\n"
+    "                 skipped and failed, and why; make nothing\n"
+    "  --log FILE     one line of JSON for each song in FILE, written as it ends\n"
+    "  --shard I/N    only part I of N (1/4 to 4/4): the same song is always in the same\n"
+    "                 part, so that N machines can share a library\n"
     "\n"
     "Exit status: 0 done, 2 a wrong command line, 101 a failure (reported on standard error;\n"
     "no video is left then), or with folders: some song failed.";
@@ -71,8 +88,9 @@ const std::string_view kVideoUsageText =
     "usage: tilegrab-video [--audio FILE | --no-audio] [--mode cdg|cdeg] [--height N] "
     "[--fps RATE]\n"
     "                      [--lossless] song.cdg video.mp4\n"
-    "       tilegrab-video [options] [--format mp4|mkv|mov] [--out-dir DIR] [--jobs N] FOLDER... "
-    "[song.cdg...]\n"
+    "       tilegrab-video [options] [--format mp4|mkv|mov] [--out-dir DIR] [--jobs N] [--force]\n"
+    "                      [--dry-run] [--prefer zip|pair] [--log FILE] [--shard I/N]\n"
+    "                      FOLDER... [song.cdg...]\n"
     "Try 'tilegrab-video --help' for more.";
 
 namespace {
@@ -80,6 +98,7 @@ namespace {
 // The smallest picture that holds the screen whole.
 constexpr std::uint64_t kMinPictureHeight = 216;
 constexpr std::uint64_t kMaxJobs = 256;
+constexpr std::uint64_t kMaxShards = 100'000;
 
 // The containers a folder's videos may be made in, by the extension they get.
 constexpr std::array<std::string_view, 3> kLibraryFormats{"mp4", "mkv", "mov"};
@@ -100,9 +119,14 @@ enum OptionCode : int {
   kJobs,
   kVersion,
   kOutcome,
+  kForce,
+  kDryRun,
+  kPrefer,
+  kLog,
+  kShard,
 };
 
-constexpr std::array<option, 13> kOptions{{
+constexpr std::array<option, 18> kOptions{{
     {"audio", required_argument, nullptr, kAudio},
     {"no-audio", no_argument, nullptr, kNoAudio},
     {"mode", required_argument, nullptr, kMode},
@@ -115,12 +139,18 @@ constexpr std::array<option, 13> kOptions{{
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {kOutcomeOption, required_argument, nullptr, kOutcome},
+    {"force", no_argument, nullptr, kForce},
+    {"dry-run", no_argument, nullptr, kDryRun},
+    {"prefer", required_argument, nullptr, kPrefer},
+    {"log", required_argument, nullptr, kLog},
+    {"shard", required_argument, nullptr, kShard},
     {nullptr, 0, nullptr, 0},
 }};
 
 // The options that shape a run over folders rather than one song's video; every other option
 // that a command line gives is handed on to each song's run.
-constexpr std::array<int, 3> kLibraryOptions{kFormat, kOutDir, kJobs};
+constexpr std::array<int, 8> kLibraryOptions{kFormat, kOutDir, kJobs, kForce,
+                                             kDryRun, kPrefer, kLog,  kShard};
 // --audio names one song's sound, help and version end the run before any song, and the
 // outcome's descriptor is the folder run's to give.
 constexpr std::array<int, 4> kNotHandedOn{kAudio, kHelp, kVersion, kOutcome};
@@ -176,11 +206,42 @@ OptionProblem read_jobs(std::string_view text, std::optional<std::size_t>& jobs)
   return std::nullopt;
 }
 
+// A container by its extension in any case, as extensions of names are matched; the videos'
+// names get it in lower case.
 OptionProblem read_format(std::string_view text, std::string& extension) {
-  if (std::find(kLibraryFormats.begin(), kLibraryFormats.end(), text) == kLibraryFormats.end()) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](char letter) {
+    return letter >= 'A' && letter <= 'Z' ? letter - 'A' + 'a' : letter;
+  });
+  if (std::find(kLibraryFormats.begin(), kLibraryFormats.end(), lower) == kLibraryFormats.end()) {
     return UsageError{"--format " + quoted(text) + R"(: expected "mp4", "mkv" or "mov")"};
   }
-  extension = text;
+  extension = lower;
+  return std::nullopt;
+}
+
+OptionProblem read_prefer(std::string_view text, PreferredForm& prefer) {
+  if (text != "zip" && text != "pair") {
+    return UsageError{"--prefer " + quoted(text) + R"(: expected "zip" or "pair")"};
+  }
+  prefer = text == "zip" ? PreferredForm::zip : PreferredForm::pair;
+  return std::nullopt;
+}
+
+// "I/N": part I of N, from 1 to N.
+OptionProblem read_shard(std::string_view text, std::optional<Shard>& shard) {
+  const std::size_t slash = text.find('/');
+  const auto index = read_number(text.substr(0, slash));
+  const auto count =
+      slash == std::string_view::npos ? decltype(index){} : read_number(text.substr(slash + 1));
+  const auto* part = std::get_if<std::uint64_t>(&index);
+  const auto* parts = std::get_if<std::uint64_t>(&count);
+  if (part == nullptr || parts == nullptr || *parts < 1 || *parts > kMaxShards || *part < 1 ||
+      *part > *parts) {
+    return UsageError{"--shard " + quoted(text) +
+                      ": expected I/N, part I of N parts, 1 <= I <= N <= 100000 (2/4)"};
+  }
+  shard = Shard{static_cast<std::uint32_t>(*part), static_cast<std::uint32_t>(*parts)};
   return std::nullopt;
 }
 
@@ -283,6 +344,19 @@ OptionProblem apply_option(int code, const std::vector<char*>& argv, Options& op
       return std::nullopt;
     case kJobs:
       return read_jobs(optarg, options.library.jobs);
+    case kForce:
+      options.library.force = true;
+      return std::nullopt;
+    case kDryRun:
+      options.library.dry_run = true;
+      return std::nullopt;
+    case kPrefer:
+      return read_prefer(optarg, options.library.prefer);
+    case kLog:
+      options.library.log = std::string(optarg);
+      return std::nullopt;
+    case kShard:
+      return read_shard(optarg, options.library.shard);
     case kOutcome:
       return read_outcome_descriptor(optarg, options.request.outcome_descriptor);
     case ':':
@@ -327,6 +401,9 @@ bool is_folder(const char* path) {
 
 // The song's and the video's path, the two arguments that are not options, into `request`.
 OptionProblem read_paths(std::span<char* const> paths, VideoRequest& request) {
+  if (struct stat status{}; paths.size() == 1 && ::stat(paths[0], &status) != 0) {
+    return UsageError{quoted(paths[0]) + ": no such song or folder (" + os_error_text(errno) + ")"};
+  }
   if (paths.size() != 2) {
     return UsageError{paths.size() < 2 ? "expected the song's .cdg file and the video's name"
                                        : "expected two paths, got " + std::to_string(paths.size())};
@@ -336,15 +413,19 @@ OptionProblem read_paths(std::span<char* const> paths, VideoRequest& request) {
   return std::nullopt;
 }
 
-// With a folder among the paths: the run over folders, with what a single song's options
-// cannot ask for there.
+// With a folder among the paths, or --out-dir: the run over folders and songs, with what a single
+// song's options cannot ask for there.
 VideoCommand library_command(std::span<char* const> paths, Options& options) {
   if (options.request.audio_path) {
     return UsageError{
         "--audio names the sound of one song; with a folder each song's sound is "
         "the one beside it"};
   }
+  if (paths.empty()) {
+    return UsageError{"expected the folders or songs whose videos go under --out-dir"};
+  }
   options.library.paths.assign(paths.begin(), paths.end());
+  options.library.settings = video_settings_text(options.request);
   return std::move(options.library);
 }
 
@@ -374,13 +455,14 @@ VideoCommand parse_video_command_line(std::span<const char* const> arguments) {
   const auto all = std::span<char* const>(argv).subspan(static_cast<std::size_t>(optind));
   const auto paths = all.first(all.size() - 1);
   // The run of one song of a folder run is never a folder run, whatever its paths are.
-  if (!options.request.outcome_descriptor && std::any_of(paths.begin(), paths.end(), is_folder)) {
+  if (!options.request.outcome_descriptor &&
+      (options.library.out_dir || std::any_of(paths.begin(), paths.end(), is_folder))) {
     return library_command(paths, options);
   }
   if (options.first_library_option) {
     const std::string name = as_one_argument(*options.first_library_option, nullptr);
     return UsageError{"option " + quoted(name.substr(0, name.find('='))) +
-                      " goes with folders of songs"};
+                      " goes with folders of songs, or with --out-dir"};
   }
   if (OptionProblem problem = read_paths(paths, options.request)) {
     return *std::move(problem);

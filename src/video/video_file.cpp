@@ -17,13 +17,13 @@ extern "C" {
 #include "common/interrupt_signals.hpp"
 #include "common/os_error.hpp"
 #include "common/write_all.hpp"
+#include "library/video_record.hpp"
 #include "video/av_failure.hpp"
 
 namespace tilegrab {
 namespace {
 
 constexpr StepName kContainerStep = "choose video container";
-constexpr StepName kWriteStep = "write video file";
 constexpr StepName kAudioStep = "copy audio";
 constexpr int kIoBufferBytes = 64 * 1024;
 
@@ -69,6 +69,7 @@ int read_from_descriptor(void* opaque, std::uint8_t* bytes, int size) {
       return AVERROR_EOF;
     }
     if (errno != EINTR) {
+      reader.error = errno;
       return AVERROR(errno);
     }
   }
@@ -143,11 +144,11 @@ Result<IoHandle> descriptor_io(DescriptorWriter& writer) {
   return io;
 }
 
-// The sound's tags as the container's own, so that players show the song's title.
+// The tags as the container's own, so that players show the song's title.
 Status add_tags(AVFormatContext& context, const SongTags& tags) {
   for (const auto& [key, value] : tags.entries) {
     if (const int set = av_dict_set(&context.metadata, key.c_str(), value.c_str(), 0); set < 0) {
-      return failed(av_failure(kWriteStep, set));
+      return failed(av_failure(kWriteVideoStep, set));
     }
   }
   return {};
@@ -343,22 +344,27 @@ Status VideoFile::check_written(int result) {
   if (writer_.error == EINTR || result == AVERROR_EXIT) {
     TRY(check_interrupted());
   }
-  if (writer_.error != 0) {
-    return failed(Failure(kWriteStep, os_error_text(writer_.error)));
+  if (writer_.error != 0 || reader_.error != 0) {
+    return failed(Failure(kWriteVideoStep,
+                          os_error_text(writer_.error != 0 ? writer_.error : reader_.error)));
   }
   if (result < 0) {
-    return failed(av_failure(kWriteStep, result));
+    return failed(av_failure(kWriteVideoStep, result));
   }
   return {};
 }
 
-Status VideoFile::start(const AVCodecContext& encoder, AudioTrack* audio) {
+const char* VideoFile::record_tag() const {
+  return std::string_view(context_->oformat->name) == "mov" ? kQuickTimeRecordTag : kRecordTag;
+}
+
+Status VideoFile::start(const AVCodecContext& encoder, AudioTrack* audio, const SongTags& tags) {
   AVStream* video = avformat_new_stream(context_.get(), nullptr);
   if (video == nullptr) {
-    return failed(Failure::out_of_memory(kWriteStep));
+    return failed(Failure::out_of_memory(kWriteVideoStep));
   }
   if (const int copied = avcodec_parameters_from_context(video->codecpar, &encoder); copied < 0) {
-    return failed(av_failure(kWriteStep, copied));
+    return failed(av_failure(kWriteVideoStep, copied));
   }
   video->time_base = encoder.time_base;
   video_time_base_ = encoder.time_base;
@@ -376,7 +382,7 @@ Status VideoFile::start(const AVCodecContext& encoder, AudioTrack* audio) {
     }
     AVStream* sound = avformat_new_stream(context_.get(), nullptr);
     if (sound == nullptr) {
-      return failed(Failure::out_of_memory(kWriteStep));
+      return failed(Failure::out_of_memory(kWriteVideoStep));
     }
     if (const int copied = avcodec_parameters_copy(sound->codecpar, &audio->parameters());
         copied < 0) {
@@ -385,8 +391,8 @@ Status VideoFile::start(const AVCodecContext& encoder, AudioTrack* audio) {
     sound->codecpar->codec_tag = 0;
     sound->time_base = audio->time_base();
     audio_ = audio;
-    TRY(add_tags(*context_, audio->tags()));
   }
+  TRY(add_tags(*context_, tags));
   (void)av_opt_set(context_->priv_data, "movflags", "+faststart", 0);
   const int header = avformat_write_header(context_.get(), nullptr);
   if (header < 0 && writer_.error == 0 && header != AVERROR_EXIT) {

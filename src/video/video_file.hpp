@@ -8,8 +8,12 @@
 #include "common/result.hpp"
 #include "video/audio_track.hpp"
 #include "video/av_handles.hpp"
+#include "video/song_tags.hpp"
 
 namespace tilegrab {
+
+// The step that a write of the video, or of what the muxer hands on, fails in.
+inline constexpr StepName kWriteVideoStep = "write video file";
 
 // Where FFmpeg's output goes: a descriptor, and the first error number a write or a seek met.
 struct DescriptorWriter {
@@ -17,10 +21,13 @@ struct DescriptorWriter {
   int error = 0;
 };
 
-// The output read back by a muxer: the same descriptor, at a position of its own.
+// The output read back by a muxer: the same descriptor, at a position of its own, and the first
+// error number a read met. libavformat takes a failed read while it moves the media data for
+// the index as the end of the data, and goes on as if nothing had failed.
 struct DescriptorReader {
   int descriptor = -1;
   std::int64_t position = 0;
+  int error = 0;
 };
 
 class VideoFile {
@@ -47,11 +54,15 @@ class VideoFile {
   // say (MPEG-TS, MPEG-PS, Ogg) and the muxer takes a stream of it when it is set up.
   bool holds_codec(AVCodecID codec) const;
 
-  // Adds the video stream of `encoder` (opened), then the copy of `audio` if there is one, and
-  // writes the header. Fails with "write video file", "copy audio" when the container cannot
-  // hold the sound's codec, or "choose video container" when a container that did not say
-  // whether it holds the streams refuses them.
-  Status start(const AVCodecContext& encoder, AudioTrack* audio);
+  // The name, as FFmpeg knows the container's tags, of the one that holds the video's record
+  // (library/video_record.hpp): one that this container's writer writes.
+  const char* record_tag() const;
+
+  // Adds the video stream of `encoder` (opened), then the copy of `audio` if there is one, gives
+  // the container the tags `tags`, and writes the header. Fails with "write video file", "copy
+  // audio" when the container cannot hold the sound's codec, or "choose video container" when a
+  // container that did not say whether it holds the streams refuses them.
+  Status start(const AVCodecContext& encoder, AudioTrack* audio, const SongTags& tags);
 
   // Writes one packet of the encoder, time stamps in its time base; the sound up to its time
   // goes first, so that the two are interleaved.

@@ -45,4 +45,10 @@ struct VideoRequest {
   std::optional<int> outcome_descriptor;
 };
 
+// The one text of what `request` asks of the picture, which a video's record holds so that a
+// folder run remakes a video made otherwise: "mode=cdg picture=doubled frames=screens",
+// "mode=cdeg picture=height-1080 frames=30000/1001", "... picture=lossless ...". The sound is
+// recorded apart, as the file it came from.
+std::string video_settings_text(const VideoRequest& request);
+
 }  // namespace tilegrab

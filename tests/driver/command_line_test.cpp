@@ -21,6 +21,9 @@ const std::string kUsage = R"(usage:
 
   Display histogram of hold lengths:
     tilegrab disc.cdg --hold-histogram [mode]
+
+  Either of the first two forms after --sync flushes its files to the disk before it ends:
+    tilegrab --sync disc.cdg ...
 )";
 constexpr int kOk = 0;
 constexpr int kFailed = 101;
@@ -103,6 +106,14 @@ INSTANTIATE_TEST_SUITE_P(
                     kUsage},
         CommandCase{"HeldFramesWithoutNumber", {kForty, "out", "--held-frames"}, kOk, kUsage},
         CommandCase{"Snapshot", {kForty, "out.png", "40"}, kOk, "", {"out.png"}},
+        // --sync goes before the forms that write files, and with no other.
+        CommandCase{"SnapshotFlushed", {"--sync", kForty, "out.png", "40"}, kOk, "", {"out.png"}},
+        CommandCase{"HeldFramesFlushed", {"--sync", kForty, "out", "--held-frames", "5"}, kOk, ""},
+        CommandCase{"HistogramFlushed", {"--sync", kForty, "--hold-histogram"}, kOk, kUsage},
+        CommandCase{"SyncAfterTheForm",
+                    {kForty, "out.png", "40", "--sync"},
+                    kFailed,
+                    R"(unknown mode "--sync", expected "cdg" or "cdeg")"},
         CommandCase{
             "SnapshotInExtendedMode", {kForty, "out.png", "3", "cdeg"}, kOk, "", {"out.png"}},
         CommandCase{"SnapshotOfNoPacks", {kEmpty, "out.png", "0"}, kOk, "", {"out.png"}},

@@ -17,6 +17,7 @@
 #include "support/pack_builder.hpp"
 #include "support/run_binary.hpp"
 #include "support/temp_dir.hpp"
+#include "support/unnamed_files.hpp"
 
 namespace tilegrab::testing {
 namespace {
@@ -220,15 +221,8 @@ TEST(SongCutWhileRead, EndsTheVideoWithItsReportAndLeavesNothing) {
 
   const pid_t child = start_program(tilegrab_video_binary(), {"song.cdg", "out.mkv"},
                                     errors.file("stderr"), dir.path());
-  // The song has been opened and checked once the video's temporary file is there.
-  const bool started = wait_until([&] {
-    for (const std::string& name : folder_entries(dir)) {
-      if (name.starts_with(".out.mkv.")) {
-        return true;
-      }
-    }
-    return false;
-  });
+  // The song has been opened and checked once the video's file is being written.
+  const bool started = wait_until([&] { return !unnamed_files_in(dir.path()).empty(); });
   ::kill(child, SIGSTOP);
   const bool cut = ::truncate(dir.file("song.cdg").c_str(), 0) == 0;
   ::kill(child, SIGCONT);

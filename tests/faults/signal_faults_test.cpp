@@ -25,6 +25,7 @@
 #include "support/png_reader.hpp"
 #include "support/run_binary.hpp"
 #include "support/temp_dir.hpp"
+#include "support/unnamed_files.hpp"
 #include "video/video_probe.hpp"
 
 namespace tilegrab::testing {
@@ -306,9 +307,8 @@ TEST(LateSignal, DuringTheSoundAfterTheLastScreenKeepsTheOldVideo) {
   // The screen is a few kilobytes; past a few megabytes the run is copying the sound.
   constexpr std::uintmax_t kWellIntoTheSound = 8 << 20;
   const bool copying = wait_until([&] {
-    for (const std::string& name : entries_starting(dir.path(), ".out.mkv.")) {
-      std::error_code error;
-      if (std::filesystem::file_size(dir.file(name), error) > kWellIntoTheSound) {
+    for (const std::uintmax_t size : unnamed_files_in(dir.path())) {
+      if (size > kWellIntoTheSound) {
         return true;
       }
     }

@@ -1,19 +1,29 @@
 // whole_outputs_test.cpp - every output of either program reaches its name whole: under two runs
-// at once into the same names, under the longest names a folder takes, and over an older file,
-// whose permissions it keeps
+// at once into the same names, under the longest names a folder takes, over an older file,
+// whose permissions it keeps, and after a run that was killed, whose temporary file the next run
+// removes
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "support/address_space.hpp"
+#include "support/child_process.hpp"
 #include "support/pack_builder.hpp"
 #include "support/png_reader.hpp"
 #include "support/run_binary.hpp"
 #include "support/temp_dir.hpp"
+#include "support/unnamed_files.hpp"
 #include "video/video_probe.hpp"
 
 namespace tilegrab::testing {
@@ -136,6 +146,110 @@ TEST(ReplacedOutput, KeepsItsPermissions) {
     EXPECT_EQ(status.st_mode & 07777, kPrivate);
     EXPECT_GT(status.st_size, 3) << "the old file is still there";
   }
+}
+
+// Ten minutes of a colour each second: a video that takes long enough to be killed halfway.
+constexpr int kLongSongSeconds = 600;
+
+// A video run into `dir` of a long song, started at once; `faults` for the shim of
+// fault_shim.cpp, or none.
+pid_t start_long_video(const TempDir& dir, const TempDir& errors, const std::string& faults) {
+  write_file(dir.file("long.cdg"), colour_each_second(kLongSongSeconds));
+  const std::string preload = faults.empty() ? ""
+                                             : "TILEGRAB_FAULTS='" + faults +
+                                                   "' LD_PRELOAD='" TILEGRAB_FAULT_SHIM
+                                                   "' ASAN_OPTIONS=verify_asan_link_order=0 ";
+  return start_program("/bin/sh",
+                       {"-c", preload + "exec '" + tilegrab_video_binary() +
+                                  "' --fps 300 --no-audio long.cdg v.mp4"},
+                       errors.file("stderr"), dir.path());
+}
+
+// The names in `dir` that start with `prefix`.
+std::vector<std::string> starting_with(const TempDir& dir, const std::string& prefix) {
+  std::vector<std::string> names;
+  for (const std::string& name : folder_entries(dir.path())) {
+    if (name.starts_with(prefix)) {
+      names.push_back(name);
+    }
+  }
+  return names;
+}
+
+// The start time of this process, as /proc gives it (the 22nd field of its stat line).
+std::string own_start_time() {
+  std::ifstream stat("/proc/self/stat");
+  const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::size_t at = line.rfind(')');
+  for (int field = 0; field < 20; ++field) {
+    at = line.find(' ', at + 1);
+  }
+  return line.substr(at + 1, line.find(' ', at + 1) - at - 1);
+}
+
+// A process id that no process has now.
+pid_t ended_process() {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::_exit(0);
+  }
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
+
+// Where files are made without a name, a killed run leaves nothing at all.
+TEST(KilledRun, LeavesNothingWhereFilesAreMadeWithoutAName) {
+  const TempDir dir;
+  const TempDir errors;
+  const pid_t child = start_long_video(dir, errors, "");
+  const bool begun = wait_until([&] { return !unnamed_files_in(dir.path()).empty(); });
+  ::kill(child, SIGKILL);
+  wait_for_end(child);
+  ASSERT_TRUE(begun) << "the video was never begun";
+  EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{"long.cdg"});
+}
+
+// Where each file is written under a temporary name, a run killed with SIGKILL leaves it, named
+// with the run's process id. The next run into the folder removes it, and leaves every other
+// name: a hidden file of the user's, a name of the form of an older release, the temporary file
+// of a live run, and one whose owner has ended but that a process holds locked (a run in another
+// PID namespace, whose id means nothing here).
+TEST(KilledRun, LeavesATemporaryFileThatTheNextRunRemoves) {
+  if (binary_is_wrapped(tilegrab_binary())) {
+    GTEST_SKIP() << "the shim would be loaded into the wrapper";
+  }
+  const TempDir dir;
+  const TempDir errors;
+  const pid_t child = start_long_video(dir, errors, "open_tmpfile@1+=EOPNOTSUPP");
+  const std::string prefix = ".v.mp4.tilegrab-" + std::to_string(child) + "-";
+  const bool begun = wait_until([&] { return !starting_with(dir, prefix).empty(); });
+  ::kill(child, SIGKILL);
+  wait_for_end(child);
+  ASSERT_TRUE(begun) << "no temporary file named for the run appeared";
+
+  const std::string dead = std::to_string(ended_process());
+  const std::vector<std::string> kept{
+      ".notes",
+      ".v.mp4.a1B2c3",
+      ".s.png.tilegrab-" + std::to_string(::getpid()) + "-" + own_start_time() + "-0",
+      ".t.png.tilegrab-" + dead + "-1-0",
+  };
+  for (const std::string& name : kept) {
+    write_file(dir.file(name), std::vector<std::uint8_t>{'x'});
+  }
+  const int held = ::open(dir.file(kept.back()).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const std::string stale = ".u.png.tilegrab-" + dead + "-1-7";
+  write_file(dir.file(stale), std::vector<std::uint8_t>{'x'});
+
+  write_file(dir.file("song.cdg"), red_song());
+  const RunResult next = run_tilegrab({"song.cdg", "s.png", "300"}, dir.path());
+  ::close(held);
+  ASSERT_EQ(next.exit_status, 0) << next.stderr_text;
+  std::vector<std::string> expected = kept;
+  expected.insert(expected.end(), {"long.cdg", "s.png", "song.cdg"});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(folder_entries(dir.path()), expected);
 }
 
 }  // namespace

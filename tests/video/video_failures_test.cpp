@@ -16,6 +16,7 @@
 #include "support/pack_builder.hpp"
 #include "support/run_binary.hpp"
 #include "support/temp_dir.hpp"
+#include "support/unnamed_files.hpp"
 #include "video/video_probe.hpp"
 
 namespace tilegrab::testing {
@@ -216,12 +217,12 @@ TEST(VideoInterrupted, BySignalRemovesItsTemporaryFile) {
     const pid_t child = start_program(tilegrab_video_binary(),
                                       {"--fps", "300", "song.cdg", "out.mp4"}, errors, dir.path());
 
-    // The temporary file appears once the video has started.
+    // The video's file, without a name until it is whole, is there once the video has started.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (folder_entries(dir.path()).size() < 2 && std::chrono::steady_clock::now() < deadline) {
+    while (unnamed_files_in(dir.path()).empty() && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    ASSERT_EQ(folder_entries(dir.path()).size(), 2U) << "no temporary file appeared";
+    ASSERT_EQ(unnamed_files_in(dir.path()).size(), 1U) << "the video was never begun";
     ::kill(child, signal);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -181,6 +181,12 @@ std::vector<std::string> container_tags(const std::string& video) {
   return lines;
 }
 
+std::string stream_hashes(const std::string& video) {
+  return run_checked("ffmpeg", {"-v", "error", "-i", video, "-map", "0", "-c", "copy", "-f",
+                                "streamhash", "-"})
+      .stdout_text;
+}
+
 MediaDurations media_durations(const std::string& video) {
   MediaDurations durations;
   const RunResult format = run_checked(

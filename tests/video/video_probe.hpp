@@ -65,6 +65,10 @@ struct MediaDurations {
 };
 MediaDurations media_durations(const std::string& video);
 
+// A hash of each stream's packets of `video`, as FFmpeg's streamhash muxer gives them: equal for
+// two videos whose streams are, whatever their tags hold.
+std::string stream_hashes(const std::string& video);
+
 // The RGB pixels (312 x 216 x 3 bytes) of the frames with the given indexes in decoding order
 // (ascending), decoded by ffmpeg from a lossless video.
 std::vector<std::vector<std::uint8_t>> decoded_frames(const std::string& video,
