@@ -10,14 +10,14 @@
 # The odr preset is built with debug information: the release preset linked with link-time
 # optimisation, where two definitions of one name fail the build (cmake/odr_check.cmake), which
 # costs this build no more time than without. The tilegrab and tilegrab-video binaries in that
-# folder are then replaced by small scripts that run the real ones under Valgrind's memcheck. The whole test suite runs against them (the test programs themselves
-# natively), so every run of a binary that a test makes is checked. A memory error or a definite
-# leak changes the run's exit status, which fails its test, and leaves the memcheck report in the
-# log folder; the script prints every report and exits 1. Left out: the 300 MB input (label
-# "large"), the install test, which would install the wrappers, the held-frame thread tests
-# (label "pipeline"), which never run a binary, and the whole-song videos (label
-# "video_timing"), since a second of video takes half a minute under memcheck; the other video
-# tests make one-second videos of their own.
+# folder are then replaced by small scripts that run the real ones under Valgrind's memcheck.
+# The whole test suite runs against them (the test programs themselves natively), so every run
+# of a binary that a test makes is checked. A memory error or a definite leak changes the run's
+# exit status, which fails its test, and leaves the memcheck report in the log folder; the script
+# prints every report and exits 1. Left out: the 300 MB input (label "large"), the install test,
+# which would install the wrappers, the held-frame thread tests (label "pipeline"), which never
+# run a binary, and the whole-song videos (label "video_timing"), since a second of video takes
+# half a minute under memcheck; the other video tests make one-second videos of their own.
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
