@@ -7,16 +7,17 @@
 #   MEMCHECK_BUILD_DIR  a build folder of its own  (default build/memcheck)
 #   MEMCHECK_JOBS       tests run at once          (default: the number of processors)
 #
-# The release preset is built with debug information, and the tilegrab and tilegrab-video
-# binaries in that folder are then replaced by small scripts that run the real ones under
-# Valgrind's memcheck. The whole test suite runs against them (the test programs themselves
-# natively), so every run of a binary that a test makes is checked. A memory error or a definite
-# leak changes the run's exit status, which fails its test, and leaves the memcheck report in the
-# log folder; the script prints every report and exits 1. Left out: the 300 MB input (label
-# "large"), the install test, which would install the wrappers, the held-frame thread tests
-# (label "pipeline"), which never run a binary, and the whole-song videos (label
-# "video_timing"), since a second of video takes half a minute under memcheck; the other video
-# tests make one-second videos of their own.
+# The odr preset is built with debug information: the release preset linked with link-time
+# optimisation, where two definitions of one name fail the build (cmake/odr_check.cmake), which
+# costs this build no more time than without. The tilegrab and tilegrab-video binaries in that
+# folder are then replaced by small scripts that run the real ones under Valgrind's memcheck.
+# The whole test suite runs against them (the test programs themselves natively), so every run
+# of a binary that a test makes is checked. A memory error or a definite leak changes the run's
+# exit status, which fails its test, and leaves the memcheck report in the log folder; the script
+# prints every report and exits 1. Left out: the 300 MB input (label "large"), the install test,
+# which would install the wrappers, the held-frame thread tests (label "pipeline"), which never
+# run a binary, and the whole-song videos (label "video_timing"), since a second of video takes
+# half a minute under memcheck; the other video tests make one-second videos of their own.
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -26,8 +27,8 @@ logs=$build/memcheck-logs
 binaries=("$build/src/tilegrab" "$build/src/video/tilegrab-video")
 memcheck_error_status=99  # distinct from the programs' own 0, 2 and 101
 
-echo "== building the release preset with debug information in $build"
-cmake --preset release -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+echo "== building the odr preset with debug information in $build"
+cmake --preset odr -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build"
 
 rm -rf "$logs"
@@ -57,8 +58,11 @@ status=0
 # run has come, which a run forty times slower does not reach in time (a limit of one second of
 # processor time ends valgrind while it still loads the libraries).
 timed_tests='SongCutWhileRead|ProcessorTimeLimit|LateSignal'
+# And the tests that preload a library into the binary (LD_PRELOAD): here it would load into
+# valgrind's launcher, which starts the program without it.
+preloading_tests='LastMoment'
 ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE 'large|pipeline|video_timing' \
-  -E "^(install_into_prefix|(${timed_tests})\\..*)\$" \
+  -E "^(install_into_prefix|([^./]*/)?(${timed_tests}|${preloading_tests})\\..*)\$" \
   || status=$?
 
 runs=$(find "$logs" -name '*.log' | wc -l)
