@@ -61,8 +61,11 @@ timed_tests='SongCutWhileRead|ProcessorTimeLimit|LateSignal'
 # And the tests that preload a library into the binary (LD_PRELOAD): here it would load into
 # valgrind's launcher, which starts the program without it.
 preloading_tests='LastMoment'
+# And the colour test in Chromium, whose six-second videos at 1920 x 1080 take minutes under
+# memcheck; video_output_test makes the same sizes as one-second videos, under memcheck too.
+slow_tests='VideoColors'
 ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE 'large|pipeline|video_timing' \
-  -E "^(install_into_prefix|([^./]*/)?(${timed_tests}|${preloading_tests})\\..*)\$" \
+  -E "^(install_into_prefix|([^./]*/)?(${timed_tests}|${preloading_tests}|${slow_tests})\\..*)\$" \
   || status=$?
 
 runs=$(find "$logs" -name '*.log' | wc -l)
