@@ -66,13 +66,16 @@ TEST(ZippedSong, PlaysWithItsOwnSoundAndShowsTheSnapshot) {
         "");
   }
 
-  const RunResult still =
-      folder.browse("open_pages.mjs", {"still=cdg=song.zip&t=3.07&still"}, "400x300");
+  // The still view, which plays no sound, unpacks the .cdg member alone; the player both.
+  const RunResult still = folder.browse(
+      "open_pages.mjs", {"still=cdg=song.zip&t=3.07&still", "player=cdg=song.zip"}, "400x300");
   ASSERT_EQ(still.exit_status, 0) << still.stderr_text;
   EXPECT_EQ(folder.notes("pages.txt").at(0), "still\tready\t921\t");
   EXPECT_EQ(
       still_difference(folder.shot("still"), tilegrab_snapshot(demo_sample_path(), 921, "cdg")),
       "");
+  EXPECT_EQ(folder.notes("unpacked.txt"),
+            (std::vector<std::string>{"still Song.cdg", "player Song.cdg Song.mp3"}));
 }
 
 // The zips the programs refuse, refused in the page for the same reasons in the same words.
