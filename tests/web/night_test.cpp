@@ -78,6 +78,23 @@ TEST(Night, TheQueuePlaysThroughWithThePauseScreenAndSurvivesAReload) {
   EXPECT_EQ(reloaded.at(3), "0");
 }
 
+// A song's sound plays from an object URL of the page's, which goes with the song: when the next
+// song starts, and when the song playing is taken out of the queue.
+TEST(Night, ASongGoneTakesItsObjectUrlWithIt) {
+  TILEGRAB_SKIP_WITHOUT_WEB_PLAYER();
+  const PlayerFolder folder;
+  three_songs(folder);
+  const RunResult run =
+      folder.browse("play_steps.mjs",
+                    {"open:list=list.txt", "keepurl", "key:n", "stop", "keepurl", "urls",
+                     "click:button[aria-label=\"Remove two.cdg from the queue\"]", "urls"},
+                    kViewport);
+  TILEGRAB_SKIP_WITHOUT_BROWSER(run);
+  ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
+  EXPECT_EQ(lines_of(folder, "urls"),
+            (std::vector<std::string>{"urls revoked live", "urls revoked revoked"}));
+}
+
 // The singers' screen shows what the host's shows, pixel for pixel: after seeks, after playing,
 // across a change of song and on the pause screen between songs.
 TEST(Night, TheSingersScreenShowsTheHostsScreen) {

@@ -35,6 +35,8 @@
 //     stop              waits for the sound to play (as a song the page starts does), then pauses it
 //     unlabelled        notes the controls that have no name for screen readers
 //     fetch:FILE,...    fetches each file of the page's folder, as the page would
+//     keepurl           keeps the address the sound plays from (an object URL of the page's)
+//     urls              notes whether each address kept can still be fetched
 //
 // Each shot, play, choose and drop adds a line to OUT/steps.txt:
 //   shot NAME TIME PACKS DURATION    the sound's currentTime, the canvas's data-packs and the
@@ -58,6 +60,7 @@
 //   frequency HZ DB                  the loudest frequency and its level
 //   fullscreen ELEMENT WIDTHxHEIGHT  the full-screen element's id and the canvas's CSS size
 //   fetch FILE ...                   the files that could not be fetched
+//   urls live|revoked ...            each address kept, in order: fetched, or not
 import { writeFile } from 'node:fs/promises';
 import path from 'node:path';
 
@@ -388,6 +391,18 @@ const steps = {
       return list.filter((_, index) => !answers[index]);
     }, names.split(','));
     lines.push(`fetch ${failed.join(' ')}`.trim());
+  },
+
+  async keepurl(page) {
+    await page.evaluate(() => {
+      window.keptUrls = [...window.keptUrls ?? [], document.getElementById('sound').src];
+    });
+  },
+
+  async urls(page, _, { lines }) {
+    const states = await page.evaluate(() => Promise.all((window.keptUrls ?? []).map(
+        (url) => fetch(url).then(() => 'live', () => 'revoked'))));
+    lines.push(`urls ${states.join(' ')}`);
   },
 
   async tags(page, _, { lines }) {
