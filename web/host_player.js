@@ -49,6 +49,7 @@ export class Player {
     listenToControls(this, this.mode);
     this.view.listen();
     this.tilegrab = await Tilegrab.load();
+    elements.version.textContent = `tilegrab ${this.tilegrab.version}`;
     this.registerServiceWorker();
     let current = 0;
     if (query.has('cdg')) {

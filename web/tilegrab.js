@@ -67,14 +67,17 @@ export class Tilegrab {
   // `source`: where tilegrab.wasm is (by default beside this module), its bytes, a Response, or
   // a compiled WebAssembly.Module.
   static async load(source = new URL('tilegrab.wasm', import.meta.url)) {
-    return new Tilegrab(await compile(source));
+    const module = await compile(source);
+    const instance = await ModuleInstance.create(module);
+    return new Tilegrab(module, instance.text(instance.exports.tilegrab_version()));
   }
 
   #module;
   #workers = null;
 
-  constructor(module) {
+  constructor(module, version) {
     this.#module = module;
+    this.version = version;  // tilegrab's version, "0.6.0", which the package's is too
   }
 
   // Where a zip's members are unpacked: in workers of this decoder's, made on the first zip,

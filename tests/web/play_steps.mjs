@@ -37,6 +37,7 @@
 //     fetch:FILE,...    fetches each file of the page's folder, as the page would
 //     fetched:NAME      waits until the page has fetched the file NAME, then notes the zips it has
 //                       fetched
+//     text:SELECTOR     notes the text of an element of the page
 //     keepurl           keeps the address the sound plays from (an object URL of the page's)
 //     urls              notes whether each address kept can still be fetched
 //
@@ -63,6 +64,7 @@
 //   fullscreen ELEMENT WIDTHxHEIGHT  the full-screen element's id and the canvas's CSS size
 //   fetch FILE ...                   the files that could not be fetched
 //   urls live|revoked ...            each address kept, in order: fetched, or not
+//   text TEXT
 //   fetched NAME ...                 the zips fetched, in the order their fetches started
 import { writeFile } from 'node:fs/promises';
 import path from 'node:path';
@@ -410,6 +412,11 @@ const steps = {
                                { timeout: kFetchedWaitMs });
     await settle(page);
     lines.push(`fetched ${(await page.evaluate(() => window.fetchedZips())).join(' ')}`);
+  },
+
+  async text(page, selector, { lines }) {
+    lines.push(`text ${await page.evaluate((wanted) => document.querySelector(wanted).textContent,
+                                           selector)}`);
   },
 
   async keepurl(page) {

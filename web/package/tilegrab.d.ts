@@ -59,6 +59,9 @@ export class Tilegrab {
   static load(source?: string | URL | Response | BufferSource | WebAssembly.Module):
       Promise<Tilegrab>;
 
+  /** tilegrab's version ("0.6.0"), which this package's is too. */
+  readonly version: string;
+
   /**
    * Opens a .cdg file, or a zip of one (an MP3+G pair), in a mode: its bytes, or a Blob (a File
    * chosen, a Response's blob()) of which a zip's directory and the members it needs alone are
