@@ -1,14 +1,12 @@
 // song_zip.js - a zip archive read in the page: its central directory, and a member unpacked
 //
 // Karaoke libraries come as zipped MP3+G pairs. A zip's members are listed from its central
-// directory (Zip64 too); a stored member is its bytes, a deflated one is inflated whole by
-// libdeflate in tilegrab.wasm (web/src/member_inflate.cpp), and either is checked against its
-// CRC-32 (hash-wasm's), as libzip checks it in both programs. The archive is bytes in memory or
-// a Blob (a file chosen, a response fetched), of which only the directory and the members asked
-// for are read. Which members are the song and its sound, and whether one can be unpacked at
-// all, the WebAssembly module decides by the programs' own rules (tilegrab.js).
-
-import { ModuleInstance } from './module_instance.js';
+// directory (Zip64 too); a stored member is its bytes, a deflated one is unpacked by the
+// browser's own DecompressionStream, and either is checked against its CRC-32 (hash-wasm's), as
+// libzip checks it in both programs. The archive is bytes in memory or a Blob (a file chosen, a
+// response fetched), of which only the directory and the members asked for are read. Which
+// members are the song and its sound, and whether one can be unpacked at all, the WebAssembly
+// module decides by the programs' own rules (tilegrab.js).
 
 // The zip format's signatures and field offsets (its APPNOTE), little-endian throughout.
 const kEndOfDirectory = 0x06054b50;
@@ -177,9 +175,9 @@ export async function memberData(source, member) {
   return source.part(start, start + member.compressedSize);
 }
 
-// The CRC-32 of the zip format (hash-wasm's, in WebAssembly, twice as fast as libdeflate's own
-// built there): one for each member, as members unpack side by side. Its module is loaded on the
-// first member unpacked.
+// The CRC-32 of the zip format (hash-wasm's, in WebAssembly), summed over the pieces of a
+// member as they come: one for each member, as members unpack side by side. Its module is
+// loaded on the first member unpacked.
 let crcModule = null;
 
 async function newCrc() {
@@ -191,48 +189,80 @@ function crcValue(hasher) {
   return parseInt(hasher.digest('hex'), 16);
 }
 
-// `compressed`, deflate data, inflated into exactly `size` bytes by an instance of its own of
-// `module` (tilegrab.wasm, compiled), which goes with the bytes: a view of its memory. Fails
-// where the data is damaged or holds more or fewer bytes.
-async function inflate(compressed, size, module) {
-  const instance = await ModuleInstance.create(module);
-  return instance.call((exports) => {
-    instance.bytes(exports.tilegrab_inflate_room(compressed.length, size), compressed.length)
-            .set(compressed);
-    if (!exports.tilegrab_inflate()) {
-      throw new ZipError(instance.message());
+// Inflates `compressed` into the pieces of exactly `size` bytes, summing their CRC-32 in
+// `hasher` as they come; fails where it holds more or fewer.
+async function inflate(compressed, size, hasher) {
+  // Written whole into the stream: twice as fast in Chromium as a Blob's stream piped through.
+  const stream = new DecompressionStream('deflate-raw');
+  const writer = stream.writable.getWriter();
+  writer.write(compressed).catch(() => {});
+  writer.close().catch(() => {});
+  const reader = stream.readable.getReader();
+  const pieces = [];
+  let length = 0;
+  try {
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) {
+        break;
+      }
+      failIf(length + value.length > size, `it unpacks to more than the ${size} bytes it states`);
+      hasher.update(value);
+      pieces.push(value);
+      length += value.length;
     }
-    return instance.bytes(exports.tilegrab_inflated(), size);
-  });
+  } catch (error) {
+    if (error instanceof ZipError) {
+      reader.cancel().catch(() => {});
+      throw error;
+    }
+    throw new ZipError('its deflate data is damaged');
+  }
+  failIf(length < size, `it unpacks to ${length} bytes, fewer than the ${size} it states`);
+  return pieces;
 }
 
-// The unpacked bytes of `member` from its `data` (memberData()'s part, read or not), as a
-// Uint8Array: a view of the archive's bytes, or of the memory of the instance of `module`
-// (tilegrab.wasm, compiled) that inflated it. They are checked against the member's CRC-32; its
-// method, its encryption and its size have been checked before. Fails with a ZipError about "it",
-// the member.
-export async function unpackBytes(data, member, module) {
+// The unpacked pieces of `member` from its `data` (memberData()'s part, read or not), checked
+// against its CRC-32; its method, its encryption and its size have been checked before.
+async function unpackedPieces(data, member) {
   const bytes = data instanceof Blob ? new Uint8Array(await data.arrayBuffer()) : data;
   const hasher = await newCrc();
-  let content = bytes;
+  let pieces;
   if (member.method === kStoredMethod) {
     failIf(member.compressedSize !== member.size,
            'it is stored, but its stated sizes differ (the member\'s data does not match what ' +
            'its headers state)');
+    hasher.update(bytes);
+    pieces = [bytes];
   } else {
-    content = await inflate(bytes, member.size, module);
+    pieces = await inflate(bytes, member.size, hasher);
   }
-  hasher.update(content);
   failIf(crcValue(hasher) !== member.crc, 'its CRC-32 is not that of its data: the member is damaged');
+  return pieces;
+}
+
+// The unpacked bytes of `member` from its `data`, as one Uint8Array. Fails with a ZipError about
+// "it", the member.
+export async function unpackBytes(data, member) {
+  const pieces = await unpackedPieces(data, member);
+  if (pieces.length === 1) {
+    return pieces[0];
+  }
+  const content = new Uint8Array(member.size);
+  let length = 0;
+  for (const piece of pieces) {
+    content.set(piece, length);
+    length += piece.length;
+  }
   return content;
 }
 
 // The same as a Blob of media type `type`: a stored member of a Blob is its own part of it,
 // unread but for its check.
-export async function unpackBlob(data, member, type, module) {
-  const content = await unpackBytes(data, member, module);
+export async function unpackBlob(data, member, type) {
+  const pieces = await unpackedPieces(data, member);
   if (data instanceof Blob && member.method === kStoredMethod) {
     return data.slice(0, data.size, type);
   }
-  return new Blob([content], { type });
+  return new Blob(pieces, { type });
 }

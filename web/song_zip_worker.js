@@ -1,11 +1,10 @@
 // song_zip_worker.js - unpacks a zip's members off the page's thread, so that opening a zipped
 // song neither stalls the picture of the song playing nor waits for its sound's inflating
 //
-// Takes { id, data, member, type, module } (memberData()'s part, a Blob or bytes handed over, the
-// member's fields, and tilegrab.wasm compiled, which inflates a deflated member) and answers
-// { id, content }: the unpacked bytes (handed over, not copied), or, where `type` is given, a
-// Blob of that media type; or { id, problem } with a ZipError's message, or { id, failure } with
-// any other error's.
+// Takes { id, data, member, type } (memberData()'s part, a Blob or bytes handed over, and the
+// member's fields) and answers { id, content }: the unpacked bytes (handed over, not copied), or,
+// where `type` is given, a Blob of that media type; or { id, problem } with a ZipError's message,
+// or { id, failure } with any other error's.
 import { ZipError, unpackBlob, unpackBytes } from './song_zip.js';
 
 // A view handed over whole only when it is all of its buffer; else its bytes alone are copied.
@@ -14,13 +13,13 @@ function ownBytes(bytes) {
                                                                                 : bytes.slice();
 }
 
-self.onmessage = async ({ data: { id, data, member, type, module } }) => {
+self.onmessage = async ({ data: { id, data, member, type } }) => {
   try {
     if (type !== null) {
-      self.postMessage({ id, content: await unpackBlob(data, member, type, module) });
+      self.postMessage({ id, content: await unpackBlob(data, member, type) });
       return;
     }
-    const content = ownBytes(await unpackBytes(data, member, module));
+    const content = ownBytes(await unpackBytes(data, member));
     self.postMessage({ id, content }, [content.buffer]);
   } catch (error) {
     self.postMessage(error instanceof ZipError ? { id, problem: error.message }

@@ -7,11 +7,8 @@
 // after a number of packs. The web player's page is built on it; the package's README shows the
 // few lines that draw a song on a canvas, and tilegrab.d.ts declares it all.
 
-import { DecoderStopped, ModuleInstance } from './module_instance.js';
 import { ZipError, kDeflateMethod, kStoredMethod, memberData, unpackBlob, unpackBytes, zipMembers,
          zipSource } from './song_zip.js';
-
-export { DecoderStopped };
 
 // Packs a second: 75 sectors of four packs each.
 export const kPacksPerSecond = 300;
@@ -36,6 +33,10 @@ export function packsAt(seconds) {
 // sentence to show after the file's name.
 export class SongError extends Error {}
 
+// The module ended its run: an internal error of the decoder, with the report it wrote on its
+// standard error, or memory that could not grow, with none. The song is of no more use.
+export class DecoderStopped extends Error {}
+
 const kSoundTypes = { mp3: 'audio/mpeg', ogg: 'audio/ogg', wav: 'audio/wav', flac: 'audio/flac',
                       m4a: 'audio/mp4' };
 // The module's numbers for a member's kind and for no member or a failure (exports.cpp).
@@ -45,6 +46,32 @@ const kNoMember = -1;
 const kMemberFailure = -2;
 // The first bytes of a file that tell a zip from a song.
 const kKindBytes = 64;
+
+// ICU's general categories (UCharCategory) that quoting a name treats apart; any other stands
+// for a printable character (web/src/unicode_lookups.cpp).
+const kCategories = [
+  [/\p{gc=Cn}/u, 0], [/\p{gc=Zs}/u, 12], [/\p{gc=Zl}/u, 13], [/\p{gc=Zp}/u, 14],
+  [/\p{gc=Cc}/u, 15], [/\p{gc=Cf}/u, 16], [/\p{gc=Co}/u, 17], [/\p{gc=Cs}/u, 18],
+];
+const kPrintable = 1;
+
+function codePointCategory(codePoint) {
+  const character = String.fromCodePoint(codePoint);
+  return kCategories.find(([pattern]) => pattern.test(character))?.[1] ?? kPrintable;
+}
+
+// `codePoint` in its case folding, from the browser's case mappings: the lower case of its upper
+// case, where each is one character (so "ς" and "Σ" both become "σ"), else its lower case, else
+// itself. ICU's simple folding agrees for all but a few letters (the dotless "ı" becomes "i"
+// here), and names that differ only in case fold alike.
+function foldedCodePoint(codePoint) {
+  const single = (text) => ([...text].length === 1 ? text : null);
+  const character = String.fromCodePoint(codePoint);
+  const upper = single(character.toUpperCase());
+  const folded = (upper && single(upper.toLowerCase())) ?? single(character.toLowerCase()) ??
+                 character;
+  return folded.codePointAt(0);
+}
 
 async function compile(source) {
   if (source instanceof WebAssembly.Module) {
@@ -68,7 +95,7 @@ export class Tilegrab {
   // a compiled WebAssembly.Module.
   static async load(source = new URL('tilegrab.wasm', import.meta.url)) {
     const module = await compile(source);
-    const instance = await ModuleInstance.create(module);
+    const instance = await Instance.create(module);
     return new Tilegrab(module, instance.text(instance.exports.tilegrab_version()));
   }
 
@@ -83,14 +110,11 @@ export class Tilegrab {
   // Where a zip's members are unpacked: in workers of this decoder's, made on the first zip,
   // where there are workers (in browsers), one for the songs' .cdg members and one for their
   // sounds, so that a song's picture never waits for its sound's inflating; else on this thread.
-  // A deflated member is inflated by an instance of this decoder's module of its own.
   #unpackers() {
-    const module = this.#module;
     if (typeof Worker !== 'function') {
-      return { bytes: (data, member) => unpackBytes(data, member, module),
-               blob: (data, member, type) => unpackBlob(data, member, type, module) };
+      return { bytes: unpackBytes, blob: unpackBlob };
     }
-    this.#workers ??= { packs: new MemberUnpacker(module), sounds: new MemberUnpacker(module) };
+    this.#workers ??= { packs: new MemberUnpacker(), sounds: new MemberUnpacker() };
     return {
       bytes: (data, member) => this.#workers.packs.unpack(data, member, null),
       blob: (data, member, type) => this.#workers.sounds.unpack(data, member, type),
@@ -154,11 +178,8 @@ class MemberUnpacker {
   #worker = new Worker(new URL('song_zip_worker.js', import.meta.url), { type: 'module' });
   #waiting = new Map();
   #next = 0;
-  #module;
 
-  // `module`: tilegrab.wasm compiled, which the worker inflates deflated members with.
-  constructor(module) {
-    this.#module = module;
+  constructor() {
     this.#worker.onmessage = ({ data: { id, content, problem, failure } }) => {
       const { resolve, reject } = this.#waiting.get(id);
       this.#waiting.delete(id);
@@ -178,8 +199,7 @@ class MemberUnpacker {
     const own = data instanceof Blob ? data : data.slice();
     return new Promise((resolve, reject) => {
       this.#waiting.set(id, { resolve, reject });
-      this.#worker.postMessage({ id, data: own, member: { ...member, nameBytes: undefined }, type,
-                                 module: this.#module },
+      this.#worker.postMessage({ id, data: own, member: { ...member, nameBytes: undefined }, type },
                                own instanceof Blob ? [] : [own.buffer]);
     });
   }
@@ -256,9 +276,67 @@ async function unpack(source, member, unpackData) {
   }
 }
 
-// An instance of the module for one song: the kind of a file's first bytes, a zip's members
-// listed, and the song's packs opened.
-class Instance extends ModuleInstance {
+// One instance of the module, and the few imports it needs: a way to write its standard error
+// (where the report of an internal error would go) and one to end its run, the page's answers
+// to quoting's character lookups, and two calls that have nothing to do here.
+class Instance {
+  static async create(module) {
+    let created = null;
+    const imports = {
+      env: {
+        emscripten_notify_memory_growth: () => {},
+        __syscall_poll: () => 1,  // standard error is always ready to write
+        code_point_category: codePointCategory,
+        code_point_extends_grapheme: (codePoint) =>
+          (/\p{Grapheme_Extend}/u.test(String.fromCodePoint(codePoint)) ? 1 : 0),
+        code_point_folded: foldedCodePoint,
+      },
+      wasi_snapshot_preview1: {
+        fd_write: (descriptor, vectors, count, writtenAddress) =>
+          created.writeStandardError(vectors, count, writtenAddress),
+        proc_exit: (status) => {
+          throw new DecoderStopped(`the decoder stopped with status ${status}`);
+        },
+      },
+    };
+    created = new Instance(await WebAssembly.instantiate(module, imports));
+    return created;
+  }
+
+  exports;
+  #standardError = '';
+
+  constructor(instance) {
+    this.exports = instance.exports;
+    this.exports._initialize();
+  }
+
+  bytes(address, length) {
+    return new Uint8Array(this.exports.memory.buffer, address, length);
+  }
+
+  text(address) {
+    const memory = new Uint8Array(this.exports.memory.buffer);
+    const end = memory.indexOf(0, address);
+    return new TextDecoder().decode(memory.subarray(address, end));
+  }
+
+  message() {
+    return this.text(this.exports.tilegrab_message());
+  }
+
+  // Runs `call` with the exports; a run the module ends becomes a DecoderStopped with its report.
+  call(call) {
+    try {
+      return call(this.exports);
+    } catch (error) {
+      if (error instanceof DecoderStopped) {
+        error.message = this.#standardError.trim() || 'the decoder ran out of memory';
+      }
+      throw error;
+    }
+  }
+
   isZip(bytes) {
     const head = bytes.subarray(0, kKindBytes);
     return this.call((exports) => {
@@ -286,6 +364,19 @@ class Instance extends ModuleInstance {
     if (!opened) {
       throw new SongError(this.message());
     }
+  }
+
+  writeStandardError(vectors, count, writtenAddress) {
+    const view = new DataView(this.exports.memory.buffer);
+    let written = 0;
+    for (let index = 0; index < count; ++index) {
+      const address = view.getUint32(vectors + 8 * index, true);
+      const length = view.getUint32(vectors + 8 * index + 4, true);
+      this.#standardError += new TextDecoder().decode(this.bytes(address, length));
+      written += length;
+    }
+    view.setUint32(writtenAddress, written, true);
+    return 0;  // success
   }
 }
 

@@ -1,21 +1,18 @@
 // exports.cpp - what the WebAssembly module gives the page: a song's bytes in, its mode, the
-// screen after any number of packs as RGBA, its holds, which members of a zip are the song, a
-// member's deflate data inflated, and the version
+// screen after any number of packs as RGBA, its holds, which members of a zip are the song, and
+// the project's version
 //
 // The page writes a file into the room tilegrab_song_room() makes, opens it, and then, at each
 // animation frame, asks for the screen after the packs the sound has reached. A zip is read by
 // the page, which lists its members here so that the song and its sound are chosen by the rule
-// both programs follow, and each member is checked here before the page unpacks it; a deflated
-// member is inflated here too, in a module of its own in the page's worker. Only plain numbers and
-// pointers into the module's memory cross; the page keeps no state of the decoder.
+// both programs follow, and each member is checked here before the page unpacks it. Only plain
+// numbers and pointers into the module's memory cross; the page keeps no state of the decoder.
 #include <emscripten/emscripten.h>
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -28,7 +25,6 @@
 #include "input/sound_rule.hpp"
 #include "input/zip_member_check.hpp"
 #include "render/frame_image.hpp"
-#include "web/member_inflate.hpp"
 #include "web/seekable_song.hpp"
 #include "web/song_check.hpp"
 #include "web/song_holds.hpp"
@@ -63,26 +59,6 @@ std::vector<std::uint32_t> holds;
 // A name or the first bytes of a file, written by the page; the members of a zip it listed.
 std::vector<std::uint8_t> text_room;
 std::vector<ZipMember> members;
-
-// Room for megabytes that are written whole before they are read: left as they come, as filling
-// them with zeros first would cost as much as writing them.
-class ByteRoom {
- public:
-  std::uint8_t* make(std::size_t size) {
-    bytes_.reset(new std::uint8_t[size]);  // NOLINT: default-initialised, on purpose
-    size_ = size;
-    return bytes_.get();
-  }
-  std::span<std::uint8_t> bytes() const { return {bytes_.get(), size_}; }
-
- private:
-  std::unique_ptr<std::uint8_t[]> bytes_;
-  std::size_t size_ = 0;
-};
-
-// A zip member's deflate data, written by the page, and what it inflates to.
-ByteRoom deflated;
-ByteRoom inflated;
 
 DecodeMode decode_mode(int mode) {
   return mode == kCdegMode ? DecodeMode::cdeg : DecodeMode::cdg;
@@ -295,28 +271,6 @@ EMSCRIPTEN_KEEPALIVE int tilegrab_check_member(int index, int kind, int method_s
     return remember_failure(readable.error(), "member " + quoted_path(member.name) + ": ");
   }
   return 1;
-}
-
-// Room for a member's deflate data of `compressed` bytes, which the page then fills, and for the
-// `size` bytes the member states it unpacks to (checked against the cap before).
-EMSCRIPTEN_KEEPALIVE std::uint8_t* tilegrab_inflate_room(std::uint32_t compressed,
-                                                         std::uint32_t size) {
-  inflated.make(size);
-  return deflated.make(compressed);
-}
-
-// Inflates the data in the room: 1 when it unpacks to exactly the size stated, and
-// tilegrab_inflated() then holds the bytes; 0 when not, and tilegrab_message() says why, as a
-// sentence about the member.
-EMSCRIPTEN_KEEPALIVE int tilegrab_inflate() {
-  const Status done = inflate_member(deflated.bytes(), inflated.bytes());
-  if (!done) {
-    return remember_failure(done.error());
-  }
-  return 1;
-}
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* tilegrab_inflated() {
-  return inflated.bytes().data();
 }
 
 }  // extern "C"
