@@ -3,16 +3,18 @@
 // behind the host's
 //
 //   node tests/browser/browse.mjs [--browser firefox] --root DIR --script bench/web/night_speed.mjs \
-//        --out OUT SONG.cdg SOUND.mp3 SONG.zip STORED.zip
+//        --out OUT SONG.cdg SOUND.mp3 SONG.zip STORED.zip LIST.txt
 //
-// DIR holds web/dist's files, SONG.cdg and SOUND.mp3, SONG.zip of the two and STORED.zip of the
-// two with the sound stored. Opening: the song from its bytes (as the page fetches a song given by
+// DIR holds web/dist's files, SONG.cdg and SOUND.mp3, SONG.zip of the two, STORED.zip of the
+// two with the sound stored, and LIST.txt, a list of SONG.zip several times. Opening: the song from its bytes (as the page fetches a song given by
 // its address) and from a Blob (as a file chosen is given), to the song open, its screen ready to
 // draw, and to its sound ready to play, as the page does it: the song opened, then its sound (the
 // loose MP3 a Blob as the page has it either way, a zip's once unpacked) given to a media element
 // as an object URL, until the element can play it (its canplay event). Loose, zipped and zipped
 // with the sound stored take turns, 9 times each; the median of each and their ratios to the loose
-// pair. Lag: the host plays the song with its singers' screen open for 5 s, and the singers'
+// pair. The next song: the page plays the list with no pause between songs, each from 3 s before
+// its end, and notes how long after a song ended the next one played (opened ahead of its turn).
+// Lag: the host plays the song with its singers' screen open for 5 s, and the singers'
 // screen notes how long after the host drew it each screen came (both windows read one clock,
 // performance.timeOrigin + now()); in Chromium only, as Firefox's driver here opens no second
 // window. Prints a table and writes it to OUT/night.txt.
@@ -23,7 +25,7 @@ const kRuns = 9;
 const kPlayMs = 5000;
 
 export default async function ({ page, baseUrl, args, out }) {
-  const [song, sound, zip, stored] = args;
+  const [song, sound, zip, stored, list] = args;
   await page.goto(`${baseUrl}index.html`);
   await page.waitForSelector('html[data-state]', { state: 'attached' });
   const openings = await page.evaluate(async ([cdgUrl, soundUrl, zipUrls, runs]) => {
@@ -81,6 +83,7 @@ export default async function ({ page, baseUrl, args, out }) {
     return results;
   }, [song, sound, [zip, stored], kRuns]);
 
+  const gaps = await nextSongGaps(page, baseUrl, list);
   const lag = await singersLag(page, baseUrl, song, sound);
   const ms = (value) => value.toFixed(1);
   const lines = [];
@@ -93,6 +96,9 @@ export default async function ({ page, baseUrl, args, out }) {
                  `${ms(screen)} ms (${ratio(screen, loose.screen)}), its sound ${ms(ready)} ms ` +
                  `(${ratio(ready, loose.sound)})`));
   }
+  lines.push(`the next zipped song, ${gaps.length} times: it plays ` +
+             `${ms(gaps[Math.floor(gaps.length / 2)])} ms after the one before ended at the ` +
+             `median, ${ms(gaps[gaps.length - 1])} ms at the slowest`);
   if (lag) {
     const { lags, frameMs } = lag;
     lines.push(`singers' screen, ${lags.length} screens in ${kPlayMs / 1000} s: lag median ` +
@@ -101,6 +107,38 @@ export default async function ({ page, baseUrl, args, out }) {
   }
   process.stdout.write(lines.join('\n') + '\n');
   await writeFile(path.join(out, 'night.txt'), lines.join('\n') + '\n');
+}
+
+// How long after each song of the list at `list` ends the next one plays, the host's pause set to
+// none, in milliseconds and in order, each song played from kBeforeEndSeconds before its end.
+const kBeforeEndSeconds = 3;
+
+async function nextSongGaps(page, baseUrl, list) {
+  await page.goto(`${baseUrl}index.html?list=${encodeURIComponent(list)}`);
+  await page.waitForSelector('html[data-state]', { state: 'attached' });
+  return page.evaluate(async (beforeEnd) => {
+    const sound = document.getElementById('sound');
+    const pause = document.getElementById('pause');
+    pause.value = '0';
+    pause.dispatchEvent(new Event('change'));
+    const songs = document.querySelectorAll('#queue li').length;
+    const once = (type) => new Promise((done) => sound.addEventListener(type, done, { once: true }));
+    const gaps = [];
+    for (let song = 0; song + 1 < songs; ++song) {
+      if (!(sound.readyState >= HTMLMediaElement.HAVE_METADATA)) {
+        await once('loadedmetadata');
+      }
+      const sought = once('seeked');
+      sound.currentTime = sound.duration - beforeEnd;
+      await sought;
+      await sound.play();
+      await once('ended');
+      const ended = performance.now();
+      await once('playing');
+      gaps.push(performance.now() - ended);
+    }
+    return gaps.sort((a, b) => a - b);
+  }, kBeforeEndSeconds);
 }
 
 // The singers' screen's lag behind the host's, over kPlayMs of the song playing; null in a browser
