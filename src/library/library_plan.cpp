@@ -11,6 +11,7 @@
 #include "common/quoted_path.hpp"
 #include "decoder/pack.hpp"
 #include "input/sound_beside.hpp"
+#include "input/sound_change.hpp"
 
 #define XXH_INLINE_ALL
 #include <xxhash.h>
@@ -28,15 +29,17 @@ std::string_view base_of(std::string_view name) {
   return dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-// The name of `song` with `extension` in place of its own.
-std::string video_name(std::string_view song_name, std::string_view extension) {
-  return std::string(base_of(song_name)) + "." + std::string(extension);
+// The name of `song` with the mark of the sound's change and `extension` in place of its own:
+// "Song [key +2].mp4" (sound_change_name_mark).
+std::string video_name(std::string_view song_name, const LibraryRequest& request) {
+  return std::string(base_of(song_name)) + sound_change_name_mark(request.sound_change) + "." +
+         request.extension;
 }
 
 std::string video_path(const LibraryRequest& request, const LibrarySong& song) {
   if (!request.out_dir) {
     const std::size_t start = name_start(song.path);
-    return song.path.substr(0, start) + video_name(song.path.substr(start), request.extension);
+    return song.path.substr(0, start) + video_name(song.path.substr(start), request);
   }
   std::string path = *request.out_dir;
   const auto add_folder = [&path](std::string_view folder) {
@@ -50,7 +53,7 @@ std::string video_path(const LibraryRequest& request, const LibrarySong& song) {
   }
   const std::size_t start = name_start(song.below);
   add_folder(song.below.substr(0, start));
-  return path + video_name(song.below.substr(start), request.extension);
+  return path + video_name(song.below.substr(start), request);
 }
 
 // A folder, or a link to one, at a video's name takes no video, and is no song's run to start.

@@ -45,11 +45,12 @@ std::uint32_t song_shard(std::string_view below, std::uint32_t count);
 
 // The plan for `found`, as find_songs() gives them for `request.paths`, in their order, of
 // `request.shard` alone. A song's video goes beside it, or under `request.out_dir` in its place
-// and the folders the song lies in below its folder, named as the song with
-// `request.extension`. Of a zip and a .cdg file that would make one video, `request.prefer`
-// makes it and the other is a duplicate; of two songs of one form, the second is refused. A song
-// is refused too where a folder (or a link to one) has its video's name; it is skipped where its
-// video is up to date (video_check.hpp). Fails only for want of memory.
+// and the folders the song lies in below its folder, named as the song with the mark of
+// `request.sound_change` and `request.extension` ("Song [key +2].mp4", sound_change_name_mark).
+// Of a zip and a .cdg file that would make one video, `request.prefer` makes it and the other is
+// a duplicate; of two songs of one form, the second is refused. A song is refused too where a
+// folder (or a link to one) has its video's name; it is skipped where its video is up to date
+// (video_check.hpp). Fails only for want of memory.
 Result<LibraryPlan> plan_library(const LibraryRequest& request, std::vector<LibrarySong> found);
 
 }  // namespace tilegrab

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "input/sound_change.hpp"
+
 namespace tilegrab {
 
 // Which of a song that lies in one folder both as a zip and as a .cdg file (and its sound) makes
@@ -38,6 +40,8 @@ struct LibraryRequest {
   PreferredForm prefer = PreferredForm::zip;
   std::optional<std::string> log;  // the file of JSON lines, one for each song
   std::optional<Shard> shard;
+  // What every song's run changes, which each video's name shows (sound_change_name_mark).
+  SoundChange sound_change;
 };
 
 }  // namespace tilegrab

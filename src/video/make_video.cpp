@@ -24,6 +24,7 @@
 #include "holds/hold_pass.hpp"
 #include "input/song_source.hpp"
 #include "input/sound_beside.hpp"
+#include "input/sound_change.hpp"
 #include "library/file_facts.hpp"
 #include "library/program_name.hpp"
 #include "library/progress_line.hpp"
@@ -31,6 +32,7 @@
 #include "library/video_record.hpp"
 #include "video/audio_encoder.hpp"
 #include "video/audio_track.hpp"
+#include "video/frame_clock.hpp"
 #include "video/picture_layout.hpp"
 #include "video/screen_sink.hpp"
 #include "video/screen_timeline.hpp"
@@ -43,7 +45,11 @@ namespace {
 // Every screen comes with the pass at threshold 0: each hold is shown at its first pack.
 constexpr std::uint64_t kEveryHold = 0;
 constexpr StepName kAudioStep = "copy audio";
+constexpr StepName kChangeStep = "change audio";
 constexpr std::int64_t kBitsPerKilobit = 1000;
+// The tag of the container that records how the song was changed: FFmpeg's generic name, which
+// MP4 and MOV write as their comment (©cmt) and Matroska as COMMENT, and players show.
+constexpr const char* kChangeTag = "comment";
 constexpr StepName kRecordStep = "read song for its record";
 constexpr char kMadeBy[] = "tilegrab-video " TILEGRAB_VERSION;
 
@@ -97,8 +103,26 @@ Result<std::optional<AudioTrack>> load_audio(const VideoRequest& request, Song& 
   return std::optional<AudioTrack>(std::move(*audio));
 }
 
-// The sound as the container holds it: the track as it is, or encoded as AAC. Says which sound
-// was taken where the command line did not name it, and that it was encoded where it was.
+// The codec a sound is encoded in: where it changes, the container's usual one; else, and where
+// the container has none, AAC.
+AVCodecID codec_to_encode(const VideoFile& container, const SoundChange& change) {
+  const AVCodecID usual = container.usual_sound_codec();
+  return !change.changes_nothing() && usual != AV_CODEC_ID_NONE ? usual : AV_CODEC_ID_AAC;
+}
+
+// A sound of one channel has no other to take the place of: --channel asks for one of two.
+Status check_channels(const AudioTrack& audio, const SoundChange& change) {
+  if (change.channel != SoundChannel::both && audio.parameters().ch_layout.nb_channels < 2) {
+    return failed(Failure(kChangeStep, "the sound has one channel; --channel " +
+                                           std::string(sound_channel_word(change.channel)) +
+                                           " takes one of two"));
+  }
+  return {};
+}
+
+// The sound as the container holds it: the track as it is; or encoded, where the container
+// cannot hold it or the command line changes it. Says which sound was taken where the command
+// line did not name it, and how it was encoded where it was.
 Status fit_sound_to(const VideoFile& container, const VideoRequest& request, const Song& song,
                     const std::optional<SoundSource>& source, std::optional<AudioTrack>& audio) {
   if (!audio) {
@@ -112,22 +136,35 @@ Status fit_sound_to(const VideoFile& container, const VideoRequest& request, con
     line += " in ";
     append_quoted_path(line, request.input_path);
   }
-  const AVCodecID codec = audio->parameters().codec_id;
-  if (!container.holds_sound(audio->parameters())) {
-    if (!container.holds_codec(AV_CODEC_ID_AAC)) {
-      return failed(
-          Failure(kAudioStep, std::string("the container cannot hold ") + avcodec_get_name(codec) +
-                                  " sound, nor AAC; .mp4, .mkv and .mov files hold both"));
-    }
-    Result<AudioTrack> encoded = encode_as_aac(*audio, container.wants_global_header());
-    if (!encoded) {
-      return failed(naming_sound(std::move(encoded.error()), request, song, *source));
-    }
-    audio = std::move(*encoded);
-    return print_line(line + ", " + avcodec_get_name(codec) + " encoded as AAC at " +
-                      std::to_string(kAacBitRate / kBitsPerKilobit) + " kb/s");
+  const SoundChange& change = request.sound_change;
+  if (change.changes_nothing() && container.holds_sound(audio->parameters())) {
+    return source->found ? print_line(line) : Status{};
   }
-  return source->found ? print_line(line) : Status{};
+  const AVCodecID codec = audio->parameters().codec_id;
+  const AVCodecID encoded_codec = codec_to_encode(container, change);
+  if (!container.holds_codec(encoded_codec)) {
+    return failed(Failure(kAudioStep, std::string("the container cannot hold ") +
+                                          avcodec_get_name(codec) +
+                                          " sound, nor AAC; .mp4, .mkv and .mov files hold both"));
+  }
+  if (Status channels = check_channels(*audio, change); !channels) {
+    return failed(naming_sound(std::move(channels.error()), request, song, *source));
+  }
+  Result<AudioTrack> encoded =
+      encode_sound(*audio, SoundEncoding{encoded_codec, container.wants_global_header(), change});
+  if (!encoded) {
+    return failed(naming_sound(std::move(encoded.error()), request, song, *source));
+  }
+  audio = std::move(*encoded);
+  line += std::string(", ") + avcodec_get_name(codec);
+  if (!change.changes_nothing()) {
+    line += " with " + sound_change_description(change) + ",";
+  }
+  line += " encoded as " + encoded_codec_name(encoded_codec);
+  if (const std::int64_t bits = audio->parameters().bit_rate; bits > 0) {
+    line += " at " + std::to_string(bits / kBitsPerKilobit) + " kb/s";
+  }
+  return print_line(line);
 }
 
 // The facts of the file at `path` for the record, or none where it is no regular file or cannot
@@ -155,10 +192,14 @@ std::optional<VideoRecord> record_of(const VideoRequest& request, const RecordSo
                      source.sound_file.value_or(FileFacts{})};
 }
 
-// The container's tags: the sound's, and the record of what the video is made from.
-SongTags video_tags(const std::optional<AudioTrack>& audio, const VideoFile& container,
-                    const std::optional<VideoRecord>& record) {
+// The container's tags: the sound's; where the command line changes the song, that change as a
+// comment, for players to show; and the record of what the video is made from.
+SongTags video_tags(const std::optional<AudioTrack>& audio, const SoundChange& change,
+                    const VideoFile& container, const std::optional<VideoRecord>& record) {
   SongTags tags = audio ? audio->tags() : SongTags{};
+  if (!change.changes_nothing()) {
+    tags.entries.emplace_back(kChangeTag, sound_change_text(change));
+  }
   if (record) {
     tags.entries.emplace_back(container.record_tag(), record_text(*record));
   }
@@ -176,7 +217,8 @@ PictureLayout layout_for(const VideoRequest& request) {
 Status write_video(const VideoRequest& request, const Song& song, SongPacks& packs,
                    const std::optional<SoundSource>& source, std::optional<AudioTrack>& audio,
                    const std::optional<VideoRecord>& record, const PendingFile& output) {
-  const FrameClock clock(request.frames_per_second);
+  const FrameClock clock(request.frames_per_second,
+                         packs_per_second_at(request.sound_change.tempo_thousandths));
   const std::uint64_t end = std::max(packs.count(), audio ? audio->end_pack() : 0);
   if (clock.frame_count(end) == 0) {
     return failed(naming_input(Failure::message("the video would have no frame: the song has no "
@@ -189,7 +231,7 @@ Status write_video(const VideoRequest& request, const Song& song, SongPacks& pac
   const std::unique_ptr<VideoEncoder> encoder = TRY(VideoEncoder::open(
       request.quality, clock, layout_for(request), container->wants_global_header()));
   TRY(container->start(encoder->context(), audio ? &*audio : nullptr,
-                       video_tags(audio, *container, record)));
+                       video_tags(audio, request.sound_change, *container, record)));
   ScreenTimeline timeline(
       clock, *encoder, [&container](AVPacket& packet) { return container->write_video(packet); });
   ProgressLine progress(end);

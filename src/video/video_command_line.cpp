@@ -17,6 +17,7 @@
 #include "common/text_escape.hpp"
 #include "input/decode_mode_word.hpp"
 #include "input/read_number.hpp"
+#include "input/sound_change.hpp"
 #include "library/song_outcome.hpp"
 #include "video/frame_clock.hpp"
 #include "video/frame_rate_text.hpp"
@@ -35,16 +36,19 @@ const std::string_view kVideoHelpText =
     "beside the song of the same name, any case, ending in .mp3, .ogg, .wav, .flac or .m4a\n"
     "(the first of these there is), unless --audio or --no-audio says otherwise; a line on\n"
     "standard error names it. Sound the container cannot hold is encoded as AAC at 192 kb/s;\n"
-    "other sound is copied as it is.\n"
+    "other sound is copied as it is, unless --key, --tempo or --channel change it: it is then\n"
+    "encoded (AAC in .mp4 and .mov), and the video's comment tag records the change.\n"
     "\n"
     "With a folder among the paths (or --out-dir), every song below each folder (.cdg and\n"
     ".zip files, any case), and every song named, gets its video beside it, several at a\n"
     "time, and a line names the sound it took. Every path is a song of its own, a hard or\n"
     "symbolic link too; links that lead out of the folder or into a loop are named and\n"
     "passed over. A video is made again only where the record it carries of what it was\n"
-    "made from (the song's and the sound's contents, the settings) no longer holds, whatever\n"
-    "the files' times say. A summary of the songs converted, skipped, duplicate and failed\n"
-    "ends the run.\n"
+    "made from (the song's and the sound's contents, the settings, --key, --tempo and\n"
+    "--channel among them) no longer holds, whatever the files' times say. A video of a\n"
+    "changed song is named with the change, \"Song [key +2].mp4\", \"Song [key -1.5,\n"
+    "tempo 0.8, channel left].mp4\", beside the song's own. A summary of the songs\n"
+    "converted, skipped, duplicate and failed ends the run.\n"
     "\n"
     "options:\n"
     "  --audio FILE   the sound of FILE (song.mp3) in the video, starting with the first\n"
@@ -60,6 +64,13 @@ const std::string_view kVideoHelpText =
     "                 exactly at its pack\n"
     "  --lossless     RGB H.264 without loss at 312 x 216, for comparing and archiving; many\n"
     "                 players do not play it (Chromium does)\n"
+    "  --key N        the sound N semitones higher, or lower (-2), from -12 to +12 with up to\n"
+    "                 two decimals (-1.5), its tempo kept\n"
+    "  --tempo F      the song F times as fast, from 0.5 to 2 with up to three decimals (0.8):\n"
+    "                 the sound stretched with its key kept, and every screen at its first\n"
+    "                 pack's stretched time, pack k at k / (300 F) s\n"
+    "  --channel CH   left or right: that channel of the sound in both speakers (a multiplex\n"
+    "                 disc's guide vocal on or off); both (the default): the sound as it is\n"
     "  -h, --help     show this text\n"
     "  --version      show the version\n"
     "\n"
@@ -87,7 +98,8 @@ const std::string_view kVideoVersionText = "tilegrab-video " TILEGRAB_VERSION;
 const std::string_view kVideoUsageText =
     "usage: tilegrab-video [--audio FILE | --no-audio] [--mode cdg|cdeg] [--height N] "
     "[--fps RATE]\n"
-    "                      [--lossless] song.cdg video.mp4\n"
+    "                      [--lossless] [--key N] [--tempo F] [--channel left|right|both]\n"
+    "                      song.cdg video.mp4\n"
     "       tilegrab-video [options] [--format mp4|mkv|mov] [--out-dir DIR] [--jobs N] [--force]\n"
     "                      [--dry-run] [--prefer zip|pair] [--log FILE] [--shard I/N]\n"
     "                      FOLDER... [song.cdg...]\n"
@@ -114,6 +126,9 @@ enum OptionCode : int {
   kFps,
   kHeight,
   kLossless,
+  kKey,
+  kTempo,
+  kChannel,
   kFormat,
   kOutDir,
   kJobs,
@@ -126,13 +141,16 @@ enum OptionCode : int {
   kShard,
 };
 
-constexpr std::array<option, 18> kOptions{{
+constexpr std::array<option, 21> kOptions{{
     {"audio", required_argument, nullptr, kAudio},
     {"no-audio", no_argument, nullptr, kNoAudio},
     {"mode", required_argument, nullptr, kMode},
     {"fps", required_argument, nullptr, kFps},
     {"height", required_argument, nullptr, kHeight},
     {"lossless", no_argument, nullptr, kLossless},
+    {"key", required_argument, nullptr, kKey},
+    {"tempo", required_argument, nullptr, kTempo},
+    {"channel", required_argument, nullptr, kChannel},
     {"format", required_argument, nullptr, kFormat},
     {"out-dir", required_argument, nullptr, kOutDir},
     {"jobs", required_argument, nullptr, kJobs},
@@ -193,6 +211,35 @@ OptionProblem read_height(std::string_view text, std::optional<std::uint32_t>& h
     return UsageError{"--height " + quoted(text) + ": expected an even number from 216 to 4320"};
   }
   height = static_cast<std::uint32_t>(*value);
+  return std::nullopt;
+}
+
+OptionProblem read_key(std::string_view text, SoundChange& change) {
+  const std::optional<std::int32_t> cents = read_key_cents(text);
+  if (!cents) {
+    return UsageError{"--key " + quoted(text) +
+                      ": expected semitones from -12 to +12, with up to two decimals (2, -1.5)"};
+  }
+  change.key_cents = *cents;
+  return std::nullopt;
+}
+
+OptionProblem read_tempo(std::string_view text, SoundChange& change) {
+  const std::optional<std::uint32_t> tempo = read_tempo_thousandths(text);
+  if (!tempo) {
+    return UsageError{"--tempo " + quoted(text) +
+                      ": expected a speed from 0.5 to 2, with up to three decimals (0.8, 1.25)"};
+  }
+  change.tempo_thousandths = *tempo;
+  return std::nullopt;
+}
+
+OptionProblem read_channel(std::string_view text, SoundChange& change) {
+  const std::optional<SoundChannel> channel = read_sound_channel(text);
+  if (!channel) {
+    return UsageError{"--channel " + quoted(text) + R"(: expected "left", "right" or "both")"};
+  }
+  change.channel = *channel;
   return std::nullopt;
 }
 
@@ -337,6 +384,12 @@ OptionProblem apply_option(int code, const std::vector<char*>& argv, Options& op
       return read_fps(optarg, options.request.frames_per_second);
     case kHeight:
       return read_height(optarg, options.request.height);
+    case kKey:
+      return read_key(optarg, options.request.sound_change);
+    case kTempo:
+      return read_tempo(optarg, options.request.sound_change);
+    case kChannel:
+      return read_channel(optarg, options.request.sound_change);
     case kFormat:
       return read_format(optarg, options.library.extension);
     case kOutDir:
@@ -425,6 +478,7 @@ VideoCommand library_command(std::span<char* const> paths, Options& options) {
     return UsageError{"expected the folders or songs whose videos go under --out-dir"};
   }
   options.library.paths.assign(paths.begin(), paths.end());
+  options.library.sound_change = options.request.sound_change;
   options.library.settings = video_settings_text(options.request);
   return std::move(options.library);
 }

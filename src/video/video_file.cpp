@@ -330,6 +330,11 @@ bool VideoFile::holds_codec(AVCodecID codec) const {
   return may_hold(*context_->oformat, codec);
 }
 
+AVCodecID VideoFile::usual_sound_codec() const {
+  const AVCodecID codec = context_->oformat->audio_codec;
+  return codec != AV_CODEC_ID_NONE && holds_codec(codec) ? codec : AV_CODEC_ID_NONE;
+}
+
 bool VideoFile::holds_sound(const AVCodecParameters& sound) const {
   const AVOutputFormat& format = *context_->oformat;
   const std::optional<bool> said = said_to_hold(format, sound.codec_id);

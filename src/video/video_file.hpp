@@ -54,6 +54,10 @@ class VideoFile {
   // say (MPEG-TS, MPEG-PS, Ogg) and the muxer takes a stream of it when it is set up.
   bool holds_codec(AVCodecID codec) const;
 
+  // The codec FFmpeg encodes sound in for this container unless told otherwise (AAC for MP4 and
+  // MOV, Vorbis for Matroska), where it holds it; else none.
+  AVCodecID usual_sound_codec() const;
+
   // The name, as FFmpeg knows the container's tags, of the one that holds the video's record
   // (library/video_record.hpp): one that this container's writer writes.
   const char* record_tag() const;

@@ -1,6 +1,7 @@
 // library_upkeep_test.cpp - a library kept for years: every path accounted for, changes found by
-// the videos' records whatever the files' times, duplicates, several folders into one out-dir, a
-// dry run, the log, and shards that make each video once between them
+// the videos' records whatever the files' times, videos in other keys and tempos, duplicates,
+// several folders into one out-dir, a dry run, the log, and shards that make each video once
+// between them
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -270,6 +271,57 @@ TEST(LibraryUpkeep, EveryLayoutGivesItsVideosLinesAndCounts) {
        .change = nothing,
        .arguments = {"--mode", "cdeg", "."},
        .summary = "1 converted (1 without sound), 0 skipped, 0 failed"},
+      {.name = "EachKeyIsAVideoBesideTheSongsOwn",
+       .build =
+           [](const TempDir& dir) {
+             write_song(dir, "Song.cdg");
+             for (const std::vector<std::string>& run :
+                  {std::vector<std::string>{"."}, std::vector<std::string>{"--key", "2", "."}}) {
+               const RunResult made = run_tilegrab_video(run, dir.path());
+               ASSERT_EQ(made.exit_status, 0) << made.stderr_text;
+             }
+           },
+       .arguments = {"--key", "3", "."},
+       .lines = {kPrefix + R"("./Song.cdg" -> "./Song [key +3].mp4", without sound)"},
+       .summary = "1 converted (1 without sound), 0 skipped, 0 failed",
+       .videos = {"Song [key +2].mp4", "Song [key +3].mp4", "Song.mp4"},
+       .check =
+           [](const TempDir& dir) {
+             for (const std::vector<std::string>& run :
+                  {std::vector<std::string>{"."}, std::vector<std::string>{"--key", "2", "."}}) {
+               EXPECT_EQ(run_tilegrab_video(run, dir.path()).stderr_text,
+                         kPrefix + "0 converted, 1 skipped, 0 failed\n");
+             }
+             // The change for people in the comment, the record of the settings in the
+             // description: two tags, neither written over.
+             const std::vector<std::string> tags = container_tags(dir.file("Song [key +3].mp4"));
+             EXPECT_NE(std::find(tags.begin(), tags.end(), "comment=key=+3 tempo=1 channel=both"),
+                       tags.end());
+             EXPECT_TRUE(std::any_of(tags.begin(), tags.end(), [](const std::string& tag) {
+               return tag.starts_with("description=") &&
+                      tag.find(R"(frames=screens key=+3 tempo=1 channel=both")") !=
+                          std::string::npos;
+             }));
+           }},
+      {.name = "AVideoRenamedToAnotherTempoIsMadeAgainAtIt",
+       .build = [](const TempDir& dir) { write_song(dir, "Song.cdg"); },
+       .first = {"--format", "mov", "--tempo", "0.8", "."},
+       .change =
+           [](const TempDir& dir) {
+             ASSERT_EQ(::rename(dir.file("Song [tempo 0.8].mov").c_str(),
+                                dir.file("Song [tempo 0.9].mov").c_str()),
+                       0);
+           },
+       .arguments = {"--format", "mov", "--tempo", "0.9", "--log", "log", "."},
+       .summary = "1 converted (1 without sound), 0 skipped, 0 failed",
+       .videos = {"Song [tempo 0.9].mov"},
+       .check =
+           [](const TempDir& dir) {
+             EXPECT_NE(file_text(dir.file("log"))
+                           .find(R"("reason":"its video was made with other settings")"),
+                       std::string::npos);
+             EXPECT_NEAR(media_durations(dir.file("Song [tempo 0.9].mov")).video, 1 / 0.9, 0.05);
+           }},
       {.name = "ForceMakesItAgain",
        .build = [](const TempDir& dir) { write_song(dir, "Song.cdg"); },
        .first = {"."},

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "support/pack_builder.hpp"
 #include "support/run_binary.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tilegrab {
 namespace {
@@ -33,6 +35,11 @@ TEST(VideoCommandLine, OptionsGoAnywhereInEitherForm) {
   const VideoCommand lossless = parse({"a.cdg", "--lossless", "b.mp4"});
   ASSERT_TRUE(std::holds_alternative<VideoRequest>(lossless));
   EXPECT_EQ(std::get<VideoRequest>(lossless).quality, VideoQuality::Lossless);
+  const VideoCommand changed =
+      parse({"--key=-1.5", "a.cdg", "--tempo", "0.8", "b.mp4", "--channel", "right"});
+  ASSERT_TRUE(std::holds_alternative<VideoRequest>(changed));
+  EXPECT_EQ(std::get<VideoRequest>(changed).sound_change,
+            (SoundChange{-150, 800, SoundChannel::right}));
 }
 
 TEST(VideoCommandLine, DefaultsAndPathsAfterTheEndOfOptions) {
@@ -56,17 +63,20 @@ TEST(VideoCommandLine, AFolderAmongThePathsMakesALibraryRun) {
       parse({"--mode",     "cdeg",    "song.cdg",  "--jobs",   "3",        "--fps", "29.97",
              "--no-audio", ".",       "--out-dir", "videos",   "--format", "MKV",   "--height",
              "1080",       "--force", "--dry-run", "--prefer", "pair",     "--log", "run.log",
-             "--shard",    "2/3",     "--",        "-a.cdg"});
+             "--shard",    "2/3",     "--key",     "+2",       "--",       "-a.cdg"});
   const auto* request = std::get_if<LibraryRequest>(&command);
   ASSERT_NE(request, nullptr);
   EXPECT_EQ(request->paths, (std::vector<std::string>{"song.cdg", ".", "-a.cdg"}));
-  EXPECT_EQ(request->song_options, (std::vector<std::string>{"--mode=cdeg", "--fps=29.97",
-                                                             "--no-audio", "--height=1080"}));
+  EXPECT_EQ(request->song_options,
+            (std::vector<std::string>{"--mode=cdeg", "--fps=29.97", "--no-audio", "--height=1080",
+                                      "--key=+2"}));
+  EXPECT_EQ(request->sound_change, (SoundChange{200, 1000, SoundChannel::both}));
   EXPECT_EQ(request->jobs, 3U);
   EXPECT_EQ(request->out_dir, "videos");
   EXPECT_EQ(request->extension, "mkv");
   EXPECT_TRUE(request->no_audio);
-  EXPECT_EQ(request->settings, "mode=cdeg picture=height-1080 frames=30000/1001");
+  EXPECT_EQ(request->settings,
+            "mode=cdeg picture=height-1080 frames=30000/1001 key=+2 tempo=1 channel=both");
   EXPECT_TRUE(request->force && request->dry_run);
   EXPECT_EQ(request->prefer, PreferredForm::pair);
   EXPECT_EQ(request->log, "run.log");
@@ -142,6 +152,16 @@ TEST(VideoCommandLine, FrameRatesAsWholeNumbersDecimalsAndFractions) {
   }
 }
 
+std::string key_problem(const std::string& text) {
+  return "--key \"" + text +
+         "\": expected semitones from -12 to +12, with up to two decimals (2, -1.5)";
+}
+
+std::string tempo_problem(const std::string& text) {
+  return "--tempo \"" + text +
+         "\": expected a speed from 0.5 to 2, with up to three decimals (0.8, 1.25)";
+}
+
 std::string shard_problem(const std::string& text) {
   return "--shard \"" + text + "\": expected I/N, part I of N parts, 1 <= I <= N <= 100000 (2/4)";
 }
@@ -198,6 +218,17 @@ TEST(VideoCommandLine, UsageErrorsSayWhatIsWrong) {
       {{".", "--audio", "a.mp3"},
        "--audio names the sound of one song; with a folder each song's sound is the one beside "
        "it"},
+      {{"a.cdg", "b.mp4", "--key", "13"}, key_problem("13")},
+      {{"a.cdg", "b.mp4", "--key", "-12.5"}, key_problem("-12.5")},
+      {{"a.cdg", "b.mp4", "--key", "1.234"}, key_problem("1.234")},
+      {{"a.cdg", "b.mp4", "--key", "two"}, key_problem("two")},
+      {{"a.cdg", "b.mp4", "--tempo", "0"}, tempo_problem("0")},
+      {{"a.cdg", "b.mp4", "--tempo", "abc"}, tempo_problem("abc")},
+      {{"a.cdg", "b.mp4", "--tempo", "2.5"}, tempo_problem("2.5")},
+      {{"a.cdg", "b.mp4", "--tempo", "-1"}, tempo_problem("-1")},
+      {{"a.cdg", "b.mp4", "--channel", "middle"},
+       R"(--channel "middle": expected "left", "right" or "both")"},
+      {{"a.cdg", "b.mp4", "--key"}, R"(option "--key" needs a value)"},
   };
   for (const Case& test : cases) {
     const VideoCommand command = parse(test.arguments);
@@ -229,6 +260,17 @@ TEST(VideoBinary, AUsageErrorEndsWithStatus2AndTheShortUsage) {
   EXPECT_EQ(result.stderr_text,
             "tilegrab-video: expected the song's .cdg file and the video's name\n" +
                 std::string(kVideoUsageText) + "\n");
+}
+
+// A value out of range stops the run before anything is read or written.
+TEST(VideoBinary, AWrongValueWritesNothing) {
+  const testing::TempDir dir;
+  testing::write_file(dir.file("song.cdg"), testing::red_song());
+  for (const char* option : {"--key=13", "--tempo=0", "--channel=middle"}) {
+    const RunResult result = run_tilegrab_video({option, "song.cdg", "out.mp4"}, dir.path());
+    EXPECT_EQ(result.exit_status, 2) << option;
+    EXPECT_FALSE(testing::file_exists(dir.file("out.mp4"))) << option;
+  }
 }
 
 }  // namespace

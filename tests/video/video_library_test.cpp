@@ -123,6 +123,40 @@ TEST(VideoLibrary, ARerunSkipsWhatIsUpToDate) {
   EXPECT_EQ(modified(quiet_video).tv_nsec, quiet_time.tv_nsec);
 }
 
+// A run that changes the songs names each video with the change, beside the song's own video,
+// which it leaves as it is; each is the video the song's own command line makes, and a rerun
+// with the same change skips it.
+TEST(VideoLibrary, AChangedSongsVideoLiesBesideItsOwn) {
+  const Library library(false);
+  ASSERT_EQ(run_tilegrab_video({"lib"}, library.dir.path()).exit_status, 0);
+  const std::string own_video = library.root + "/Artist A/Song.mp4";
+  const std::vector<std::uint8_t> own = read_file(own_video);
+  const RunResult changed =
+      run_tilegrab_video({"--key", "2", "--tempo", "0.8", "lib"}, library.dir.path());
+  ASSERT_EQ(changed.exit_status, 0) << changed.stderr_text;
+  EXPECT_EQ(changed.stderr_text,
+            "tilegrab-video: \"lib/Artist A/QUIET.CDG\" -> \"lib/Artist A/QUIET [key +2, tempo "
+            "0.8].mp4\", without sound\n"
+            "tilegrab-video: \"lib/Artist A/Song.cdg\" -> \"lib/Artist A/Song [key +2, tempo "
+            "0.8].mp4\", sound from \"lib/Artist A/Song.mp3\"\n"
+            "tilegrab-video: 2 converted (1 without sound), 0 skipped, 0 failed\n");
+  EXPECT_EQ(files_below(library.root),
+            (std::vector<std::string>{
+                "Artist A/._Song.cdg", "Artist A/QUIET [key +2, tempo 0.8].mp4",
+                "Artist A/QUIET.CDG", "Artist A/QUIET.mp4", "Artist A/Song [key +2, tempo 0.8].mp4",
+                "Artist A/Song.cdg", "Artist A/Song.mp3", "Artist A/Song.mp4"}));
+  EXPECT_TRUE(read_file(own_video) == own);
+
+  const RunResult alone = run_tilegrab_video(
+      {"--tempo", "0.8", "--key", "2", "lib/Artist A/Song.cdg", "alone.mp4"}, library.dir.path());
+  ASSERT_EQ(alone.exit_status, 0) << alone.stderr_text;
+  EXPECT_TRUE(read_file(library.dir.file("alone.mp4")) ==
+              read_file(library.root + "/Artist A/Song [key +2, tempo 0.8].mp4"));
+  const RunResult again =
+      run_tilegrab_video({"--key", "2", "--tempo", "0.8", "lib"}, library.dir.path());
+  EXPECT_EQ(again.stderr_text, "tilegrab-video: 0 converted, 2 skipped, 0 failed\n");
+}
+
 // --out-dir puts the videos in the folders the songs lie in below their folder, made where
 // they are missing, in the container --format names; the library itself gets nothing new.
 TEST(VideoLibrary, OutDirMirrorsTheFolders) {
