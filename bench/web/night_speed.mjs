@@ -5,19 +5,20 @@
 //   node tests/browser/browse.mjs [--browser firefox] --root DIR --script bench/web/night_speed.mjs \
 //        --out OUT SONG.cdg SOUND.mp3 SONG.zip STORED.zip LIST.txt
 //
-// DIR holds web/dist's files, SONG.cdg and SOUND.mp3, SONG.zip of the two, STORED.zip of the
-// two with the sound stored, and LIST.txt, a list of SONG.zip several times. Opening: the song from its bytes (as the page fetches a song given by
-// its address) and from a Blob (as a file chosen is given), to the song open, its screen ready to
-// draw, and to its sound ready to play, as the page does it: the song opened, then its sound (the
-// loose MP3 a Blob as the page has it either way, a zip's once unpacked) given to a media element
-// as an object URL, until the element can play it (its canplay event). Loose, zipped and zipped
-// with the sound stored take turns, 9 times each; the median of each and their ratios to the loose
-// pair. The next song: the page plays the list with no pause between songs, each from 3 s before
-// its end, and notes how long after a song ended the next one played (opened ahead of its turn).
-// Lag: the host plays the song with its singers' screen open for 5 s, and the singers'
-// screen notes how long after the host drew it each screen came (both windows read one clock,
-// performance.timeOrigin + now()); in Chromium only, as Firefox's driver here opens no second
-// window. Prints a table and writes it to OUT/night.txt.
+// DIR holds web/dist's files, SONG.cdg and SOUND.mp3, SONG.zip of the two, STORED.zip of the two
+// with the sound stored, and LIST.txt, a list of SONG.zip several times. Opening: the song from its
+// bytes (as the page fetches a song given by its address) and from a Blob (as a file chosen is
+// given), to the song open, its screen ready to draw, and to its sound ready to play, as the page
+// does it: the song opened, then its sound (the loose MP3 a Blob as the page has it either way, a
+// zip's once unpacked) given to a media element as an object URL, until the element can play it
+// (its canplay event). Loose, zipped and zipped with the sound stored take turns, 9 times each; the
+// median of each and their ratios to the loose pair. The next song: the page plays the list with no
+// pause between songs, each from 3 s before its end, and notes how long after a song ended the next
+// one played (opened ahead of its turn); in Chromium only, as Firefox here has no sound device to
+// play on (its audio sink fails). Lag: the host plays the song with its singers' screen open for
+// 5 s, and the singers' screen notes how long after the host drew it each screen came (both windows
+// read one clock, performance.timeOrigin + now()); in Chromium only, as Firefox's driver here opens
+// no second window. Prints a table and writes it to OUT/night.txt.
 import { writeFile } from 'node:fs/promises';
 import path from 'node:path';
 
@@ -83,7 +84,9 @@ export default async function ({ page, baseUrl, args, out }) {
     return results;
   }, [song, sound, [zip, stored], kRuns]);
 
-  const gaps = await nextSongGaps(page, baseUrl, list);
+  // Playwright's page (Chromium's) has a context; Puppeteer's in Firefox has none.
+  const chromium = typeof page.context === 'function';
+  const gaps = chromium ? await nextSongGaps(page, baseUrl, list) : null;
   const lag = await singersLag(page, baseUrl, song, sound);
   const ms = (value) => value.toFixed(1);
   const lines = [];
@@ -96,9 +99,11 @@ export default async function ({ page, baseUrl, args, out }) {
                  `${ms(screen)} ms (${ratio(screen, loose.screen)}), its sound ${ms(ready)} ms ` +
                  `(${ratio(ready, loose.sound)})`));
   }
-  lines.push(`the next zipped song, ${gaps.length} times: it plays ` +
-             `${ms(gaps[Math.floor(gaps.length / 2)])} ms after the one before ended at the ` +
-             `median, ${ms(gaps[gaps.length - 1])} ms at the slowest`);
+  if (gaps) {
+    lines.push(`the next zipped song, ${gaps.length} times: it plays ` +
+               `${ms(gaps[Math.floor(gaps.length / 2)])} ms after the one before ended at the ` +
+               `median, ${ms(gaps[gaps.length - 1])} ms at the slowest`);
+  }
   if (lag) {
     const { lags, frameMs } = lag;
     lines.push(`singers' screen, ${lags.length} screens in ${kPlayMs / 1000} s: lag median ` +

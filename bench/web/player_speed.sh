@@ -10,8 +10,8 @@
 # given with four minutes of sound as a 320 kb/s MP3 (made with ffmpeg): opening it zipped (the
 # sound deflated, and stored) against loose, to its screen and to its sound ready to play, how soon
 # the next zipped song of a night plays after the one before ends, and the singers' screen's lag;
-# all but the lag again in Firefox, where there is one. Prints the sizes of the page's files first, as they are and
-# gzipped (as a server would send them).
+# the openings again in Firefox, where there is one. Prints the sizes of the page's files first,
+# as they are and gzipped (as a server would send them).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
