@@ -131,7 +131,7 @@ Status WholeFiles::open(const char* path, std::span<const FileIdentity> inputs, 
   }
   for (int look = 0; look < kLooks; ++look) {
     TRY(look_at_output_name(path, inputs, name_));
-    guess_new_ = name_.kind == OutputKind::new_file && name_.path == path;
+    set_guess_new(name_.kind == OutputKind::new_file && name_.path == path);
     if (name_.kind != OutputKind::in_place) {
       return make_in_folder(access, file);
     }
@@ -147,13 +147,32 @@ Status WholeFiles::open(const char* path, std::span<const FileIdentity> inputs, 
 bool WholeFiles::open_guessing_new(const char* path, std::span<const FileIdentity> inputs,
                                    PendingFile& file) {
   const PathParts parts = split_final_path(path);
-  if (!folder_ || folder_->path() != parts.folder || !folder_->unnamed_possible() ||
-      parts.name.empty()) {
+  if (!folder_ || folder_->path() != parts.folder || !folder_->unnamed_possible() || !linkable_) {
     return false;
   }
   // Whatever fails here fails again the ordinary way, which looks at the name and reports.
+  return make_guessed(folder_, parts.name, inputs, file);
+}
+
+bool WholeFiles::make_ahead(std::string_view path, std::span<const FileIdentity> inputs,
+                            PendingFile& file) const {
+  file.discard();
+  const OutputFolder* const folder = ahead_.load(std::memory_order_acquire);
+  if (folder == nullptr) {
+    return false;
+  }
+  const PathParts parts = split_final_path(path);
+  // ahead_folder_ is no longer written once ahead_ has been seen set.
+  return folder->path() == parts.folder && make_guessed(ahead_folder_, parts.name, inputs, file);
+}
+
+bool WholeFiles::make_guessed(const std::shared_ptr<OutputFolder>& folder, std::string_view name,
+                              std::span<const FileIdentity> inputs, PendingFile& file) {
+  if (name.empty()) {
+    return false;
+  }
   const int descriptor =
-      ::openat(folder_->descriptor(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, kNewFileMode);
+      ::openat(folder->descriptor(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, kNewFileMode);
   if (descriptor < 0) {
     return false;
   }
@@ -162,9 +181,26 @@ bool WholeFiles::open_guessing_new(const char* path, std::span<const FileIdentit
   file.replaces_ = false;
   file.guessed_ = true;
   file.inputs_ = inputs;
-  file.name_.assign(parts.name);
-  file.folder_ = folder_;
+  file.name_.assign(name);
+  file.folder_ = folder;
   return true;
+}
+
+void WholeFiles::set_guess_new(bool guess) {
+  guess_new_ = guess;
+  if (!guess) {
+    ahead_.store(nullptr, std::memory_order_relaxed);
+  }
+}
+
+void WholeFiles::offer_ahead(const std::shared_ptr<OutputFolder>& folder) {
+  if (!guess_new_ || (ahead_folder_ && ahead_folder_ != folder)) {
+    return;
+  }
+  if (!ahead_folder_) {
+    ahead_folder_ = folder;
+  }
+  ahead_.store(ahead_folder_.get(), std::memory_order_release);
 }
 
 Status WholeFiles::open_in_place(const char* path, std::span<const FileIdentity> inputs,
@@ -309,6 +345,7 @@ Status WholeFiles::link_unnamed(PendingFile& file, StepName write_step) {
         (void)::unlinkat(folder, file.name_.c_str(), 0);
         return closed;
       }
+      offer_ahead(file.folder_);
       return {};
     }
     if (errno != EEXIST) {
@@ -333,7 +370,7 @@ Status WholeFiles::link_unnamed(PendingFile& file, StepName write_step) {
 Status WholeFiles::place_where_taken(PendingFile& file, StepName write_step) {
   // The name guessed free is taken (a run into the folder of an earlier one): it is looked at as
   // it should have been, and the bytes go where it leads. The names after it are looked at too.
-  guess_new_ = false;
+  set_guess_new(false);
   const std::string path = file.folder_->path() + file.name_;
   PendingFile looked_at;
   TRY(open(path.c_str(), file.inputs_, Access::write, looked_at));

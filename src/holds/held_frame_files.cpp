@@ -2,15 +2,21 @@
 #include "holds/held_frame_files.hpp"
 
 #include <charconv>
+#include <cstdlib>
 #include <utility>
 
 #include "common/file_hint.hpp"
 #include "common/quoted_path.hpp"
 #include "common/standard_error.hpp"
+#include "common/write_all.hpp"
+#include "image_output/png_constants.hpp"
 #include "image_output/png_file.hpp"
 
 namespace tilegrab {
 namespace {
+
+// Set (to anything) by the tests that count the calls of a run: no file is made ahead.
+constexpr const char* kInOrderVariable = "TILEGRAB_TEST_FILES_IN_ORDER";
 
 void append_number(std::string& line, std::uint64_t number) {
   char digits[24];
@@ -46,23 +52,46 @@ Status HeldFrameNames::name(std::uint64_t hold_start, std::uint64_t hold_length,
 }
 
 HeldFrameFiles::HeldFrameFiles(const FileIdentity& input, Durability durability)
-    : input_(input), files_(durability), file_(std::make_unique<OutputFile>(files_)) {}
+    : input_(input),
+      files_(durability),
+      in_order_(std::getenv(kInOrderVariable) != nullptr),
+      file_(std::make_unique<OutputFile>(files_)) {}
 
 Status HeldFrameFiles::skip(std::string_view line) {
   return print_line(line);
 }
 
-Status HeldFrameFiles::write(std::string_view line, const std::string& path, const Status& encoded,
-                             std::span<const std::uint8_t> png) {
-  TRY(print_line(line));
-  Status written = file_->create(path.c_str(), input_);
-  if (written) {
-    // A failure to encode is reported once the file exists, where writing would have met it.
-    written = encoded;
+void HeldFrameFiles::write_ahead(const std::string& path, const Status& encoded,
+                                 std::span<const std::uint8_t> png, PendingFile& ahead) const {
+  ahead.discard();
+  if (in_order_ || !encoded ||
+      !files_.make_ahead(path, std::span<const FileIdentity>(&input_, 1), ahead)) {
+    return;
   }
-  if (written) {
-    // The file is closed before the next hold is looked at.
-    written = write_png_file(png, *file_);
+  if (write_all(ahead.descriptor(), png) != 0) {
+    ahead.discard();
+  }
+}
+
+Status HeldFrameFiles::write(std::string_view line, const std::string& path, const Status& encoded,
+                             std::span<const std::uint8_t> png, PendingFile& ahead) {
+  if (Status printed = print_line(line); !printed) {
+    ahead.discard();
+    return printed;
+  }
+  Status written;
+  if (ahead.descriptor() >= 0) {
+    written = files_.commit(ahead, kWritePngStep);
+  } else {
+    written = file_->create(path.c_str(), input_);
+    if (written) {
+      // A failure to encode is reported once the file exists, where writing would have met it.
+      written = encoded;
+    }
+    if (written) {
+      // The file is closed before the next hold is looked at.
+      written = write_png_file(png, *file_);
+    }
   }
   if (!written) {
     return failed(naming_output(std::move(written.error()), path));

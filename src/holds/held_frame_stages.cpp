@@ -146,14 +146,16 @@ Status HeldFrameStages::encode(std::uint64_t frame, std::size_t runner) {
   TRY(names_.name(held.hold_start, held.hold_length, held.path, held.line));
   Runner& frames = *runners_[runner];
   held.encoded = frames.encoder.encode(frames.shown.bytes(), held.png);
+  files_.write_ahead(held.path, held.encoded, held.png.bytes(), held.ahead);
   return {};
 }
 
 Status HeldFrameStages::write(std::uint64_t frame) {
   TRY(check_interrupted());
-  const Slot& held = slot(frame);
-  return held.same_as_previous ? files_.skip(held.line)
-                               : files_.write(held.line, held.path, held.encoded, held.png.bytes());
+  Slot& held = slot(frame);
+  return held.same_as_previous
+             ? files_.skip(held.line)
+             : files_.write(held.line, held.path, held.encoded, held.png.bytes(), held.ahead);
 }
 
 }  // namespace tilegrab
