@@ -36,6 +36,11 @@ class ScreenPicture {
  private:
   ScreenPicture() = default;
 
+  // Copies the screen's rows from `first` to `end` into the packed RGB frame `rows`.
+  static void copy_rows(const std::uint8_t* source, std::size_t first, std::size_t end,
+                        AVFrame& rows);
+  // Converts the band of rows of the screen `source` from `first` on into planar_.
+  void convert_band(const std::uint8_t* source, std::size_t first);
   void expand_plane(int plane, AVFrame& picture, bool whole) const;
 
   AVPixelFormat pixel_format_ = AV_PIX_FMT_NONE;
@@ -45,7 +50,7 @@ class ScreenPicture {
   // vector code reads a few bytes past the last pixel it converts. None in the lossless mode.
   FrameHandle screen_;
   FrameHandle planar_;   // the screen in YUV 4:4:4 at its own size
-  ScalerHandle scaler_;  // from screen_ to planar_
+  ScalerHandle scaler_;  // from a band of rows of screen_ to the same of planar_
   // For the luma and the chroma planes: the screen column and row that each column and row of
   // the screen's place in the picture shows.
   std::vector<std::uint16_t> columns_[2];
