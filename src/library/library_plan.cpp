@@ -9,6 +9,7 @@
 
 #include "common/out_of_memory.hpp"
 #include "common/quoted_path.hpp"
+#include "input/song_length.hpp"
 #include "input/sound_beside.hpp"
 
 namespace tilegrab {
@@ -99,9 +100,6 @@ Result<std::vector<PlannedSong>> plan_library(const LibraryRequest& request,
     UpToDateCheck check(request.no_audio);
     for (LibrarySong& song : songs) {
       PlannedSong entry{std::move(song), {}, PlannedAction::make, {}, 0};
-      if (struct stat status{}; ::stat(entry.song.path.c_str(), &status) == 0) {
-        entry.bytes = static_cast<std::uint64_t>(status.st_size);
-      }
       if (!entry.song.problem.empty()) {
         entry.action = PlannedAction::refuse;
         entry.refusal = entry.song.problem;
@@ -117,6 +115,8 @@ Result<std::vector<PlannedSong>> plan_library(const LibraryRequest& request,
           entry.refusal = "its video " + quoted_path(entry.video) + " is a folder";
         } else if (check.up_to_date(entry)) {
           entry.action = PlannedAction::skip;
+        } else {
+          entry.packs = song_length_in_packs(entry.song.path.c_str()).value_or(0);
         }
       }
       planned.push_back(std::move(entry));

@@ -25,7 +25,9 @@ struct PlannedSong {
   std::string video;  // the video's path; empty where the song is refused
   PlannedAction action = PlannedAction::make;
   std::string refusal;
-  std::uint64_t bytes = 0;  // the song's size, for the order in which the songs start
+  // The song's length in packs (a zip's by its .cdg member), for the order in which the songs
+  // start; a song whose length cannot be told counts as none, and starts last.
+  std::uint64_t packs = 0;
 };
 
 // The plan for `songs`, as find_songs() gives them for `request.paths`, in their order. A song's

@@ -79,9 +79,10 @@ class LibraryRun {
         results_(results_of_plan(songs_)),
         progress_(songs_.size()) {}
 
-  // Runs every song to be made, the largest first: the run lasts at least as long as its longest
-  // song, and a long song started last would make it longer. Gives whether all were made or
-  // skipped.
+  // Runs every song to be made, the longest first: the run lasts at least as long as its longest
+  // song, and a long song started last would make it longer. A song's length is its packs, not
+  // its file's size: a zip's size is mostly its sound's, whose bit rate varies from song to song.
+  // Gives whether all were made or skipped.
   Result<bool> run() {
     const std::size_t jobs = request_.jobs.value_or(default_jobs());
     const std::vector<std::size_t> order = start_order();
@@ -120,7 +121,7 @@ class LibraryRun {
     SongProcess process;
   };
 
-  // The songs to be made, the largest first, in the plan's order where sizes are equal.
+  // The songs to be made, the longest first, in the plan's order where lengths are equal.
   std::vector<std::size_t> start_order() const {
     std::vector<std::size_t> order;
     for (std::size_t i = 0; i < songs_.size(); ++i) {
@@ -129,7 +130,7 @@ class LibraryRun {
       }
     }
     std::stable_sort(order.begin(), order.end(), [this](std::size_t one, std::size_t other) {
-      return songs_[one].bytes > songs_[other].bytes;
+      return songs_[one].packs > songs_[other].packs;
     });
     return order;
   }
