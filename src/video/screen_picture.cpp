@@ -10,6 +10,7 @@ namespace tilegrab {
 namespace {
 
 constexpr StepName kOpenStep = "open video encoder";
+constexpr StepName kEncodeStep = "encode video";
 
 // The same rounding whichever vector code this processor runs, so the same screen always gives
 // the same picture. The conversion keeps the size, so the scaling method plays no part.
@@ -75,9 +76,11 @@ Result<ScreenPicture> ScreenPicture::make(VideoQuality quality, const PictureLay
   picture.colors_ = picture_colors(quality);
   if (quality == VideoQuality::Lossless) {
     picture.pixel_format_ = AV_PIX_FMT_RGB24;
+    picture.canvas_ = TRY(frame_with_buffers(AV_PIX_FMT_RGB24, layout.width, layout.height));
     return picture;
   }
   picture.pixel_format_ = AV_PIX_FMT_YUV420P;
+  picture.canvas_ = TRY(frame_with_buffers(AV_PIX_FMT_YUV420P, layout.width, layout.height));
   picture.last_.resize(kFrameBytes);
   picture.screen_ = TRY(frame_with_buffers(AV_PIX_FMT_RGB24, kScreenWidth, kScreenHeight));
   picture.planar_ = TRY(frame_with_buffers(AV_PIX_FMT_YUV444P, kScreenWidth, kScreenHeight));
@@ -101,15 +104,15 @@ Result<ScreenPicture> ScreenPicture::make(VideoQuality quality, const PictureLay
   return picture;
 }
 
-void ScreenPicture::draw(const FrameImage& screen, AVFrame& picture) {
+void ScreenPicture::draw(const FrameImage& screen) {
   const std::uint8_t* source = screen.bytes().data();
   if (!scaler_) {
-    copy_rows(source, 0, kFrameHeight, picture);
+    copy_rows(source, 0, kFrameHeight, *canvas_);
     return;
   }
-  // The picture still holds the last screen (av_frame_make_writable copies what it replaces), and
-  // most screens differ from the one before in a few rows: only those are converted and spread
-  // again, unless the border colour, and with it the bands around the screen, has changed too.
+  // The canvas still holds the last screen, and most screens differ from the one before in a few
+  // rows: only those are converted and spread again, unless the border colour, and with it the
+  // bands around the screen, has changed too.
   const bool whole = !drawn_ || std::memcmp(source, last_.data(), kBytesPerPixel) != 0;
   for (std::size_t row = 0; row < kFrameHeight; ++row) {
     changed_[row] = whole || std::memcmp(source + row * kFrameRowBytes,
@@ -122,10 +125,31 @@ void ScreenPicture::draw(const FrameImage& screen, AVFrame& picture) {
     }
   }
   for (int plane = 0; plane < kPlanes; ++plane) {
-    expand_plane(plane, picture, whole);
+    expand_plane(plane, *canvas_, whole);
   }
   std::memcpy(last_.data(), source, kFrameBytes);
   drawn_ = true;
+}
+
+Status ScreenPicture::copy_to(AVFrame& picture) const {
+  // A picture the encoder still holds gets buffers of its own first.
+  if (av_frame_is_writable(&picture) == 0) {
+    av_frame_unref(&picture);
+    picture.format = canvas_->format;
+    picture.width = canvas_->width;
+    picture.height = canvas_->height;
+    if (const int made = av_frame_get_buffer(&picture, 0); made < 0) {
+      return failed(av_failure(kEncodeStep, made));
+    }
+  }
+  if (const int copied = av_frame_copy(&picture, canvas_.get()); copied < 0) {
+    return failed(av_failure(kEncodeStep, copied));
+  }
+  return {};
+}
+
+Result<FrameHandle> ScreenPicture::new_picture() const {
+  return frame_with_buffers(pixel_format_, layout_.width, layout_.height);
 }
 
 void ScreenPicture::copy_rows(const std::uint8_t* source, std::size_t first, std::size_t end,
