@@ -36,7 +36,7 @@ constexpr int kNameAttempts = 100;
 constexpr int kLooks = 3;
 
 // "/proc/self/fd/N": the path by which a file without a name can be linked to one, without the
-// privilege that linking the descriptor itself (AT_EMPTY_PATH) needs.
+// privilege that linking the descriptor itself (AT_EMPTY_PATH) needs before Linux 6.10.
 class DescriptorPath {
  public:
   explicit DescriptorPath(int descriptor) {
@@ -58,7 +58,7 @@ bool makes_no_unnamed_files(int error) {
 }
 
 Failure os_failure(StepName step, int error, SourceLocation where = SourceLocation::current()) {
-  return Failure(step, os_error_text(error), where);
+  return Failure(step, os_error_text(error), where).with_system_error(error);
 }
 
 // A file that could not be made beside the one it would replace: that one stays.
@@ -68,7 +68,7 @@ Failure creation_failure(int error, bool replaces,
   if (replaces) {
     description += "; the file of that name is left as it was";
   }
-  return Failure(kCreateOutputStep, std::move(description), where);
+  return Failure(kCreateOutputStep, std::move(description), where).with_system_error(error);
 }
 
 // Closes `descriptor` and leaves it -1. A file system that reports a write error only at close
@@ -336,11 +336,26 @@ Status WholeFiles::place(PendingFile& file, StepName write_step) {
   return {};
 }
 
+int WholeFiles::link_descriptor(int descriptor, int folder, const char* name) {
+  if (links_by_descriptor_) {
+    if (::linkat(descriptor, "", folder, name, AT_EMPTY_PATH) == 0) {
+      return 0;
+    }
+    // A kernel before 6.10 lets only a privileged process link a descriptor itself, and says
+    // ENOENT to others; a sandbox may refuse it outright.
+    if (errno != ENOENT && errno != EPERM) {
+      return -1;
+    }
+    links_by_descriptor_ = false;
+  }
+  const DescriptorPath linkable(descriptor);
+  return ::linkat(AT_FDCWD, linkable.c_str(), folder, name, AT_SYMLINK_FOLLOW);
+}
+
 Status WholeFiles::link_unnamed(PendingFile& file, StepName write_step) {
-  const DescriptorPath linkable(file.descriptor_);
   const int folder = file.folder_->descriptor();
   if (!file.replaces_) {
-    if (::linkat(AT_FDCWD, linkable.c_str(), folder, file.name_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    if (link_descriptor(file.descriptor_, folder, file.name_.c_str()) == 0) {
       if (Status closed = close_checked(file.descriptor_, write_step); !closed) {
         (void)::unlinkat(folder, file.name_.c_str(), 0);
         return closed;
@@ -358,9 +373,8 @@ Status WholeFiles::link_unnamed(PendingFile& file, StepName write_step) {
     // had been there first.
   }
   const int linked = make_temporary(
-      *file.folder_, file.name_, temporary_names_, file.temporary_, [&](const char* name) {
-        return ::linkat(AT_FDCWD, linkable.c_str(), folder, name, AT_SYMLINK_FOLLOW);
-      });
+      *file.folder_, file.name_, temporary_names_, file.temporary_,
+      [&](const char* name) { return link_descriptor(file.descriptor_, folder, name); });
   if (linked < 0) {
     return failed(os_failure(kRenameStep, errno));
   }

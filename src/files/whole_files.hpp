@@ -98,11 +98,16 @@ class WholeFiles {
   Result<std::shared_ptr<OutputFolder>> folder_for(std::string_view path);
   Status place(PendingFile& file, StepName write_step);
   Status link_unnamed(PendingFile& file, StepName write_step);
+  // Links the file open as `descriptor` to `name` in `folder`; 0, or -1 with errno.
+  int link_descriptor(int descriptor, int folder, const char* name);
   Status place_where_taken(PendingFile& file, StepName write_step);
   Status rename_temporary(PendingFile& file, StepName write_step);
 
   Durability durability_;
   bool linkable_;  // /proc/self/fd is there, by which an unnamed file is given its name
+  // Whether the kernel links a descriptor itself (AT_EMPTY_PATH) for this process, which spares
+  // the walk of /proc/self/fd/N, until it says it does not.
+  bool links_by_descriptor_ = true;
   OutputName name_;
   // The last name looked at was free, as the next in its folder is likely to be (held frames): the
   // next file is made without a look at its name.

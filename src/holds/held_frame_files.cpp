@@ -1,8 +1,10 @@
 // held_frame_files.cpp - the lines and files of held frames: made on any thread, written in order
 #include "holds/held_frame_files.hpp"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <mutex>
 #include <utility>
 
 #include "common/file_hint.hpp"
@@ -57,28 +59,28 @@ HeldFrameFiles::HeldFrameFiles(const FileIdentity& input, Durability durability)
       in_order_(std::getenv(kInOrderVariable) != nullptr),
       file_(std::make_unique<OutputFile>(files_)) {}
 
-Status HeldFrameFiles::skip(std::string_view line) {
+Status HeldFrameFiles::print(std::string_view line) {
   return print_line(line);
 }
 
 void HeldFrameFiles::write_ahead(const std::string& path, const Status& encoded,
-                                 std::span<const std::uint8_t> png, PendingFile& ahead) const {
-  ahead.discard();
-  if (in_order_ || !encoded ||
+                                 std::span<const std::uint8_t> png, PendingFile& ahead) {
+  if (in_order_ || !encoded) {
+    return;
+  }
+  const std::shared_lock making(ahead_lock_);
+  if (ahead_stopped_ ||
       !files_.make_ahead(path, std::span<const FileIdentity>(&input_, 1), ahead)) {
     return;
   }
+  made_ahead_.store(true, std::memory_order_relaxed);
   if (write_all(ahead.descriptor(), png) != 0) {
     ahead.discard();
   }
 }
 
-Status HeldFrameFiles::write(std::string_view line, const std::string& path, const Status& encoded,
+Status HeldFrameFiles::place(const std::string& path, const Status& encoded,
                              std::span<const std::uint8_t> png, PendingFile& ahead) {
-  if (Status printed = print_line(line); !printed) {
-    ahead.discard();
-    return printed;
-  }
   Status written;
   if (ahead.descriptor() >= 0) {
     written = files_.commit(ahead, kWritePngStep);
@@ -97,6 +99,18 @@ Status HeldFrameFiles::write(std::string_view line, const std::string& path, con
     return failed(naming_output(std::move(written.error()), path));
   }
   return {};
+}
+
+bool HeldFrameFiles::short_of_room(const Failure& failure) const {
+  const int error = failure.system_error();
+  return made_ahead_.load(std::memory_order_relaxed) &&
+         (error == ENOSPC || error == EDQUOT || error == EMFILE || error == ENFILE);
+}
+
+void HeldFrameFiles::stop_ahead() {
+  const std::unique_lock stopping(ahead_lock_);
+  ahead_stopped_ = true;
+  made_ahead_.store(false, std::memory_order_relaxed);
 }
 
 }  // namespace tilegrab

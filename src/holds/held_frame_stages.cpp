@@ -153,9 +153,22 @@ Status HeldFrameStages::encode(std::uint64_t frame, std::size_t runner) {
 Status HeldFrameStages::write(std::uint64_t frame) {
   TRY(check_interrupted());
   Slot& held = slot(frame);
-  return held.same_as_previous
-             ? files_.skip(held.line)
-             : files_.write(held.line, held.path, held.encoded, held.png.bytes(), held.ahead);
+  Status printed = files_.print(held.line);
+  if (held.same_as_previous || !printed) {
+    held.ahead.discard();
+    return printed;
+  }
+  Status placed = files_.place(held.path, held.encoded, held.png.bytes(), held.ahead);
+  if (!placed && files_.short_of_room(placed.error())) {
+    // The files made ahead for later frames may hold the room this one lacks: without them the
+    // file system is as one thread leaves it here.
+    files_.stop_ahead();
+    for (const std::unique_ptr<Slot>& other : slots_) {
+      other->ahead.discard();
+    }
+    placed = files_.place(held.path, held.encoded, held.png.bytes(), held.ahead);
+  }
+  return placed;
 }
 
 }  // namespace tilegrab

@@ -282,6 +282,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {kNone}},
         FaultCase{
             "NewSnapshotWithoutUnnamedFiles", Form::new_snapshot, kNoUnnamedFiles, 0, "", {kMade}},
+        // A kernel that links no descriptor itself for the process (before Linux 6.10): the
+        // file is linked through /proc/self/fd.
+        FaultCase{
+            "NewSnapshotLinkedThroughProc", Form::new_snapshot, "link@1=ENOENT", 0, "", {kMade}},
         FaultCase{"NewSnapshotWithoutUnnamedFilesNoInodeLeft",
                   Form::new_snapshot,
                   kNoUnnamedFiles + "open_create@1=ENOSPC",
