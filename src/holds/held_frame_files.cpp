@@ -53,10 +53,10 @@ Status HeldFrameNames::name(std::uint64_t hold_start, std::uint64_t hold_length,
   return {};
 }
 
-HeldFrameFiles::HeldFrameFiles(const FileIdentity& input, Durability durability)
+HeldFrameFiles::HeldFrameFiles(const FileIdentity& input, Durability durability, bool ahead)
     : input_(input),
       files_(durability),
-      in_order_(std::getenv(kInOrderVariable) != nullptr),
+      in_order_(!ahead || std::getenv(kInOrderVariable) != nullptr),
       file_(std::make_unique<OutputFile>(files_)) {}
 
 Status HeldFrameFiles::print(std::string_view line) {

@@ -53,7 +53,8 @@ inline constexpr std::size_t kHeldFrameLineReserve = 160;
 // throw std::bad_alloc).
 class HeldFrameFiles {
  public:
-  HeldFrameFiles(const FileIdentity& input, Durability durability);
+  // With `ahead`, files may be made ahead (write_ahead); without, every file is made by place().
+  HeldFrameFiles(const FileIdentity& input, Durability durability, bool ahead);
 
   // Prints the line of a hold, skipped or written.
   Status print(std::string_view line);
@@ -85,8 +86,8 @@ class HeldFrameFiles {
  private:
   FileIdentity input_;
   WholeFiles files_;
-  // Every file made by the writing thread, in hold order: the calls of a run then come in the
-  // same order on every run, as the tests that fail the Nth of them need.
+  // Every file made by the writing thread, in hold order: where the run was made so, or where the
+  // tests that fail the Nth call of a kind ask for the calls in the same order on every run.
   bool in_order_;
   // Held shared while a file is made ahead, and alone by stop_ahead().
   std::shared_mutex ahead_lock_;

@@ -44,13 +44,17 @@ std::size_t slots_for(std::size_t threads) {
 }  // namespace
 
 HeldFrameStages::HeldFrameStages(const HeldFrameOutput& output, const FileIdentity& input,
-                                 DecodeMode mode)
-    : mode_(mode), names_(output.out_base), files_(input, output.durability) {}
+                                 DecodeMode mode, bool ahead)
+    : mode_(mode), names_(output.out_base), files_(input, output.durability, ahead) {}
 
 Result<std::unique_ptr<HeldFrameStages>> HeldFrameStages::make_on(
     std::size_t threads, const HeldFrameOutput& output, const HeldFrameResources& resources,
     DecodeMode mode) {
-  std::unique_ptr<HeldFrameStages> made(new HeldFrameStages(output, resources.input, mode));
+  // Files are made ahead only where the writing stage has a thread of its own, which every file
+  // passes: with fewer threads the writing thread decodes too, and the workers that would make
+  // them are the ones it waits for (two processors were 5 % slower with them).
+  std::unique_ptr<HeldFrameStages> made(
+      new HeldFrameStages(output, resources.input, mode, threads >= kThreadsForASerialThread));
   HeldFrameStages* const stages = made.get();
   std::vector<Stage> steps{
       parallel_stage_reading_previous_input(

@@ -118,7 +118,8 @@ class HeldFrameStages {
   // frame that needs more grows.
   static constexpr std::size_t kTypicalFileBytes = 64 * 1024;
 
-  HeldFrameStages(const HeldFrameOutput& output, const FileIdentity& input, DecodeMode mode);
+  HeldFrameStages(const HeldFrameOutput& output, const FileIdentity& input, DecodeMode mode,
+                  bool ahead);
 
   // The stages on `threads` threads, or the plan the engine refused. Throws std::bad_alloc where
   // their buffers do not fit.
