@@ -75,19 +75,42 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # whatever it links, never their -dev packages, and never a list kept by hand here. So only
 # tilegrab-video's names FFmpeg's libraries.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# One library comes in otherwise: both programs load libzip only when a song is zipped
-# (src/input/zip_library.hpp), so dpkg-shlibdeps, which reads what a binary links, cannot see it.
-# The package that holds the library the build found goes into both Depends, at the version
-# whose functions the programs call.
-file(REAL_PATH "${TILEGRAB_LIBZIP_LIBRARY}" libzip_file)
-execute_process(COMMAND dpkg-query -S "${libzip_file}" OUTPUT_VARIABLE libzip_owner
-  RESULT_VARIABLE libzip_owner_found ERROR_QUIET)
-if(libzip_owner_found EQUAL 0 AND libzip_owner MATCHES "^([^:, ]+)")
-  set(CPACK_DEBIAN_TILEGRAB_PACKAGE_DEPENDS "${CMAKE_MATCH_1} (>= 1.7.0)")
-  set(CPACK_DEBIAN_TILEGRAB-VIDEO_PACKAGE_DEPENDS "${CMAKE_MATCH_1} (>= 1.7.0)")
-else()
-  message(STATUS "no Debian package holds ${libzip_file}: the packages will not depend on libzip")
-endif()
+# Two libraries come in otherwise: both programs load libzip only when a song is zipped
+# (src/input/zip_library.hpp), and tilegrab-video loads libavfilter only when a sound changes
+# (src/video/filter_library.hpp), so dpkg-shlibdeps, which reads what a binary links, cannot see
+# them. The package that holds the library the build found goes into the Depends of each
+# program that loads it: for libzip at the version whose functions the programs call, for
+# libavfilter at the version built against (its functions and structures are those of its
+# headers), without the Debian revision.
+# tilegrab_owning_package(LIBRARY VERSION VARIABLE): VARIABLE is "package (>= VERSION)" for the
+# Debian package that holds LIBRARY, with the package's own version where VERSION is empty; empty
+# where no package holds it.
+function(tilegrab_owning_package library version variable)
+  file(REAL_PATH "${library}" file)
+  execute_process(COMMAND dpkg-query -S "${file}" OUTPUT_VARIABLE owner
+    RESULT_VARIABLE owner_found ERROR_QUIET)
+  set(${variable} "" PARENT_SCOPE)
+  if(NOT owner_found EQUAL 0 OR NOT owner MATCHES "^([^:, ]+)")
+    message(STATUS "no Debian package holds ${file}: the packages will not depend on it")
+    return()
+  endif()
+  set(package "${CMAKE_MATCH_1}")
+  if(version STREQUAL "")
+    execute_process(COMMAND dpkg-query -W -f=\${Version} "${package}" OUTPUT_VARIABLE version)
+    string(REGEX REPLACE "-[^-]*$" "" version "${version}")
+  endif()
+  set(${variable} "${package} (>= ${version})" PARENT_SCOPE)
+endfunction()
+tilegrab_owning_package("${TILEGRAB_LIBZIP_LIBRARY}" 1.7.0 libzip_depends)
+tilegrab_owning_package("${TILEGRAB_LIBAVFILTER_LIBRARY}" "" libavfilter_depends)
+set(CPACK_DEBIAN_TILEGRAB_PACKAGE_DEPENDS "${libzip_depends}")
+set(tilegrab_video_depends ${libzip_depends} ${libavfilter_depends})
+list(JOIN tilegrab_video_depends ", " tilegrab_video_depends)
+set(CPACK_DEBIAN_TILEGRAB-VIDEO_PACKAGE_DEPENDS "${tilegrab_video_depends}")
+# Both programs unpack a zip's Deflate64 members with 7-Zip's program where it is installed
+# (src/input/seven_zip.hpp), and say what to install where it is not: recommended, not required.
+set(CPACK_DEBIAN_TILEGRAB_PACKAGE_RECOMMENDS "7zip")
+set(CPACK_DEBIAN_TILEGRAB-VIDEO_PACKAGE_RECOMMENDS "7zip")
 # Without dpkg-shlibdeps (package dpkg-dev) CPack only warns and writes an empty Depends; cpack
 # reads this file before it packs, so it stops instead.
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake CONTENT [[
@@ -140,11 +163,12 @@ set(tilegrab-video_contents [[
 projects compiled in from their header files: Highway's, tl::expected's, and
 the UTF-8 macros of ICU. Their paragraphs below name those headers as the build
 includes them from /usr/include, with their licences as Debian ships them.
-FFmpeg's libraries (libavformat, libavcodec, libswscale and libavutil, and
-libx264 through libavcodec), libzip, ICU's library and the C and C++ runtime
-libraries are shared libraries that the program loads from packages of their
-own; of
-FFmpeg's headers it uses declarations and constants only, no code.]])
+FFmpeg's libraries (libavformat, libavcodec, libswscale, libswresample and
+libavutil, libx264 through libavcodec, and libavfilter with Rubber Band's
+library, loaded when a sound's key, tempo or channel changes), libzip, ICU's
+library and the C and C++ runtime libraries are shared libraries that the
+program loads from packages of their own; of FFmpeg's headers it uses
+declarations and constants only, no code.]])
 set(runtime_note [[
 As in any C++ program, the binary also holds start-up code of the C library
 and the compiler and instances of the C++ library's templates, which their

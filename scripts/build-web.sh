@@ -13,9 +13,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
-# SoundTouch's AudioWorklet, which the page ships as its own files, at the version
-# web/package-lock.json pins.
-if [[ ! -f web/node_modules/@soundtouchjs/audio-worklet/package.json ]]; then
+# SoundTouch's AudioWorklet and hash-wasm's CRC-32, which the page ships as their own files, at
+# the versions web/package-lock.json pins.
+if [[ ! -f web/node_modules/@soundtouchjs/audio-worklet/package.json ||
+      ! -f web/node_modules/hash-wasm/package.json ]]; then
   npm ci --prefix web --no-audit --no-fund --loglevel=error >/dev/null
 fi
 cmake --preset web >/dev/null

@@ -102,7 +102,7 @@ check_fields() {
       fi
       ;;
     tilegrab-video)
-      for library in libavcodec libavformat libswscale libavutil; do
+      for library in libavcodec libavformat libswscale libswresample libavutil libavfilter; do
         grep -Eqx "${library}[0-9]+" <<<"$names" ||
           fail "tilegrab-video: Depends names no $library runtime library: $depends"
       done

@@ -10,10 +10,14 @@ packages+=(liburing-dev)
 # Both programs read songs from zip archives with libzip. The tests make archives with Info-ZIP's
 # zip and, for Deflate64 (which Windows tools write and no library here unpacks), with 7-Zip.
 packages+=(libzip-dev zip 7zip)
+# xxHash's header: the digests in a video's record of what it was made from, and the shards of a
+# folder run (compiled in, so no library of it is loaded at run time).
+packages+=(libxxhash-dev)
 # tilegrab-video encodes with FFmpeg's libraries, found through pkg-config (libswresample for the
-# sound it encodes as AAC); its tests make sound and read the videos back with the ffmpeg and
-# ffprobe programs.
-packages+=(libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg)
+# sound it encodes again, libavfilter for the key, tempo and channel it changes); its tests make
+# sound and read the videos back with the ffmpeg and ffprobe programs.
+packages+=(libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavfilter-dev
+           libavutil-dev ffmpeg)
 # The browser tests drive Debian's Chromium, headless, through playwright-core, and Debian's
 # Firefox ESR through puppeteer-core (npm packages, installed below into tests/browser/node_modules
 # from its lock file). The web player they test is built for WebAssembly with emscripten

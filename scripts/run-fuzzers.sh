@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# run-fuzzers.sh - builds the libFuzzer targets and runs each one for a bounded time
+# run-fuzzers.sh - builds the libFuzzer targets and runs them side by side for a bounded time
 #
 # usage: scripts/run-fuzzers.sh [seconds_per_target]     (default 60)
+#
+# Each target is one process of one thread, and all of them run at once: each has its full time
+# on a processor of its own wherever there are as many free, and the whole takes that time once.
 #
 # Environment:
 #   FUZZ_BUILD_DIR  build folder of the fuzz preset            (default build/fuzz)
@@ -11,8 +14,9 @@
 #                   TILEGRAB_CORPUS_DIR when present, otherwise the repository's samples/)
 #
 # A crash, a broken property, a leak or a timeout in any target makes the script exit 1 after all
-# targets have run; the log's end and every reproducer (path and base64) are printed, and both stay
-# under FUZZ_OUT. The grown corpora stay there too, so a later run goes on where this one stopped.
+# targets have run; the log's end and every reproducer (path and base64) are printed, in the order
+# of the targets, and both stay under FUZZ_OUT. The grown corpora stay there too, so a later run
+# goes on where this one stopped.
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -146,21 +150,38 @@ stat_of() {  # stat_of NAME LOG: one of libFuzzer's final statistics
   sed -n "s/^stat::$1: *//p" "$2" | tail -n 1
 }
 
-failed=()
-summary="$out/summary.txt"
-printf '%-24s %10s %14s %12s\n' target seconds executions "exec/s" >"$summary"
+# Started all at once; a run stopped early (an interrupt, a failure of this script) stops them.
+declare -A running
+stop_running() {
+  local pid
+  for pid in "${running[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+}
+trap stop_running EXIT
 for target in "${targets[@]}"; do
   log="$out/logs/$target.log"
   artifacts="$out/artifacts/$target"
   rm -rf "$artifacts"
   mkdir -p "$out/corpus/$target" "$artifacts"
   echo "== $target for ${seconds} s (log: $log)"
-  status=0
   # shellcheck disable=SC2046  # the options are words on purpose
   "$build/fuzz/$target" -max_total_time="$seconds" $(options_of "$target") \
     -timeout="$timeout_seconds" -rss_limit_mb="$rss_limit_mb" -print_final_stats=1 \
     -artifact_prefix="$artifacts/" "$out/corpus/$target" "$(seeds_of "$target")" \
-    >"$log" 2>&1 || status=$?
+    >"$log" 2>&1 &
+  running[$target]=$!
+done
+
+failed=()
+summary="$out/summary.txt"
+printf '%-24s %10s %14s %12s\n' target seconds executions "exec/s" >"$summary"
+for target in "${targets[@]}"; do
+  log="$out/logs/$target.log"
+  artifacts="$out/artifacts/$target"
+  status=0
+  wait "${running[$target]}" || status=$?
+  unset "running[$target]"
   executions=$(stat_of number_of_executed_units "$log")
   rate=$(stat_of average_exec_per_sec "$log")
   printf '%-24s %10s %14s %12s\n' "$target" "$seconds" "${executions:-?}" "${rate:-?}" \
@@ -176,6 +197,7 @@ for target in "${targets[@]}"; do
     done
   fi
 done
+trap - EXIT
 
 echo "== summary (also in $summary)"
 cat "$summary"

@@ -1,11 +1,5 @@
-// page_sources.js - where the page's songs and sounds come from: addresses fetched, the address's
-// time, the silent track of a song without sound, and a sound's failure in the page's words
-
-// A time in seconds as the address gives it: digits, and a decimal part. Nothing else (no
-// exponent, no hexadecimal, no infinity) is a time a host writes.
-export function parseTime(text) {
-  return /^\d+(\.\d+)?$/.test(text) ? Number(text) : NaN;
-}
+// page_sources.js - where the page's songs and sounds come from: addresses fetched, the songs a
+// list names, the silent track of a song without sound, and a sound's failure in the page's words
 
 // A WAV file of silence lasting `seconds`, 8-bit mono at 8 kHz (8 KB a second).
 export function silentTrack(seconds) {
@@ -34,6 +28,8 @@ export function silentTrack(seconds) {
   return new Blob([wav], { type: 'audio/wav' });
 }
 
+// The bytes of the file at `url`. A zip opens sooner from its bytes in memory than from the Blob
+// of a response, which the browser keeps apart and reads back piece by piece.
 export async function fetchBytes(url) {
   let response;
   try {
@@ -85,4 +81,26 @@ export async function fetchSound(url) {
                     response.statusText);
   }
   return response.blob();
+}
+
+// The songs of the text file at `url`, each { name, url, audio }: one address a line (relative to
+// the list), with its sound's address after a space where it has one apart; blank lines and
+// lines starting with "#" are passed over.
+export async function listedSongs(url) {
+  const text = new TextDecoder().decode(await fetchBytes(url));
+  const base = new URL(url, location.href);
+  const songs = [];
+  for (const line of text.split(/\r?\n/)) {
+    const fields = line.trim().split(/\s+/);
+    if (fields[0] === '' || fields[0].startsWith('#')) {
+      continue;
+    }
+    const song = new URL(fields[0], base).href;
+    const audio = fields[1] ? new URL(fields[1], base).href : null;
+    songs.push({ name: baseName(fields[0]), url: song, audio });
+  }
+  if (songs.length === 0) {
+    throw new Error(`${baseName(url)} lists no song: one address a line`);
+  }
+  return songs;
 }

@@ -1,8 +1,7 @@
 // queue_view.js - the host's queue on the page: each song by its file's name, with its sound's
 // title and artist where it has them, and the buttons that play, move and take it out
 
-const list = document.getElementById('queue');
-const emptyNote = document.getElementById('queue-empty');
+import { elements } from './page_elements.js';
 
 // "Title — Artist" of a song's sound tags, or '' without them.
 export function tagsText(tags) {
@@ -53,7 +52,7 @@ function queueItem(entry, isCurrent, actions) {
 // Shows `entries` ({ id, name, tags, problem }), the one at `current` as the song on; `actions`
 // has play(entry), move(entry, step) and remove(entry), which its buttons call.
 export function showQueue(entries, current, actions) {
-  emptyNote.hidden = entries.length > 0;
-  list.replaceChildren(...entries.map((entry, index) => queueItem(entry, index === current,
+  elements.queueEmpty.hidden = entries.length > 0;
+  elements.queue.replaceChildren(...entries.map((entry, index) => queueItem(entry, index === current,
                                                                    actions)));
 }

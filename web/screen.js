@@ -1,8 +1,16 @@
 // screen.js - the page's picture: the song's screen on the canvas, sharp and as large as whole
-// device pixels allow, or the "next up" screen between songs
+// device pixels allow, or the "next up" screen between songs, and the picture in full screen
 
-// The page's canvas and the element it fits in.
-const elements = { stage: document.getElementById('stage'), screen: document.getElementById('screen') };
+import { elements } from './page_elements.js';
+
+// The picture alone in full screen, or back from it; `failed` gets the browser's refusal.
+export function toggleFullscreen(failed = () => {}) {
+  if (document.fullscreenElement) {
+    document.exitFullscreen();
+  } else {
+    elements.stage.requestFullscreen().catch(failed);
+  }
+}
 
 // The screen: the canvas, scaled by the largest whole number of device pixels a pixel that fits.
 export class Screen {
@@ -71,6 +79,13 @@ export class Screen {
     delete elements.screen.dataset.packs;
     elements.screen.dataset.showing = 'next-up';
     elements.screen.dataset.next = name;
+  }
+
+  // No picture: the canvas blank, showing no pack.
+  clear() {
+    this.context.clearRect(0, 0, elements.screen.width, elements.screen.height);
+    this.shownPacks = -1;
+    delete elements.screen.dataset.packs;
   }
 
   // The canvas's pixels as they are now.

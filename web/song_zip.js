@@ -2,9 +2,11 @@
 //
 // Karaoke libraries come as zipped MP3+G pairs. A zip's members are listed from its central
 // directory (Zip64 too); a stored member is its bytes, a deflated one is unpacked by the
-// browser's own DecompressionStream, and either is checked against its CRC-32, as libzip checks
-// it in both programs. Which members are the song and its sound, and whether one can be
-// unpacked at all, the WebAssembly module decides by the programs' own rules (tilegrab.js).
+// browser's own DecompressionStream, and either is checked against its CRC-32 (hash-wasm's), as
+// libzip checks it in both programs. The archive is bytes in memory or a Blob (a file chosen, a
+// response fetched), of which only the directory and the members asked for are read. Which
+// members are the song and its sound, and whether one can be unpacked at all, the WebAssembly
+// module decides by the programs' own rules (tilegrab.js).
 
 // The zip format's signatures and field offsets (its APPNOTE), little-endian throughout.
 const kEndOfDirectory = 0x06054b50;
@@ -15,6 +17,7 @@ const kLocalHeader = 0x04034b50;
 const kEndOfDirectoryBytes = 22;
 const kLongestComment = 0xffff;
 const kZip64LocatorBytes = 20;
+const kZip64EndOfDirectoryBytes = 56;
 const kDirectoryEntryBytes = 46;
 const kLocalHeaderBytes = 30;
 const kZip64ExtraField = 0x0001;
@@ -38,28 +41,62 @@ function failIf(condition, message) {
 
 const kDamaged = 'the zip is damaged: its central directory is cut short or does not hold together';
 
-// The end of the central directory: where the directory starts and how many entries it has.
-function findDirectory(view) {
-  const earliest = Math.max(0, view.byteLength - kEndOfDirectoryBytes - kLongestComment);
+// The archive's bytes, wherever they are: `read(start, length)` resolves to a Uint8Array of
+// them (fewer at its end), and `part(start, end)` is that range as the archive holds it, a Blob
+// of a Blob, a view of bytes, for a member handed on unread.
+export function zipSource(archive) {
+  if (archive instanceof Blob) {
+    return {
+      size: archive.size,
+      read: async (start, length) =>
+        new Uint8Array(await archive.slice(start, start + length).arrayBuffer()),
+      part: (start, end) => archive.slice(start, end),
+    };
+  }
+  const bytes = archive instanceof Uint8Array ? archive : new Uint8Array(archive);
+  return {
+    size: bytes.byteLength,
+    read: async (start, length) => bytes.subarray(start, start + length),
+    part: (start, end) => bytes.subarray(start, end),
+  };
+}
+
+function viewOf(bytes) {
+  return new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+}
+
+// The central directory's bytes and its number of entries, from the record at its end. The
+// directory of a song's few members stands in the archive's tail, read first, most often.
+async function readDirectory(source) {
+  const tailStart = Math.max(0, source.size - kEndOfDirectoryBytes - kLongestComment);
+  const tailBytes = await source.read(tailStart, source.size - tailStart);
+  const tail = viewOf(tailBytes);
   let end = -1;
-  for (let at = view.byteLength - kEndOfDirectoryBytes; at >= earliest; --at) {
-    if (view.getUint32(at, true) === kEndOfDirectory) {
+  for (let at = tail.byteLength - kEndOfDirectoryBytes; at >= 0; --at) {
+    if (tail.getUint32(at, true) === kEndOfDirectory) {
       end = at;
       break;
     }
   }
   failIf(end < 0, 'no central directory at its end: the archive is cut short, or damaged');
-  let entries = view.getUint16(end + 10, true);
-  let start = view.getUint32(end + 16, true);
+  let entries = tail.getUint16(end + 10, true);
+  let bytes = tail.getUint32(end + 12, true);
+  let start = tail.getUint32(end + 16, true);
   const locator = end - kZip64LocatorBytes;
-  if (locator >= 0 && view.getUint32(locator, true) === kZip64EndLocator) {
-    const zip64End = Number(view.getBigUint64(locator + 8, true));
-    failIf(zip64End + 56 > view.byteLength ||
-           view.getUint32(zip64End, true) !== kZip64EndOfDirectory, kDamaged);
-    entries = Number(view.getBigUint64(zip64End + 32, true));
-    start = Number(view.getBigUint64(zip64End + 48, true));
+  if (locator >= 0 && tail.getUint32(locator, true) === kZip64EndLocator) {
+    const zip64End = Number(tail.getBigUint64(locator + 8, true));
+    failIf(zip64End + kZip64EndOfDirectoryBytes > source.size, kDamaged);
+    const record = viewOf(await source.read(zip64End, kZip64EndOfDirectoryBytes));
+    failIf(record.getUint32(0, true) !== kZip64EndOfDirectory, kDamaged);
+    entries = Number(record.getBigUint64(32, true));
+    bytes = Number(record.getBigUint64(40, true));
+    start = Number(record.getBigUint64(48, true));
   }
-  return { start, entries };
+  failIf(start + bytes > source.size, kDamaged);
+  const inTail = start - tailStart;
+  const directory = inTail >= 0 ? tailBytes.subarray(inTail, inTail + bytes)
+                                : await source.read(start, bytes);
+  return { directory, entries };
 }
 
 // The sizes and offset of an entry that keeps them in its Zip64 extra field, in its order.
@@ -79,14 +116,14 @@ function zip64Values(view, extraStart, extraEnd, wanted) {
   return [];
 }
 
-// Every member of the zip in `bytes` (a Uint8Array), in the directory's order: its name (the
+// Every member of the zip `source` (zipSource()) holds, in the directory's order: its name (the
 // bytes as they stand, and as text), method, whether it is encrypted, its sizes, its CRC-32 and
 // where its local header is.
-export function zipMembers(bytes) {
-  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
-  const { start, entries } = findDirectory(view);
+export async function zipMembers(source) {
+  const { directory, entries } = await readDirectory(source);
+  const view = viewOf(directory);
   const members = [];
-  let at = start;
+  let at = 0;
   for (let index = 0; index < entries; ++index) {
     failIf(at + kDirectoryEntryBytes > view.byteLength || view.getUint32(at, true) !== kDirectoryEntry,
            kDamaged);
@@ -106,7 +143,7 @@ export function zipMembers(bytes) {
     if (size === kNoSize) size = large.shift() ?? size;
     if (compressedSize === kNoSize) compressedSize = large.shift() ?? compressedSize;
     if (offset === kNoSize) offset = large.shift() ?? offset;
-    const nameBytes = bytes.subarray(nameStart, extraStart);
+    const nameBytes = directory.subarray(nameStart, extraStart);
     members.push({
       nameBytes,
       name: new TextDecoder().decode(nameBytes),
@@ -123,63 +160,45 @@ export function zipMembers(bytes) {
   return members;
 }
 
-// Where the member's data starts: after its local header, whose name and extra field may differ
-// in length from the directory's.
-function dataStart(view, member) {
-  const at = member.offset;
-  failIf(at + kLocalHeaderBytes > view.byteLength || view.getUint32(at, true) !== kLocalHeader,
+// The data of `member`, one of zipMembers(source), as it stands in the archive, stored or
+// deflated, after its local header (whose name and extra field may differ in length from the
+// directory's): a part of the source (zipSource().part), unread. Fails with a ZipError whose
+// message is a sentence about "it", the member.
+export async function memberData(source, member) {
+  const header = viewOf(await source.read(member.offset, kLocalHeaderBytes));
+  failIf(header.byteLength < kLocalHeaderBytes || header.getUint32(0, true) !== kLocalHeader,
          kDamaged);
-  return at + kLocalHeaderBytes + view.getUint16(at + 26, true) + view.getUint16(at + 28, true);
+  const start = member.offset + kLocalHeaderBytes + header.getUint16(26, true) +
+                header.getUint16(28, true);
+  failIf(start + member.compressedSize > source.size,
+         'its data runs past the end of the archive: the zip is cut short');
+  return source.part(start, start + member.compressedSize);
 }
 
-// The CRC-32 of the zip format (the polynomial 0xEDB88320, reflected), eight bytes a step: one
-// table for each byte's place in the step, made on first use.
-let crcTables = null;
+// The CRC-32 of the zip format (hash-wasm's, in WebAssembly), summed over the pieces of a
+// member as they come: one for each member, as members unpack side by side. Its module is
+// loaded on the first member unpacked.
+let crcModule = null;
 
-function makeCrcTables() {
-  const kPolynomial = 0xedb88320;
-  const tables = Array.from({ length: 8 }, () => new Uint32Array(256));
-  for (let byte = 0; byte < 256; ++byte) {
-    let value = byte;
-    for (let bit = 0; bit < 8; ++bit) {
-      value = value & 1 ? kPolynomial ^ (value >>> 1) : value >>> 1;
-    }
-    tables[0][byte] = value;
-  }
-  for (let place = 1; place < 8; ++place) {
-    for (let byte = 0; byte < 256; ++byte) {
-      const before = tables[place - 1][byte];
-      tables[place][byte] = (before >>> 8) ^ tables[0][before & 0xff];
-    }
-  }
-  return tables;
+async function newCrc() {
+  crcModule ??= import('./hash-wasm/crc32.umd.min.js').then(() => globalThis.hashwasm);
+  return (await crcModule).createCRC32();
 }
 
-function crc32(bytes) {
-  crcTables ??= makeCrcTables();
-  const [t0, t1, t2, t3, t4, t5, t6, t7] = crcTables;
-  let crc = 0xffffffff;
-  let at = 0;
-  for (const end = bytes.length - 8; at <= end; at += 8) {
-    const low = crc ^ (bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (bytes[at + 3] << 24));
-    crc = t7[low & 0xff] ^ t6[(low >>> 8) & 0xff] ^ t5[(low >>> 16) & 0xff] ^ t4[low >>> 24] ^
-          t3[bytes[at + 4]] ^ t2[bytes[at + 5]] ^ t1[bytes[at + 6]] ^ t0[bytes[at + 7]];
-  }
-  for (; at < bytes.length; ++at) {
-    crc = t0[(crc ^ bytes[at]) & 0xff] ^ (crc >>> 8);
-  }
-  return (crc ^ 0xffffffff) >>> 0;
+function crcValue(hasher) {
+  return parseInt(hasher.digest('hex'), 16);
 }
 
-// Inflates `compressed` into exactly `size` bytes, failing where it holds more or fewer.
-async function inflate(compressed, size) {
+// Inflates `compressed` into the pieces of exactly `size` bytes, summing their CRC-32 in
+// `hasher` as they come; fails where it holds more or fewer.
+async function inflate(compressed, size, hasher) {
   // Written whole into the stream: twice as fast in Chromium as a Blob's stream piped through.
   const stream = new DecompressionStream('deflate-raw');
   const writer = stream.writable.getWriter();
   writer.write(compressed).catch(() => {});
   writer.close().catch(() => {});
   const reader = stream.readable.getReader();
-  const content = new Uint8Array(size);
+  const pieces = [];
   let length = 0;
   try {
     for (;;) {
@@ -188,7 +207,8 @@ async function inflate(compressed, size) {
         break;
       }
       failIf(length + value.length > size, `it unpacks to more than the ${size} bytes it states`);
-      content.set(value, length);
+      hasher.update(value);
+      pieces.push(value);
       length += value.length;
     }
   } catch (error) {
@@ -199,32 +219,50 @@ async function inflate(compressed, size) {
     throw new ZipError(`its deflate data is damaged (${error.message})`);
   }
   failIf(length < size, `it unpacks to ${length} bytes, fewer than the ${size} it states`);
-  return content;
+  return pieces;
 }
 
-// The bytes of `member`, one of zipMembers(bytes), as they stand in the archive: stored or
-// deflated. Fails with a ZipError whose message is a sentence about "it", the member.
-export function memberData(bytes, member) {
-  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
-  const start = dataStart(view, member);
-  failIf(start + member.compressedSize > bytes.byteLength,
-         'its data runs past the end of the archive: the zip is cut short');
-  return bytes.subarray(start, start + member.compressedSize);
-}
-
-// The unpacked bytes of `member` from its `data` (memberData()), stored or deflated, checked
-// against its CRC-32; its method, its encryption and its size have been checked before. Fails as
-// memberData() does.
-export async function unpackData(data, member) {
-  let content;
+// The unpacked pieces of `member` from its `data` (memberData()'s part, read or not), checked
+// against its CRC-32; its method, its encryption and its size have been checked before.
+async function unpackedPieces(data, member) {
+  const bytes = data instanceof Blob ? new Uint8Array(await data.arrayBuffer()) : data;
+  const hasher = await newCrc();
+  let pieces;
   if (member.method === kStoredMethod) {
     failIf(member.compressedSize !== member.size,
            'it is stored, but its stated sizes differ (the member\'s data does not match what ' +
            'its headers state)');
-    content = data;
+    hasher.update(bytes);
+    pieces = [bytes];
   } else {
-    content = await inflate(data, member.size);
+    pieces = await inflate(bytes, member.size, hasher);
   }
-  failIf(crc32(content) !== member.crc, 'its CRC-32 is not that of its data: the member is damaged');
+  failIf(crcValue(hasher) !== member.crc, 'its CRC-32 is not that of its data: the member is damaged');
+  return pieces;
+}
+
+// The unpacked bytes of `member` from its `data`, as one Uint8Array. Fails with a ZipError about
+// "it", the member.
+export async function unpackBytes(data, member) {
+  const pieces = await unpackedPieces(data, member);
+  if (pieces.length === 1) {
+    return pieces[0];
+  }
+  const content = new Uint8Array(member.size);
+  let length = 0;
+  for (const piece of pieces) {
+    content.set(piece, length);
+    length += piece.length;
+  }
   return content;
+}
+
+// The same as a Blob of media type `type`: a stored member of a Blob is its own part of it,
+// unread but for its check.
+export async function unpackBlob(data, member, type) {
+  const pieces = await unpackedPieces(data, member);
+  if (data instanceof Blob && member.method === kStoredMethod) {
+    return data.slice(0, data.size, type);
+  }
+  return new Blob(pieces, { type });
 }

@@ -2,13 +2,13 @@
 //
 // The decoding and the rendering are tilegrab's own C++ in tilegrab.wasm (web/src/exports.cpp),
 // so a screen here is, pixel for pixel, the PNG snapshot `tilegrab` writes after as many packs.
-// This module loads the WebAssembly, opens a song's bytes (a .cdg file, or a zip archive of an
-// MP3+G pair, whose sound it gives too) and answers for the screen at a time or after a number
-// of packs. The web player's page is built on it; the package's README shows the few lines that
-// draw a song on a canvas, and tilegrab.d.ts declares it all.
+// This module loads the WebAssembly, opens a song (the bytes or the Blob of a .cdg file, or of a
+// zip archive of an MP3+G pair, whose sound it gives too) and answers for the screen at a time or
+// after a number of packs. The web player's page is built on it; the package's README shows the
+// few lines that draw a song on a canvas, and tilegrab.d.ts declares it all.
 
-import { ZipError, kDeflateMethod, kStoredMethod, memberData, unpackData, zipMembers }
-  from './song_zip.js';
+import { ZipError, kDeflateMethod, kStoredMethod, memberData, unpackBlob, unpackBytes, zipMembers,
+         zipSource } from './song_zip.js';
 
 // Packs a second: 75 sectors of four packs each.
 export const kPacksPerSecond = 300;
@@ -98,34 +98,44 @@ export class Tilegrab {
   }
 
   #module;
-  #unpacker = null;
+  #workers = null;
 
   constructor(module) {
     this.#module = module;
   }
 
-  // Where a zip's members are unpacked: a worker of this decoder's, made on the first zip, where
-  // workers are (in browsers); else on this thread.
-  #unpackerFor() {
+  // Where a zip's members are unpacked: in workers of this decoder's, made on the first zip,
+  // where there are workers (in browsers), one for the songs' .cdg members and one for their
+  // sounds, so that a song's picture never waits for its sound's inflating; else on this thread.
+  #unpackers() {
     if (typeof Worker !== 'function') {
-      return unpackData;
+      return { bytes: unpackBytes, blob: unpackBlob };
     }
-    this.#unpacker ??= new MemberUnpacker();
-    return (data, member) => this.#unpacker.unpack(data, member);
+    this.#workers ??= { packs: new MemberUnpacker(), sounds: new MemberUnpacker() };
+    return {
+      bytes: (data, member) => this.#workers.packs.unpack(data, member, null),
+      blob: (data, member, type) => this.#workers.sounds.unpack(data, member, type),
+    };
   }
 
-  // Opens `bytes` (a Uint8Array or ArrayBuffer of a .cdg file or a zip) in `mode`. Resolves to a
-  // Song; rejects with a SongError that says why the bytes are no song.
-  async open(bytes, { mode = 'cdg' } = {}) {
+  // Opens `source` (a .cdg file or a zip: a Uint8Array or ArrayBuffer of its bytes, or a Blob,
+  // such as a File, of which a zip's directory and members alone are read) in `mode`. Resolves to
+  // a Song once its .cdg file is open, while a zip's sound may still be unpacking; rejects with a
+  // SongError that says why the bytes are no song.
+  async open(source, { mode = 'cdg' } = {}) {
     checkMode(mode);
-    const view = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
     const instance = await Instance.create(this.#module);
-    let member = null;
-    let sound = null;
-    let packs = view;
-    if (instance.isZip(view)) {
-      ({ member, sound, packs } = await readZippedSong(instance, view, this.#unpackerFor()));
+    const head = source instanceof Blob
+                     ? new Uint8Array(await source.slice(0, kKindBytes).arrayBuffer())
+                     : bytesOf(source).subarray(0, kKindBytes);
+    if (!instance.isZip(head)) {
+      const packs = source instanceof Blob ? new Uint8Array(await source.arrayBuffer())
+                                           : bytesOf(source);
+      instance.openSong(packs, mode);
+      return new Song(instance, mode, null, null);
     }
+    const { member, sound, packs } = await readZippedSong(instance, zipSource(source),
+                                                          this.#unpackers());
     instance.openSong(packs, mode);
     return new Song(instance, mode, member, sound);
   }
@@ -147,6 +157,10 @@ export class Tilegrab {
     }
     return chosen === kNoMember ? null : all[chosen];
   }
+}
+
+function bytesOf(bytes) {
+  return bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
 }
 
 function checkMode(mode) {
@@ -173,25 +187,27 @@ class MemberUnpacker {
     };
   }
 
-  // memberData()'s bytes, copied out of the archive and handed to the worker (a view would take
-  // the whole archive with it), and the member unpacked there.
-  unpack(data, member) {
+  // The member unpacked from `data` (memberData()'s part) in the worker: its bytes, or with a
+  // media type a Blob. A Blob goes over as it is; bytes are copied out of the archive and handed
+  // over (a view would take the whole archive with it).
+  unpack(data, member, type) {
     const id = this.#next++;
-    const own = data.slice();
+    const own = data instanceof Blob ? data : data.slice();
     return new Promise((resolve, reject) => {
       this.#waiting.set(id, { resolve, reject });
-      this.#worker.postMessage({ id, data: own, member: { ...member, nameBytes: undefined } },
-                               [own.buffer]);
+      this.#worker.postMessage({ id, data: own, member: { ...member, nameBytes: undefined }, type },
+                               own instanceof Blob ? [] : [own.buffer]);
     });
   }
 }
 
-// The .cdg member of the zip in `bytes`, unpacked by `unpackData`, and its sound, by the
-// programs' rules.
-async function readZippedSong(instance, bytes, unpackData) {
+// The .cdg member of the zip `source` (zipSource()), unpacked, and its sound, by the programs'
+// rules, unpacking beside it: { name, type, blob() }, whose blob() resolves once the sound is
+// unpacked and checked.
+async function readZippedSong(instance, source, unpackers) {
   let members;
   try {
-    members = zipMembers(bytes);
+    members = await zipMembers(source);
   } catch (error) {
     throw error instanceof ZipError ? new SongError(error.message) : error;
   }
@@ -212,18 +228,17 @@ async function readZippedSong(instance, bytes, unpackData) {
   if (soundIndex !== kNoMember) {
     checkMember(instance, members, soundIndex, kSoundMember);
   }
-  const packsBytes = unpack(bytes, cdg, unpackData);
-  const soundBytes = soundIndex === kNoMember ? null
-                                              : unpack(bytes, members[soundIndex], unpackData);
-  soundBytes?.catch(() => {});  // a failure of the .cdg member's is the one reported
-  const packs = await packsBytes;
+  const packs = unpack(source, cdg, unpackers.bytes);
   let sound = null;
-  if (soundBytes) {
+  if (soundIndex !== kNoMember) {
     const member = members[soundIndex];
     const extension = member.name.slice(member.name.lastIndexOf('.') + 1).toLowerCase();
-    sound = { name: member.name, type: kSoundTypes[extension] ?? '', bytes: await soundBytes };
+    const type = kSoundTypes[extension] ?? '';
+    const blob = unpack(source, member, (data) => unpackers.blob(data, member, type));
+    blob.catch(() => {});  // told to whoever asks for the sound, and to no one else
+    sound = { name: member.name, type, blob: () => blob };
   }
-  return { member: cdg.name, sound, packs };
+  return { member: cdg.name, sound, packs: await packs };
 }
 
 // Fails with the programs' reason where member `index` cannot be unpacked as `kind`.
@@ -237,9 +252,9 @@ function checkMember(instance, members, index, kind) {
   }
 }
 
-async function unpack(bytes, member, unpackData) {
+async function unpack(source, member, unpackData) {
   try {
-    return await unpackData(memberData(bytes, member), member);
+    return await unpackData(await memberData(source, member), member);
   } catch (error) {
     if (error instanceof ZipError) {
       throw new SongError(`member ${JSON.stringify(member.name)}: ${error.message}`);
@@ -363,7 +378,7 @@ export class Song {
     this.#mode = mode;
     this.#packCount = instance.exports.tilegrab_pack_count();
     this.member = member;  // the .cdg member's name in a zip, or null for a .cdg file
-    this.sound = sound;    // a zip's sound: { name, type, bytes }, or null
+    this.sound = sound;    // a zip's sound: { name, type, blob() }, or null
     this.width = instance.exports.tilegrab_frame_width();
     this.height = instance.exports.tilegrab_frame_height();
   }

@@ -7,9 +7,10 @@
 # tests/browser/browse.mjs, and runs there bench/web/player_speed.mjs on each song and on a song
 # of three hours (the longest song given, repeated): the time to open it, its seeks and its frames
 # of playing, and what its saved states take. Then bench/web/night_speed.mjs on the longest song
-# given with four minutes of sound as a 320 kb/s MP3 (made with ffmpeg): opening it zipped
-# against loose, and the singers' screen's lag. Prints the sizes of the page's files first, as
-# they are and gzipped (as a server would send them).
+# given with four minutes of sound as a 320 kb/s MP3 (made with ffmpeg): opening it zipped (the
+# sound deflated, and stored) against loose, and the singers' screen's lag; the opening again in
+# Firefox, where there is one. Prints the sizes of the page's files first, as they are and
+# gzipped (as a server would send them).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -19,7 +20,7 @@ if ((${#songs[@]} == 0)); then
   songs=("$corpus"/*.cdg)
 fi
 
-for file in web/dist/*.html web/dist/*.js web/dist/*.wasm; do
+for file in web/dist/*.html web/dist/*.js web/dist/*.wasm web/dist/hash-wasm/*.js; do
   printf '%-28s %7d bytes, %6d gzipped\n' "$file" "$(stat -c %s "$file")" \
     "$(gzip -9 -c "$file" | wc -c)"
 done
@@ -27,7 +28,7 @@ done
 root="$(mktemp -d)"
 trap 'rm -rf "$root"' EXIT
 for file in web/dist/*; do
-  [[ -f "$file" ]] && ln -s "$PWD/$file" "$root/"
+  ln -s "$PWD/$file" "$root/"
 done
 names=()
 longest=""
@@ -50,6 +51,14 @@ node tests/browser/browse.mjs --root "$root" --script bench/web/player_speed.mjs
 ffmpeg -v error -f lavfi -i "anoisesrc=duration=240:colour=pink:amplitude=0.3" -ac 2 -b:a 320k \
   "$root/Song.mp3"
 cp "$longest" "$root/Song.cdg"
-(cd "$root" && zip -q song.zip Song.cdg Song.mp3)
-node tests/browser/browse.mjs --root "$root" --script bench/web/night_speed.mjs \
-  --out "$root/out" --timeout 600000 Song.cdg Song.mp3 song.zip
+(cd "$root" && zip -q song.zip Song.cdg Song.mp3 && zip -q -n .mp3 stored.zip Song.cdg Song.mp3)
+night=(--root "$root" --script bench/web/night_speed.mjs --out "$root/out" --timeout 600000
+  Song.cdg Song.mp3 song.zip stored.zip)
+node tests/browser/browse.mjs "${night[@]}"
+echo "in Firefox:"
+status=0
+node tests/browser/browse.mjs --browser firefox "${night[@]}" || status=$?
+# 77: no Firefox here.
+if ((status != 0 && status != 77)); then
+  exit "$status"
+fi

@@ -56,6 +56,15 @@ void append_byte_escape(std::string& quoted, std::uint8_t byte) {
   quoted += escape;
 }
 
+// The lone surrogate a byte that is not part of valid UTF-8 becomes in JSON: U+DC00 plus its value.
+constexpr unsigned kRawByteSurrogate = 0xDC00;
+
+void append_json_escape(std::string& json, unsigned code_unit) {
+  char escape[8];
+  std::snprintf(escape, sizeof escape, "\\u%04X", code_unit);
+  json += escape;
+}
+
 }  // namespace
 
 bool is_valid_utf8(std::string_view bytes) {
@@ -125,6 +134,54 @@ void append_quoted_text(std::string& quoted, std::string_view text, QuoteRules r
     }
   }
   quoted += '"';
+}
+
+void append_json_string(std::string& json, std::string_view text) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto length = static_cast<std::int32_t>(text.size());
+  json += '"';
+  std::int32_t offset = 0;
+  while (offset < length) {
+    const std::int32_t start = offset;
+    UChar32 code_point;
+    U8_NEXT(bytes, offset, length, code_point);
+    if (code_point < 0) {
+      for (std::int32_t index = start; index < offset; ++index) {
+        append_json_escape(json, kRawByteSurrogate + bytes[index]);
+      }
+      continue;
+    }
+    switch (code_point) {
+      case '"':
+      case '\\':
+        json += '\\';
+        json += static_cast<char>(code_point);
+        break;
+      case '\b':
+        json += "\\b";
+        break;
+      case '\f':
+        json += "\\f";
+        break;
+      case '\n':
+        json += "\\n";
+        break;
+      case '\r':
+        json += "\\r";
+        break;
+      case '\t':
+        json += "\\t";
+        break;
+      default:
+        if (code_point < kSpace) {
+          append_json_escape(json, static_cast<unsigned>(code_point));
+        } else {
+          json.append(text.substr(static_cast<std::size_t>(start),
+                                  static_cast<std::size_t>(offset - start)));
+        }
+    }
+  }
+  json += '"';
 }
 
 std::string quote_text(std::string_view text, QuoteRules rules) {

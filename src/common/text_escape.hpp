@@ -25,6 +25,14 @@ std::string quote_text(std::string_view text, QuoteRules rules);
 // The same, appended to `quoted`.
 void append_quoted_text(std::string& quoted, std::string_view text, QuoteRules rules);
 
+// `text` as a JSON string, quotes included, appended to `json`: '"' and '\\' after a backslash,
+// \b \f \n \r \t for those, \u00XX for the other characters below U+0020, every other
+// character of valid UTF-8 as it is. JSON holds Unicode text only, and paths are raw bytes, so
+// each byte that is not part of valid UTF-8 becomes the lone surrogate \uDCXX (XX its value),
+// the rule that Python calls "surrogateescape": the bytes come back exactly with
+// `text.encode("utf-8", "surrogateescape")`, and no valid text is written that way.
+void append_json_string(std::string& json, std::string_view text);
+
 // The quoted form of an argument in a failure message: the common set only.
 inline std::string quote_for_message(std::string_view text) {
   return quote_text(text, {});

@@ -46,7 +46,7 @@ Status HeldFrameNames::name(std::uint64_t hold_start, std::uint64_t hold_length,
   }
   write_held_frame_path(*base_, hold_start, path);
   line.clear();
-  append_quoted_path(line, path);
+  append_quoted_text(line, path, kHeldFrameLineQuoteRules);
   line += " (held for ";
   append_number(line, hold_length);
   line += " packs)";

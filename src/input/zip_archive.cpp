@@ -13,6 +13,7 @@
 #include "common/interrupt_signals.hpp"
 #include "common/os_error.hpp"
 #include "common/out_of_memory.hpp"
+#include "input/seven_zip.hpp"
 #include "input/zip_library.hpp"
 #include "input/zip_member_check.hpp"
 
@@ -102,7 +103,9 @@ Result<ZipArchive> ZipArchive::open(std::span<const std::uint8_t> bytes) {
   if (source == nullptr) {
     return failed(zip_failure(zip, kReadZipStep, *error.get()));
   }
-  return open_source(zip, source, *error.get());
+  ZipArchive archive = TRY(open_source(zip, source, *error.get()));
+  archive.held_.push_back(bytes);
+  return archive;
 }
 
 Result<ZipArchive> ZipArchive::open_pieces(std::span<const std::vector<std::uint8_t>> pieces) {
@@ -121,7 +124,12 @@ Result<ZipArchive> ZipArchive::open_pieces(std::span<const std::vector<std::uint
   if (source == nullptr) {
     return failed(zip_failure(zip, kReadZipStep, *error.get()));
   }
-  return open_source(zip, source, *error.get());
+  ZipArchive archive = TRY(open_source(zip, source, *error.get()));
+  TRY(with_memory_of(kReadZipStep, [&]() -> Status {
+    archive.held_.assign(pieces.begin(), pieces.end());
+    return {};
+  }));
+  return archive;
 }
 
 Result<ZipArchive> ZipArchive::open_file(int descriptor) {
@@ -143,7 +151,9 @@ Result<ZipArchive> ZipArchive::open_file(int descriptor) {
     (void)std::fclose(stream);
     return failed(zip_failure(zip, kReadZipStep, *error.get()));
   }
-  return open_source(zip, source, *error.get());
+  ZipArchive archive = TRY(open_source(zip, source, *error.get()));
+  archive.file_ = std::make_unique<ScopedDescriptor>(::fcntl(descriptor, F_DUPFD_CLOEXEC, 0));
+  return archive;
 }
 
 Result<ZipArchive> ZipArchive::open_source(const ZipLibrary& zip, zip_source_t* source,
@@ -162,11 +172,31 @@ Result<ZipArchive> ZipArchive::open_source(const ZipLibrary& zip, zip_source_t* 
   return archive;
 }
 
+Result<std::vector<std::uint8_t>> ZipArchive::read_with_seven_zip(const ZipMember& member,
+                                                                  const UnpackLimit& limit) const {
+  TRY(check_member_readable(member, limit, true));
+  const std::optional<std::string> program = seven_zip_program();
+  if (!program) {
+    return failed(Failure(kUnpackMemberStep,
+                          "compressed with Deflate64 (zip method 9), which tilegrab unpacks with "
+                          "7-Zip's program, 7zz or 7z, and neither is installed: install 7-Zip "
+                          "(Debian's package 7zip)"));
+  }
+  if (file_ && file_->get() >= 0) {
+    return unpack_with_seven_zip(*program, file_->get(), member);
+  }
+  const ScopedDescriptor in_memory(TRY(file_in_memory(held_)));
+  return unpack_with_seven_zip(*program, in_memory.get(), member);
+}
+
 Result<std::vector<std::uint8_t>> ZipArchive::read(const ZipMember& member,
                                                    const UnpackLimit& limit) const {
   const ZipLibrary& zip = *archive_.get_deleter().library;
-  TRY(check_member_readable(member, limit,
-                            zip.compression_method_supported(member.method, 0) != 0));
+  const bool libzip_reads = zip.compression_method_supported(member.method, 0) != 0;
+  if (!libzip_reads && member.method == kDeflate64Method) {
+    return read_with_seven_zip(member, limit);
+  }
+  TRY(check_member_readable(member, limit, libzip_reads));
   const FileHandle file(zip.fopen_index(archive_.get(), member.index, 0), CloseFile{&zip});
   if (!file) {
     return failed(member_failure(zip, *zip.get_error(archive_.get())));

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/result.hpp"
+#include "common/scoped_descriptor.hpp"
 
 struct zip;
 struct zip_error;
@@ -81,8 +82,16 @@ class ZipArchive {
   static Result<ZipArchive> open_source(const ZipLibrary& zip, zip_source* source,
                                         zip_error& error);
 
+  // A member libzip does not read (Deflate64), unpacked by 7-Zip's program from the archive's
+  // file, or from a file in memory of its bytes.
+  Result<std::vector<std::uint8_t>> read_with_seven_zip(const ZipMember& member,
+                                                        const UnpackLimit& limit) const;
+
   std::unique_ptr<zip, DiscardZip> archive_;
   std::vector<ZipMember> members_;
+  // Where the archive's bytes are, for 7-Zip: the file it was opened from, or the bytes in memory.
+  std::unique_ptr<ScopedDescriptor> file_;
+  std::vector<std::span<const std::uint8_t>> held_;
 };
 
 }  // namespace tilegrab

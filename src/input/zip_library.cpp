@@ -1,11 +1,9 @@
 // zip_library.cpp - libzip, loaded when the first zipped song is read and not before
 #include "input/zip_library.hpp"
 
-#include <dlfcn.h>
-
 #include <string>
-#include <type_traits>
 
+#include "common/shared_library.hpp"
 #include "input/zip_archive.hpp"
 
 namespace tilegrab {
@@ -19,43 +17,28 @@ struct Loaded {
 
 Loaded load() {
   Loaded loaded;
-  // Never unloaded: the functions are used until the process ends.
-  void* handle = ::dlopen(TILEGRAB_LIBZIP_SONAME, RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    loaded.error = ::dlerror();
-    return loaded;
-  }
-  const auto bind = [&](const char* name, auto& function) {
-    if (!loaded.error.empty()) {
-      return;
-    }
-    void* symbol = ::dlsym(handle, name);
-    if (symbol == nullptr) {
-      loaded.error = ::dlerror();
-      return;
-    }
-    function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(symbol);
-  };
+  SharedLibrary shared(TILEGRAB_LIBZIP_SONAME);
   ZipLibrary& library = loaded.library;
-  bind("zip_compression_method_supported", library.compression_method_supported);
-  bind("zip_discard", library.discard);
-  bind("zip_error_code_zip", library.error_code_zip);
-  bind("zip_error_fini", library.error_fini);
-  bind("zip_error_init", library.error_init);
-  bind("zip_error_strerror", library.error_strerror);
-  bind("zip_fclose", library.fclose);
-  bind("zip_file_get_error", library.file_get_error);
-  bind("zip_fopen_index", library.fopen_index);
-  bind("zip_fread", library.fread);
-  bind("zip_get_error", library.get_error);
-  bind("zip_get_num_entries", library.get_num_entries);
-  bind("zip_open_from_source", library.open_from_source);
-  bind("zip_source_buffer_create", library.source_buffer_create);
-  bind("zip_source_buffer_fragment_create", library.source_buffer_fragment_create);
-  bind("zip_source_filep_create", library.source_filep_create);
-  bind("zip_source_free", library.source_free);
-  bind("zip_stat_index", library.stat_index);
-  bind("zip_stat_init", library.stat_init);
+  shared.bind("zip_compression_method_supported", library.compression_method_supported);
+  shared.bind("zip_discard", library.discard);
+  shared.bind("zip_error_code_zip", library.error_code_zip);
+  shared.bind("zip_error_fini", library.error_fini);
+  shared.bind("zip_error_init", library.error_init);
+  shared.bind("zip_error_strerror", library.error_strerror);
+  shared.bind("zip_fclose", library.fclose);
+  shared.bind("zip_file_get_error", library.file_get_error);
+  shared.bind("zip_fopen_index", library.fopen_index);
+  shared.bind("zip_fread", library.fread);
+  shared.bind("zip_get_error", library.get_error);
+  shared.bind("zip_get_num_entries", library.get_num_entries);
+  shared.bind("zip_open_from_source", library.open_from_source);
+  shared.bind("zip_source_buffer_create", library.source_buffer_create);
+  shared.bind("zip_source_buffer_fragment_create", library.source_buffer_fragment_create);
+  shared.bind("zip_source_filep_create", library.source_filep_create);
+  shared.bind("zip_source_free", library.source_free);
+  shared.bind("zip_stat_index", library.stat_index);
+  shared.bind("zip_stat_init", library.stat_init);
+  loaded.error = shared.error();
   return loaded;
 }
 

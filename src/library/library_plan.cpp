@@ -11,32 +11,49 @@
 #include "common/quoted_path.hpp"
 #include "input/song_length.hpp"
 #include "input/sound_beside.hpp"
+#include "input/sound_change.hpp"
+
+#define XXH_INLINE_ALL
+#include <xxhash.h>
 
 namespace tilegrab {
 namespace {
 
 constexpr StepName kPlanStep = "plan library's videos";
+// The seed of the shards' hash: fixed, so that every machine and every version splits alike.
+constexpr XXH64_hash_t kShardSeed = 0;
 
-// The name of `song` with `extension` in place of its own.
-std::string video_name(std::string_view song_name, std::string_view extension) {
-  const std::size_t dot = song_name.rfind('.');
-  const std::string_view base =
-      dot == std::string_view::npos || dot == 0 ? song_name : song_name.substr(0, dot);
-  return std::string(base) + "." + std::string(extension);
+// `name` without its extension; a name that starts with its only dot is all base.
+std::string_view base_of(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+// The name of `song` with the mark of the sound's change and `extension` in place of its own:
+// "Song [key +2].mp4" (sound_change_name_mark).
+std::string video_name(std::string_view song_name, const LibraryRequest& request) {
+  return std::string(base_of(song_name)) + sound_change_name_mark(request.sound_change) + "." +
+         request.extension;
 }
 
 std::string video_path(const LibraryRequest& request, const LibrarySong& song) {
   if (!request.out_dir) {
     const std::size_t start = name_start(song.path);
-    return song.path.substr(0, start) + video_name(song.path.substr(start), request.extension);
+    return song.path.substr(0, start) + video_name(song.path.substr(start), request);
+  }
+  std::string path = *request.out_dir;
+  const auto add_folder = [&path](std::string_view folder) {
+    if (!path.empty() && path.back() != '/') {
+      path += '/';
+    }
+    path += folder;
+  };
+  if (!song.place.empty()) {
+    add_folder(song.place);
   }
   const std::size_t start = name_start(song.below);
-  std::string path = *request.out_dir;
-  if (!path.empty() && path.back() != '/') {
-    path += '/';
-  }
-  return path + song.below.substr(0, start) +
-         video_name(song.below.substr(start), request.extension);
+  add_folder(song.below.substr(0, start));
+  return path + video_name(song.below.substr(start), request);
 }
 
 // A folder, or a link to one, at a video's name takes no video, and is no song's run to start.
@@ -45,83 +62,100 @@ bool is_folder(const std::string& path) {
   return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-bool newer(const timespec& one, const timespec& other) {
-  return one.tv_sec != other.tv_sec ? one.tv_sec > other.tv_sec : one.tv_nsec > other.tv_nsec;
+bool is_zip(const LibrarySong& song) {
+  return has_extension(song.path.substr(name_start(song.path)), "zip");
 }
 
-// Whether songs' videos are newer than the songs and their sounds; each folder is listed once
-// for all its songs.
-class UpToDateCheck {
- public:
-  explicit UpToDateCheck(bool no_audio) : no_audio_(no_audio) {}
-
-  bool up_to_date(const PlannedSong& song) {
-    struct stat video {};
-    struct stat input {};
-    if (::stat(song.video.c_str(), &video) != 0 || !S_ISREG(video.st_mode) ||
-        ::stat(song.song.path.c_str(), &input) != 0 || !newer(video.st_mtim, input.st_mtim)) {
-      return false;
+// The song of `songs` (at `indexes`, all of one video) that makes it: the first of the form
+// `prefer` asks for, or the first.
+std::size_t maker_among(const std::vector<PlannedSong>& songs,
+                        const std::vector<std::size_t>& indexes, PreferredForm prefer) {
+  for (const std::size_t index : indexes) {
+    if (is_zip(songs[index].song) == (prefer == PreferredForm::zip)) {
+      return index;
     }
-    if (no_audio_) {
-      return true;
-    }
-    const std::optional<std::string> sound =
-        sound_beside(song.song.path, sounds_of_folder(song.song.path), song.video);
-    struct stat sound_status {};
-    return !sound || (::stat(sound->c_str(), &sound_status) == 0 &&
-                      newer(video.st_mtim, sound_status.st_mtim));
   }
+  return indexes.front();
+}
 
- private:
-  const SoundIndex& sounds_of_folder(const std::string& song_path) {
-    const std::string folder = folder_of(song_path);
-    auto found = folders_.find(folder);
-    if (found == folders_.end()) {
-      found = folders_
-                  .emplace(folder,
-                           SoundIndex(folder_names(folder).value_or(std::vector<std::string>{})))
-                  .first;
+std::string form_word(PreferredForm prefer) {
+  return prefer == PreferredForm::zip ? "zip" : "pair";
+}
+
+// Marks every song of one video but its maker: a duplicate where it is of the other form, and
+// refused where it is of the same.
+void mark_others(std::vector<PlannedSong>& songs, const std::vector<std::size_t>& indexes,
+                 std::size_t maker, PreferredForm prefer) {
+  for (const std::size_t index : indexes) {
+    PlannedSong& song = songs[index];
+    if (index == maker) {
+      continue;
     }
-    return found->second;
+    if (is_zip(song.song) != is_zip(songs[maker].song)) {
+      song.action = PlannedAction::duplicate;
+      song.reason = "a duplicate of " + quoted_path(songs[maker].song.path) + ", which --prefer " +
+                    form_word(prefer) + " takes";
+    } else {
+      song.action = PlannedAction::refuse;
+      song.reason = "its video " + quoted_path(song.video) + " is that of " +
+                    quoted_path(songs[maker].song.path) + " too";
+    }
+    song.video.clear();
   }
-
-  bool no_audio_;
-  std::map<std::string, SoundIndex> folders_;
-};
+}
 
 }  // namespace
 
-Result<std::vector<PlannedSong>> plan_library(const LibraryRequest& request,
-                                              std::vector<LibrarySong> songs) {
-  return with_memory_of(kPlanStep, [&]() -> Result<std::vector<PlannedSong>> {
-    std::vector<PlannedSong> planned;
-    planned.reserve(songs.size());
-    std::map<std::string, std::string> maker_of;
-    UpToDateCheck check(request.no_audio);
-    for (LibrarySong& song : songs) {
-      PlannedSong entry{std::move(song), {}, PlannedAction::make, {}, 0};
-      if (!entry.song.problem.empty()) {
+std::uint32_t song_shard(std::string_view below, std::uint32_t count) {
+  const std::size_t start = name_start(below);
+  const std::string key =
+      std::string(below.substr(0, start)) + std::string(base_of(below.substr(start)));
+  return static_cast<std::uint32_t>(XXH64(key.data(), key.size(), kShardSeed) % count) + 1;
+}
+
+Result<LibraryPlan> plan_library(const LibraryRequest& request, std::vector<LibrarySong> found) {
+  return with_memory_of(kPlanStep, [&]() -> Result<LibraryPlan> {
+    LibraryPlan plan;
+    plan.songs.reserve(found.size());
+    std::map<std::string, std::vector<std::size_t>> songs_of_video;
+    for (LibrarySong& song : found) {
+      if (request.shard && song_shard(song.below, request.shard->count) != request.shard->index) {
+        ++plan.in_other_shards;
+        continue;
+      }
+      PlannedSong entry{std::move(song), {}, PlannedAction::make, VideoState::missing, {}, {}, 0};
+      if (entry.song.kind == FoundKind::unreadable) {
         entry.action = PlannedAction::refuse;
-        entry.refusal = entry.song.problem;
+        entry.reason = entry.song.problem;
+      } else if (entry.song.kind == FoundKind::not_followed) {
+        entry.action = PlannedAction::not_followed;
+        entry.reason = entry.song.problem;
       } else {
         entry.video = video_path(request, entry.song);
-        auto [maker, added] = maker_of.try_emplace(entry.video, entry.song.path);
-        if (!added) {
-          entry.action = PlannedAction::refuse;
-          entry.refusal = "its video " + quoted_path(entry.video) + " is that of " +
-                          quoted_path(maker->second) + " too";
-        } else if (is_folder(entry.video)) {
-          entry.action = PlannedAction::refuse;
-          entry.refusal = "its video " + quoted_path(entry.video) + " is a folder";
-        } else if (check.up_to_date(entry)) {
-          entry.action = PlannedAction::skip;
-        } else {
-          entry.packs = song_length_in_packs(entry.song.path.c_str()).value_or(0);
-        }
+        songs_of_video[entry.video].push_back(plan.songs.size());
       }
-      planned.push_back(std::move(entry));
+      plan.songs.push_back(std::move(entry));
     }
-    return planned;
+    VideoChecker checker(request);
+    for (const auto& [video, indexes] : songs_of_video) {
+      const std::size_t maker = maker_among(plan.songs, indexes, request.prefer);
+      mark_others(plan.songs, indexes, maker, request.prefer);
+      PlannedSong& song = plan.songs[maker];
+      if (is_folder(video)) {
+        song.action = PlannedAction::refuse;
+        song.reason = "its video " + quoted_path(video) + " is a folder";
+        continue;
+      }
+      const VideoCheck check = checker.check(song.song, video);
+      song.state = check.state;
+      song.sound = check.sound;
+      if (check.state == VideoState::up_to_date) {
+        song.action = PlannedAction::skip;
+      } else {
+        song.packs = song_length_in_packs(song.song.path.c_str()).value_or(0);
+      }
+    }
+    return plan;
   });
 }
 

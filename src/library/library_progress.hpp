@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "common/result.hpp"
@@ -10,20 +11,23 @@
 
 namespace tilegrab {
 
-// "tilegrab-video: [#######             ] 5 of 13 songs, 1 failed, 01:23": the songs done (made,
-// skipped or failed) of all and the time since the run began, on a terminal only (a
-// TerminalLine). It goes on after a signal too, while the run waits for its songs' runs to end.
+// "tilegrab-video: [#######             ] 5 of 13 songs, 1 failed, 01:23, 04:10 left": the songs
+// to make that are done (made or failed) of all, the bar by their packs (a song's work grows
+// with its length), the time since the run began and, once a song is done, the time left at the
+// rate of the packs done so far; on a terminal only (a TerminalLine). It goes on after a signal
+// too, while the run waits for its songs' runs to end.
 class LibraryProgress {
  public:
-  explicit LibraryProgress(std::size_t songs);
+  LibraryProgress(std::size_t songs, std::uint64_t packs);
 
-  Status update(std::size_t done, std::size_t failed);
+  Status update(std::size_t done, std::uint64_t packs_done, std::size_t failed);
   Status print_above(std::string_view text) { return line_.print_above(text); }
   Status clear() { return line_.clear(); }
 
  private:
   TerminalLine line_;
   std::size_t songs_;
+  std::uint64_t packs_;
   std::chrono::steady_clock::time_point start_;
 };
 

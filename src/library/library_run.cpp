@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 #include <list>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -15,12 +17,12 @@
 #include "common/os_error.hpp"
 #include "common/out_of_memory.hpp"
 #include "common/processors.hpp"
-#include "common/quoted_path.hpp"
 #include "common/standard_error.hpp"
 #include "library/library_plan.hpp"
 #include "library/library_progress.hpp"
 #include "library/library_summary.hpp"
-#include "library/program_name.hpp"
+#include "library/run_log.hpp"
+#include "library/song_lines.hpp"
 #include "library/song_process.hpp"
 #include "library/song_walk.hpp"
 
@@ -33,6 +35,7 @@ constexpr timespec kPollInterval{0, 20'000'000};
 constexpr mode_t kNewFolderMode = 0777;
 
 using State = SongResult::State;
+using Clock = std::chrono::steady_clock;
 
 // Makes every folder of `path` up to its last component that is not there yet.
 Status make_folders_of(const std::string& path) {
@@ -46,44 +49,98 @@ Status make_folders_of(const std::string& path) {
   return {};
 }
 
-// The line that says a song failed, with its name.
-std::string song_failure_line(const PlannedSong& song, std::string_view reason) {
-  std::string line(kVideoLinePrefix);
-  append_quoted_path(line, song.song.path);
-  line += ": ";
-  line += reason;
-  line += "\n";
-  return line;
+// The outcome of `result` as the log names it.
+std::string_view outcome_word(State state) {
+  switch (state) {
+    case State::not_made:
+      return "not made";
+    case State::made:
+      return "made";
+    case State::skipped:
+      return "up to date";
+    case State::duplicate:
+      return "duplicate";
+    case State::failed:
+      return "failed";
+    case State::not_followed:
+      return "not followed";
+    case State::planned:
+      return "to make";
+  }
+  return {};
 }
 
-// The results a run starts from: the songs skipped and refused by the plan are done already.
-std::vector<SongResult> results_of_plan(const std::vector<PlannedSong>& songs) {
-  std::vector<SongResult> results(songs.size());
-  for (std::size_t i = 0; i < songs.size(); ++i) {
-    if (songs[i].action == PlannedAction::skip) {
-      results[i].state = State::skipped;
-    } else if (songs[i].action == PlannedAction::refuse) {
-      results[i].state = State::failed;
-      results[i].failure = songs[i].refusal;
-    }
+// The record of `song`, left as `result` says, for the log.
+LogRecord log_record(const PlannedSong& song, const SongResult& result) {
+  LogRecord record;
+  record.path = song.song.path;
+  if (!song.video.empty()) {
+    record.video = song.video;
   }
-  return results;
+  record.outcome = outcome_word(result.state);
+  switch (result.state) {
+    case State::made:
+    case State::planned:
+    case State::not_made:
+      record.reason = video_state_words(song.state);
+      break;
+    case State::skipped:
+      break;
+    case State::failed:
+      record.reason = result.failure;
+      break;
+    case State::duplicate:
+    case State::not_followed:
+      record.reason = song.reason;
+      break;
+  }
+  if (result.state == State::made) {
+    if (result.sound) {
+      record.sound = result.sound->name;
+      record.sound_in_zip = result.sound->member;
+    }
+  } else {
+    record.sound = planned_sound_name(song.sound);
+    record.sound_in_zip = song.sound.kind == PlannedSound::Kind::in_zip;
+  }
+  record.seconds = result.seconds;
+  return record;
+}
+
+// The line a song that the plan has decided gets before any run starts, if any.
+std::optional<std::string> plan_line(const PlannedSong& song) {
+  switch (song.action) {
+    case PlannedAction::refuse:
+    case PlannedAction::duplicate:
+    case PlannedAction::not_followed:
+      return song_line(song, song.reason);
+    case PlannedAction::make:
+    case PlannedAction::skip:
+      break;
+  }
+  return std::nullopt;
 }
 
 class LibraryRun {
  public:
-  LibraryRun(const LibraryRequest& request, std::string program, std::vector<PlannedSong> songs)
+  LibraryRun(const LibraryRequest& request, std::string program, LibraryPlan plan,
+             std::optional<RunLog> log)
       : request_(request),
         program_(std::move(program)),
-        songs_(std::move(songs)),
-        results_(results_of_plan(songs_)),
-        progress_(songs_.size()) {}
+        plan_(std::move(plan)),
+        results_(results_of_plan(plan_.songs, request.dry_run)),
+        log_(std::move(log)),
+        progress_(songs_to_make(), packs_to_make()) {}
 
-  // Runs every song to be made, the longest first: the run lasts at least as long as its longest
-  // song, and a long song started last would make it longer. A song's length is its packs, not
-  // its file's size: a zip's size is mostly its sound's, whose bit rate varies from song to song.
-  // Gives whether all were made or skipped.
+  // Says what the plan decided, then runs every song to be made, the longest first: the run
+  // lasts at least as long as its longest song, and a long song started last would make it
+  // longer. A song's length is its packs, not its file's size: a zip's size is mostly its
+  // sound's, whose bit rate varies from song to song. Gives whether all were made or skipped.
   Result<bool> run() {
+    TRY(tell_plan());
+    if (request_.dry_run) {
+      return finish();
+    }
     const std::size_t jobs = request_.jobs.value_or(default_jobs());
     const std::vector<std::size_t> order = start_order();
     std::size_t next = 0;
@@ -104,33 +161,84 @@ class LibraryRun {
       if (!TRY(reap())) {
         (void)::nanosleep(&kPollInterval, nullptr);
       }
-      TRY(progress_.update(count(State::made) + count(State::skipped) + count(State::failed),
-                           count(State::failed)));
+      TRY(progress_.update(done_, packs_done_, count(State::failed) - refused_));
     }
     TRY(progress_.clear());
-    // Written after a signal too: it says how far the run came.
-    TRY(write_standard_error(
-        {library_summary(songs_, results_, interrupting_signal(), request_.no_audio)},
-        OnSignal::stop_if_waiting));
-    return interrupting_signal() == 0 && count(State::failed) == 0;
+    for (std::size_t i = 0; i < results_.size(); ++i) {
+      if (results_[i].state == State::not_made) {
+        TRY(write_log(i));
+      }
+    }
+    return finish();
   }
 
  private:
   struct Running {
     std::size_t song;
     SongProcess process;
+    Clock::time_point start;
   };
+
+  std::size_t songs_to_make() const {
+    return static_cast<std::size_t>(
+        std::count_if(plan_.songs.begin(), plan_.songs.end(),
+                      [](const PlannedSong& song) { return song.action == PlannedAction::make; }));
+  }
+
+  std::uint64_t packs_to_make() const {
+    std::uint64_t packs = 0;
+    for (const PlannedSong& song : plan_.songs) {
+      packs += song.action == PlannedAction::make ? song.packs : 0;
+    }
+    return packs;
+  }
+
+  // The lines and log records of what the plan decided: with --dry-run every song's line on
+  // standard output; otherwise a line for each song that is not made, and a record for each
+  // song that is not to be made.
+  Status tell_plan() {
+    refused_ = count(State::failed);
+    std::string dry_run;
+    for (std::size_t i = 0; i < plan_.songs.size(); ++i) {
+      const PlannedSong& song = plan_.songs[i];
+      if (request_.dry_run) {
+        dry_run += dry_run_line(song);
+      } else if (const std::optional<std::string> line = plan_line(song)) {
+        TRY(write_standard_error({*line}));
+      }
+      if (request_.dry_run || song.action != PlannedAction::make) {
+        TRY(write_log(i));
+      }
+    }
+    if (dry_run.empty()) {
+      return {};
+    }
+    dry_run.pop_back();  // print_standard_output ends the text with its own line feed
+    return print_standard_output(dry_run);
+  }
+
+  // The summary, written after a signal too: it says how far the run came.
+  Result<bool> finish() {
+    TRY(write_standard_error({library_summary(plan_, results_, interrupting_signal(),
+                                              request_.no_audio, request_.dry_run)},
+                             OnSignal::stop_if_waiting));
+    return interrupting_signal() == 0 && count(State::failed) == 0;
+  }
+
+  Status write_log(std::size_t index) {
+    return log_ ? log_->write(log_record(plan_.songs[index], results_[index])) : Status{};
+  }
 
   // The songs to be made, the longest first, in the plan's order where lengths are equal.
   std::vector<std::size_t> start_order() const {
     std::vector<std::size_t> order;
-    for (std::size_t i = 0; i < songs_.size(); ++i) {
-      if (songs_[i].action == PlannedAction::make) {
+    for (std::size_t i = 0; i < plan_.songs.size(); ++i) {
+      if (plan_.songs[i].action == PlannedAction::make) {
         order.push_back(i);
       }
     }
     std::stable_sort(order.begin(), order.end(), [this](std::size_t one, std::size_t other) {
-      return songs_[one].packs > songs_[other].packs;
+      return plan_.songs[one].packs > plan_.songs[other].packs;
     });
     return order;
   }
@@ -141,40 +249,49 @@ class LibraryRun {
                       [state](const SongResult& result) { return result.state == state; }));
   }
 
+  // Records that the song at `index` ended as `state`, and logs it.
+  Status end_song(std::size_t index, State state, Clock::time_point start) {
+    results_[index].state = state;
+    results_[index].seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    ++done_;
+    packs_done_ += plan_.songs[index].packs;
+    return write_log(index);
+  }
+
   // Records that the song at `index` failed for `reason`, and says so with the song's name.
-  Status fail_here(std::size_t index, const std::string& reason) {
-    results_[index].state = State::failed;
+  Status fail_here(std::size_t index, const std::string& reason, Clock::time_point start) {
     results_[index].failure = reason;
-    return progress_.print_above(song_failure_line(songs_[index], reason));
+    TRY(progress_.print_above(song_line(plan_.songs[index], reason)));
+    return end_song(index, State::failed, start);
   }
 
   // Records that the song at `index` failed as `end` says, and shows its report, then how its
   // run ended where the report does not say.
-  Status fail(std::size_t index, const SongEnd& end) {
+  Status fail(std::size_t index, const SongEnd& end, Clock::time_point start) {
     TRY(progress_.print_above(end.report));
     if (end.failure_untold) {
-      return fail_here(index, end.failure);
+      return fail_here(index, end.failure, start);
     }
-    results_[index].state = State::failed;
     results_[index].failure = end.failure;
-    return {};
+    return end_song(index, State::failed, start);
   }
 
   // Starts the run of the song at `index`.
   Status start(std::size_t index) {
-    const PlannedSong& song = songs_[index];
+    const PlannedSong& song = plan_.songs[index];
+    const Clock::time_point start = Clock::now();
     if (request_.out_dir) {
       if (Status made = make_folders_of(song.video); !made) {
-        return fail_here(index, made.error().text());
+        return fail_here(index, made.error().text(), start);
       }
     }
     std::vector<std::string> arguments = request_.song_options;
     arguments.insert(arguments.end(), {"--", song.song.path, song.video});
     Result<SongProcess> process = SongProcess::start(program_, arguments);
     if (!process) {
-      return fail_here(index, process.error().text());
+      return fail_here(index, process.error().text(), start);
     }
-    running_.push_back({index, std::move(*process)});
+    running_.push_back({index, std::move(*process), start});
     return {};
   }
 
@@ -195,17 +312,19 @@ class LibraryRun {
       }
       any = true;
       const std::size_t index = found->song;
+      const Clock::time_point start = found->start;
       const SongEnd end = found->process.ended(status, interrupting_signal());
       running_.erase(found);
       switch (end.kind) {
         case SongEnd::Kind::Made:
-          results_[index].state = State::made;
-          results_[index].without_sound = !end.with_sound;
+          results_[index].sound = end.sound;
+          TRY(progress_.print_above(made_line(plan_.songs[index], end.sound)));
+          TRY(end_song(index, State::made, start));
           break;
         case SongEnd::Kind::Interrupted:
           break;
         case SongEnd::Kind::Failed:
-          TRY(fail(index, end));
+          TRY(fail(index, end, start));
           break;
       }
     }
@@ -213,11 +332,15 @@ class LibraryRun {
 
   const LibraryRequest& request_;
   std::string program_;
-  std::vector<PlannedSong> songs_;
+  LibraryPlan plan_;
   std::vector<SongResult> results_;
+  std::optional<RunLog> log_;
   LibraryProgress progress_;
   std::list<Running> running_;  // a list, since a process cannot be assigned
   bool passed_on_ = false;
+  std::size_t refused_ = 0;  // songs the plan failed, which the progress line does not count
+  std::size_t done_ = 0;
+  std::uint64_t packs_done_ = 0;
 };
 
 }  // namespace
@@ -230,13 +353,12 @@ Result<bool> run_library(const LibraryRequest& request) {
   return with_memory_of(kLibraryStep, [&]() -> Result<bool> {
     const std::string program = TRY(running_program());
     std::vector<LibrarySong> found = TRY(find_songs(request.paths));
-    std::vector<PlannedSong> songs = TRY(plan_library(request, std::move(found)));
-    for (const PlannedSong& song : songs) {
-      if (song.action == PlannedAction::refuse) {
-        TRY(write_standard_error({song_failure_line(song, song.refusal)}));
-      }
+    LibraryPlan plan = TRY(plan_library(request, std::move(found)));
+    std::optional<RunLog> log;
+    if (request.log) {
+      log.emplace(TRY(RunLog::open(*request.log)));
     }
-    LibraryRun run(request, program, std::move(songs));
+    LibraryRun run(request, program, std::move(plan), std::move(log));
     return run.run();
   });
 }

@@ -43,12 +43,13 @@ SongEnd song_end(int wait_status, int interrupting_signal, std::string report,
   }
   const int status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : kFailureExitStatus;
   if (status == kSuccessExitStatus && outcome && outcome->made) {
-    return SongEnd{SongEnd::Kind::Made, outcome->sound.has_value(), std::move(report), {}, false};
+    return SongEnd{SongEnd::Kind::Made, outcome->sound, std::move(report), {}, false};
   }
   if (status == kFailureExitStatus && outcome && !outcome->made) {
     std::string failure = failure_line(*outcome);
     if (!failure.empty()) {
-      return SongEnd{SongEnd::Kind::Failed, false, std::move(report), std::move(failure), false};
+      return SongEnd{SongEnd::Kind::Failed, std::nullopt, std::move(report), std::move(failure),
+                     false};
     }
   }
   return ended_with_status(status, std::move(report));

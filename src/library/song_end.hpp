@@ -12,7 +12,7 @@ namespace tilegrab {
 struct SongEnd {
   enum class Kind : std::uint8_t { Made, Failed, Interrupted };
   Kind kind = Kind::Failed;
-  bool with_sound = false;  // of a video made
+  std::optional<OutcomeSound> sound;  // of a video made: the sound its run took, if any
   // What the run wrote on standard error, to be shown as it is; where neither the record nor
   // the report says how a failed run ended, a last line says so ("the song's run ended with
   // status 2").

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -14,6 +15,7 @@
 #include "common/file_identity.hpp"
 #include "common/os_error.hpp"
 #include "common/out_of_memory.hpp"
+#include "common/quoted_path.hpp"
 #include "input/sound_beside.hpp"
 #include "input/sound_rule.hpp"
 
@@ -26,7 +28,7 @@ struct FreeWithFree {
   void operator()(char* text) const { std::free(text); }
 };
 
-// The folder's path with every symbolic link resolved, or none.
+// The path with every symbolic link resolved, or none.
 std::optional<std::string> resolved(const std::string& path) {
   const std::unique_ptr<char, FreeWithFree> real(::realpath(path.c_str(), nullptr));
   if (!real) {
@@ -35,97 +37,211 @@ std::optional<std::string> resolved(const std::string& path) {
   return std::string(real.get());
 }
 
-bool lies_inside(const std::string& path, const std::string& folder) {
-  const std::optional<std::string> real = resolved(path);
-  return real && real->size() > folder.size() && real->starts_with(folder) &&
-         ((*real)[folder.size()] == '/' || folder == "/");
+bool lies_inside(const std::string& real, const std::string& folder) {
+  return real.size() > folder.size() && real.starts_with(folder) &&
+         (real[folder.size()] == '/' || folder == "/");
 }
 
 std::string joined(const std::string& folder, const std::string& name) {
   return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
+// A folder still to read: its path, its path below the top, the folders that hold it (the top
+// included) by their identity, and whether a link led to it.
+struct PendingFolder {
+  std::string path;
+  std::string below;
+  std::vector<FileIdentity> holders;
+  bool through_link = false;
+};
+
+// A song found, with what tells two paths of one song apart.
+struct Found {
+  LibrarySong song;
+  std::string same_path_key;  // its folder's real path and its name
+  bool through_link = false;
+};
+
 // Walks one folder given on the command line.
 class FolderWalk {
  public:
-  FolderWalk(const std::string& top, std::vector<LibrarySong>& found)
-      : top_(top), top_real_(resolved(top).value_or(top)), found_(found) {}
+  FolderWalk(const std::string& top, std::string place, std::vector<Found>& found)
+      : top_(top),
+        top_real_(resolved(top).value_or(top)),
+        place_(std::move(place)),
+        found_(found) {}
 
   void walk() {
     const std::size_t first = found_.size();
-    // Folders still to read, each as its path and its path below the top.
-    std::vector<std::pair<std::string, std::string>> folders{{top_, ""}};
+    struct stat top_status {};
+    (void)::stat(top_.c_str(), &top_status);
+    std::vector<PendingFolder> folders{{top_, "", {identity_of(top_status)}, false}};
     while (!folders.empty()) {
-      auto [folder, below] = std::move(folders.back());
+      PendingFolder folder = std::move(folders.back());
       folders.pop_back();
-      const std::optional<std::vector<std::string>> names = folder_names(folder);
-      if (!names) {
-        found_.push_back({folder, below, "read folder: " + os_error_text(errno)});
-        continue;
-      }
-      for (const std::string& name : *names) {
-        if (name.starts_with('.')) {
-          continue;
-        }
-        const std::string path = joined(folder, name);
-        const std::string path_below = below + name;
-        struct stat status {};
-        if (::lstat(path.c_str(), &status) != 0) {
-          continue;  // gone since the folder was read
-        }
-        if (S_ISDIR(status.st_mode)) {
-          folders.emplace_back(path, path_below + "/");
-        } else if (is_song_name(name) && (S_ISREG(status.st_mode) || linked_song(path))) {
-          found_.push_back({path, path_below, {}});
-        }
-      }
+      read_folder(folder, folders);
     }
     std::sort(
         found_.begin() + static_cast<std::ptrdiff_t>(first), found_.end(),
-        [](const LibrarySong& one, const LibrarySong& other) { return one.below < other.below; });
+        [](const Found& one, const Found& other) { return one.song.below < other.song.below; });
   }
 
  private:
-  // A symbolic link to a regular file inside the top folder.
-  bool linked_song(const std::string& path) const {
+  void read_folder(const PendingFolder& folder, std::vector<PendingFolder>& folders) {
+    const std::optional<std::vector<std::string>> names = folder_names(folder.path);
+    if (!names) {
+      add(folder.path, folder.below, FoundKind::unreadable, "read folder: " + os_error_text(errno),
+          folder);
+      return;
+    }
+    const std::string real_folder = resolved(folder.path).value_or(folder.path);
+    for (const std::string& name : *names) {
+      if (name.starts_with('.')) {
+        continue;
+      }
+      const std::string path = joined(folder.path, name);
+      const std::string below = folder.below + name;
+      struct stat status {};
+      if (::lstat(path.c_str(), &status) != 0) {
+        continue;  // gone since the folder was read
+      }
+      if (S_ISDIR(status.st_mode)) {
+        folders.push_back(inner_folder(folder, path, below, status, false));
+      } else if (S_ISLNK(status.st_mode)) {
+        follow_link(folder, path, below, name, folders);
+      } else if (S_ISREG(status.st_mode) && is_song_name(name)) {
+        add(path, below, FoundKind::song, {}, folder, joined(real_folder, name));
+      }
+    }
+  }
+
+  static PendingFolder inner_folder(const PendingFolder& folder, const std::string& path,
+                                    const std::string& below, const struct stat& status,
+                                    bool through_link) {
+    PendingFolder inner{path, below + "/", folder.holders, folder.through_link || through_link};
+    inner.holders.push_back(identity_of(status));
+    return inner;
+  }
+
+  // A symbolic link: a song or a folder where it leads inside the top folder and to no folder
+  // that holds it, and otherwise an entry not followed (a song's name leading nowhere fails).
+  void follow_link(const PendingFolder& folder, const std::string& path, const std::string& below,
+                   const std::string& name, std::vector<PendingFolder>& folders) {
     struct stat target {};
-    return ::stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode) &&
-           lies_inside(path, top_real_);
+    if (::stat(path.c_str(), &target) != 0) {
+      if (errno == ELOOP) {
+        add(path, below, FoundKind::not_followed, "a loop of symbolic links", folder);
+      } else if (is_song_name(name)) {
+        add(path, below, FoundKind::unreadable,
+            "its symbolic link leads nowhere: " + os_error_text(errno), folder);
+      }
+      return;
+    }
+    const bool is_folder = S_ISDIR(target.st_mode);
+    if (!is_folder && !(S_ISREG(target.st_mode) && is_song_name(name))) {
+      return;
+    }
+    const std::optional<std::string> real = resolved(path);
+    if (!real || !(lies_inside(*real, top_real_) || (is_folder && *real == top_real_))) {
+      add(path, below, FoundKind::not_followed,
+          std::string("a symbolic link to ") + (is_folder ? "a folder" : "a song") + " outside " +
+              quoted_path(top_),
+          folder);
+    } else if (!is_folder) {
+      add(path, below, FoundKind::song, {}, folder,
+          joined(resolved(folder.path).value_or(""), name));
+    } else if (std::find(folder.holders.begin(), folder.holders.end(), identity_of(target)) !=
+               folder.holders.end()) {
+      add(path, below, FoundKind::not_followed, "a symbolic link to a folder that holds it, a loop",
+          folder);
+    } else {
+      folders.push_back(inner_folder(folder, path, below, target, true));
+    }
+  }
+
+  void add(const std::string& path, const std::string& below, FoundKind kind, std::string problem,
+           const PendingFolder& folder, std::string same_path_key = {}) {
+    found_.push_back(Found{LibrarySong{path, below, place_, kind, std::move(problem)},
+                           std::move(same_path_key), folder.through_link});
   }
 
   const std::string& top_;
   std::string top_real_;
-  std::vector<LibrarySong>& found_;
+  std::string place_;
+  std::vector<Found>& found_;
 };
 
-// Drops every song after the first of the same file, and keeps every problem.
-void drop_repeats(std::vector<LibrarySong>& songs) {
-  std::set<std::pair<dev_t, ino_t>> seen;
-  std::erase_if(songs, [&seen](const LibrarySong& song) {
-    struct stat status {};
-    if (!song.problem.empty() || ::stat(song.path.c_str(), &status) != 0) {
-      return false;
+// A song named on the command line.
+Found named_song(const std::string& path) {
+  const std::size_t start = name_start(path);
+  const std::string name = path.substr(start);
+  const std::optional<std::string> folder = resolved(folder_of(path));
+  return Found{LibrarySong{path, name, {}, FoundKind::song, {}},
+               folder ? joined(*folder, name) : std::string(), false};
+}
+
+// Keeps one entry of each song reached twice: the first reached other than through a link, or
+// else the first; keeps every entry that is no song.
+std::vector<LibrarySong> without_repeats(std::vector<Found> found) {
+  std::map<std::string, std::size_t> kept_at;
+  std::vector<bool> kept(found.size(), true);
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    if (found[i].same_path_key.empty()) {
+      continue;
     }
-    const FileIdentity identity = identity_of(status);
-    return !seen.insert({identity.device, identity.inode}).second;
-  });
+    const auto [at, added] = kept_at.try_emplace(found[i].same_path_key, i);
+    if (added) {
+      continue;
+    }
+    if (found[at->second].through_link && !found[i].through_link) {
+      kept[at->second] = false;
+      at->second = i;
+    } else {
+      kept[i] = false;
+    }
+  }
+  std::vector<LibrarySong> songs;
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    if (kept[i]) {
+      songs.push_back(std::move(found[i].song));
+    }
+  }
+  return songs;
+}
+
+bool is_folder(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 }  // namespace
 
+std::string place_of_folder(const std::string& path) {
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') {
+    trimmed.pop_back();
+  }
+  std::string name = trimmed.substr(name_start(trimmed));
+  if (name.empty() || name == "." || name == "..") {
+    const std::string real = resolved(path).value_or("");
+    name = real.substr(name_start(real));
+  }
+  return name;
+}
+
 Result<std::vector<LibrarySong>> find_songs(std::span<const std::string> paths) {
   return with_memory_of(kWalkStep, [&]() -> Result<std::vector<LibrarySong>> {
-    std::vector<LibrarySong> songs;
+    const auto folders =
+        static_cast<std::size_t>(std::count_if(paths.begin(), paths.end(), is_folder));
+    std::vector<Found> found;
     for (const std::string& path : paths) {
-      struct stat status {};
-      if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
-        FolderWalk(path, songs).walk();
+      if (is_folder(path)) {
+        FolderWalk(path, folders > 1 ? place_of_folder(path) : std::string(), found).walk();
       } else {
-        songs.push_back({path, path.substr(name_start(path)), {}});
+        found.push_back(named_song(path));
       }
     }
-    drop_repeats(songs);
-    return songs;
+    return without_repeats(std::move(found));
   });
 }
 

@@ -9,6 +9,8 @@
 #include <limits>
 #include <new>
 
+#include "common/checked_assert.hpp"
+
 namespace tilegrab {
 namespace {
 
@@ -29,6 +31,12 @@ constexpr std::size_t kSubmittedSignal = 0;
 
 std::uint32_t tag_of(std::uint64_t token) {
   return static_cast<std::uint32_t>(token + 1) & WakeSignal::kValueBits;
+}
+
+// Whether `signal` holds the tag of `token`, stopped or not: the checked builds' evidence of where
+// a token is, taken from the signals and not from the counters that the checks are about.
+[[maybe_unused]] bool holds_tag(const WakeSignal& signal, std::uint64_t token) {
+  return (signal.load() & WakeSignal::kValueBits) == tag_of(token);
 }
 
 // A calling thread that waits for a slot is woken when a quarter of the ring is free again, not
@@ -111,6 +119,8 @@ OrderedStages::OrderedStages(std::vector<Stage> stages, std::size_t slots,
       signals_per_slot_(1 + stages_.size()),
       signals_(std::make_unique<WakeSignal[]>(signal_count(slots_, signals_per_slot_))),
       outcomes_(std::make_unique<PaddedOutcome[]>(slots_)) {
+  CHECKED_ASSERT(slots_ <= WakeSignal::kValueBits,
+                 "a token's tag differs from the tag of the token a ring before it");
   while (stages_[first_serial_].order == StageOrder::parallel) {
     ++first_serial_;
   }
@@ -204,6 +214,8 @@ void OrderedStages::share_threads_for_load() {
 }
 
 void OrderedStages::use_threads(std::size_t threads) {
+  CHECKED_ASSERT(threads >= 1 && threads <= most_threads(),
+                 "the threads in use are the calling thread and some of the threads started");
   threads_in_use_ = threads;
   // As the plan for that many threads would have it: the serial stages on a thread of their own
   // from kThreadsForASerialThread threads on (or all the plan has, when that is fewer), and on
@@ -304,6 +316,10 @@ bool OrderedStages::try_take_this(std::uint64_t token) {
 }
 
 bool OrderedStages::run_parallel(std::uint64_t token, std::size_t runner) {
+  CHECKED_ASSERT(token < published_.load(std::memory_order_acquire),
+                 "a token is taken only once it is published");
+  CHECKED_ASSERT(first_serial_ == 0 || !holds_tag(done_signal(token, 0), token),
+                 "a token is taken once");
   StageOutcome& outcome = outcome_of(token);
   for (std::size_t stage = 0; stage < first_serial_; ++stage) {
     const std::optional<std::size_t> read = stages_[stage].reads_previous;
@@ -314,6 +330,11 @@ bool OrderedStages::run_parallel(std::uint64_t token, std::size_t runner) {
     if (outcome.ok()) {
       outcome = guarded([&] { return stages_[stage].body(token, runner); });
     }
+    CHECKED_ASSERT(slot_carries(token),
+                   "a slot carries the token it was given until that token is through");
+    CHECKED_ASSERT(token == 0 || !(read || stages_[stage].reads_previous_input) ||
+                       holds_tag(submitted_signal(token - 1), token - 1),
+                   "the token before keeps its slot while a stage of this token reads it");
     done_signal(token, stage).publish(tag_of(token));
   }
   return true;
@@ -348,6 +369,13 @@ bool OrderedStages::wait_ready(std::uint64_t token, std::size_t runner) {
 }
 
 bool OrderedStages::run_serial(std::uint64_t token, std::size_t runner) {
+  CHECKED_ASSERT(holds_serial_turn(runner),
+                 "one thread runs the serial stages at a time, the one whose turn it is");
+  CHECKED_ASSERT(token == completed_, "the serial stages take every token once, in token order");
+  CHECKED_ASSERT(token < published_.load(std::memory_order_acquire),
+                 "no token is completed before it is submitted");
+  CHECKED_ASSERT(holds_tag(ready_signal(token), token),
+                 "the serial stages of a token run after its parallel stages");
   StageOutcome& outcome = outcome_of(token);
   for (std::size_t stage = first_serial_; stage < stages_.size() && outcome.ok(); ++stage) {
     outcome = guarded([&] { return stages_[stage].body(token, runner); });
@@ -356,9 +384,35 @@ bool OrderedStages::run_serial(std::uint64_t token, std::size_t runner) {
     stop_all(std::move(outcome));
     return false;
   }
+  CHECKED_ASSERT(slot_carries(token),
+                 "a slot carries the token it was given until that token is through");
   ++completed_;
   done_signal(token, stages_.size() - 1).publish(tag_of(token));
   return true;
+}
+
+bool OrderedStages::holds_serial_turn(std::size_t runner) const {
+  // Only the serial thread gives the turn back to the calling thread, between two tokens.
+  const bool callers_turn = (turn_.load() & WakeSignal::kValueBits) == kCallerTurn;
+  return runner == kCallingRunner ? callers_turn : runner == kSerialRunner && !callers_turn;
+}
+
+bool OrderedStages::slot_carries(std::uint64_t token) const {
+  // The calling thread publishes a token before it stores its tag in the slot, so a thread that
+  // has taken the token may still see the tag of the slot's token before, or none.
+  const WakeSignal& submitted = submitted_signal(token);
+  return holds_tag(submitted, token) ||
+         (token < slots_ ? (submitted.load() & WakeSignal::kValueBits) == 0
+                         : holds_tag(submitted, token - slots_));
+}
+
+bool OrderedStages::slot_is_free(std::uint64_t token) const {
+  if (token < slots_) {
+    return true;
+  }
+  // The serial stages complete the tokens in order: the later of the two through means both are.
+  const std::uint64_t last_needed = token - slots_ + (reads_previous_ ? 1 : 0);
+  return holds_tag(done_signal(last_needed, stages_.size() - 1), last_needed);
 }
 
 void OrderedStages::run_serial_thread() {
@@ -435,6 +489,9 @@ Status OrderedStages::acquire() {
 }
 
 Status OrderedStages::submit() {
+  CHECKED_ASSERT(failed_.load(std::memory_order_relaxed) || slot_is_free(submitted_),
+                 "a slot is filled again only once the token it held, and the token after that "
+                 "one where it reads the slot, are through");
   const std::uint64_t token = submitted_++;
   outcome_of(token) = StageOutcome{};
   published_.store(submitted_, std::memory_order_release);
@@ -496,6 +553,8 @@ Status OrderedStages::conclude(StageOutcome produced) {
   // them fails; that failure comes first in token order, so it is the outcome.
   (void)wait_completed(submitted_, submitted_);
   stop_threads();
+  CHECKED_ASSERT(failed_.load(std::memory_order_acquire) || completed_ == submitted_,
+                 "a run that does not fail takes every submitted token through every stage");
   StageOutcome outcome =
       failed_.load(std::memory_order_acquire) ? std::move(failure_) : std::move(produced);
   if (outcome.exception) {

@@ -29,6 +29,14 @@
 // its own per-slot data, indexed by slot_of(token), and per-runner data, indexed by the runner
 // number each body is given.
 //
+// The checked builds (common/checked_assert.hpp) assert, where each must hold, what this design
+// relies on: a token is taken only once it is published, and once; a slot carries its token until
+// that token is through, and the token before while a stage reads it; the serial stages run on
+// the one thread whose turn it is, in token order and after the parallel ones; a slot is filled
+// again only once it is free; a run that does not fail takes every submitted token through. One
+// that breaks ends the process at once with its report, before a token is lost or its slot's data
+// passed on as another's.
+//
 // The rules, which make() checks before anything runs: at least one stage; the parallel stages
 // first, then at least one serial stage; a stage reads only a stage before it; a body for every
 // stage; 2 slots or more; a launcher wherever the plan asks for threads. A plan that breaks one is
@@ -192,6 +200,13 @@ class OrderedStages {
   bool wait_ready(std::uint64_t token, std::size_t runner);
   // Runs the serial stages of the next token to complete; false when the run stops at it.
   bool run_serial(std::uint64_t token, std::size_t runner);
+  // What the checked builds assert (common/checked_assert.hpp): that `runner` holds the turn to
+  // run the serial stages; that the slot of `token`, which is in flight, has not been given to a
+  // later token; and that the slot of `token` may be filled: the token it held, and the token
+  // after that one where a stage reads the token before, are through.
+  bool holds_serial_turn(std::size_t runner) const;
+  bool slot_carries(std::uint64_t token) const;
+  bool slot_is_free(std::uint64_t token) const;
   // On the calling thread without a serial thread: completes tokens until `count` are through.
   bool complete_on_caller(std::uint64_t count);
   // Waits until `count` tokens are through; false when the run stopped.

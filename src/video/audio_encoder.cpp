@@ -1,20 +1,25 @@
-// audio_encoder.cpp - sound that the container cannot hold, decoded and encoded again as AAC
+// audio_encoder.cpp - the sound decoded and encoded again: where the container cannot hold it as
+// it is, or where its key, tempo or channel changes
 #include "video/audio_encoder.hpp"
 
 extern "C" {
+#include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/samplefmt.h>
 #include <libswresample/swresample.h>
 }
 
 #include <algorithm>
-#include <array>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <utility>
-#include <vector>
 
 #include "common/interrupt_signals.hpp"
+#include "pipeline/read_ahead.hpp"
 #include "video/av_failure.hpp"
+#include "video/changed_sound.hpp"
+#include "video/decoded_sound.hpp"
 
 namespace tilegrab {
 namespace {
@@ -22,20 +27,12 @@ namespace {
 constexpr StepName kEncodeStep = "encode audio";
 // FFmpeg's native encoder, by name: a build may register another AAC encoder first.
 constexpr const char* kAacEncoderName = "aac";
-constexpr AVSampleFormat kAacSampleFormat = AV_SAMPLE_FMT_FLTP;
-// The rate of a sound whose own rate AAC does not have.
+// The rate of a sound whose own rate the codec does not have.
 constexpr int kFallbackSampleRate = 48000;
-// A packet starting later than this after the end of the one before leaves a gap, which is
-// filled with silence; less is the rounding of the file's times.
-constexpr AVRational kLargestUnfilledGap{1, 1000};
-// A jump in the times longer than this is a break in the file's clock, not lost sound, and is
-// not filled.
-constexpr AVRational kLongestFilledGap{10, 1};
-
-struct FreeResampler {
-  void operator()(SwrContext* resampler) const { swr_free(&resampler); }
-};
-using ResamplerHandle = std::unique_ptr<SwrContext, FreeResampler>;
+// The frames of an encoder that takes frames of any size: the size of an AAC frame.
+constexpr int kVariableFrameSamples = 1024;
+// The packets made ahead of the muxer at most: some ten seconds of AAC at 48 kHz, under 300 KB.
+constexpr std::size_t kPacketsAhead = 512;
 
 Status check(int result) {
   if (result < 0) {
@@ -44,112 +41,112 @@ Status check(int result) {
   return {};
 }
 
-Result<CodecContextHandle> open_decoder(const AudioTrack& source) {
-  const AVCodecParameters& parameters = source.parameters();
-  const AVCodec* codec = avcodec_find_decoder(parameters.codec_id);
-  if (codec == nullptr) {
-    return failed(Failure(kEncodeStep, std::string("FFmpeg has no decoder for ") +
-                                           avcodec_get_name(parameters.codec_id) + " sound"));
+// The source's rate where the encoder has it (or takes any), else 48 kHz where it has that,
+// else the first it has.
+int encoder_sample_rate(const AVCodec& encoder, int source_rate) {
+  const int* rates = encoder.supported_samplerates;
+  if (rates == nullptr) {
+    return source_rate;
   }
-  CodecContextHandle decoder(avcodec_alloc_context3(codec));
-  if (!decoder) {
-    return failed(Failure::out_of_memory(kEncodeStep));
-  }
-  TRY(check(avcodec_parameters_to_context(decoder.get(), &parameters)));
-  decoder->pkt_timebase = source.time_base();
-  decoder->flags |= AV_CODEC_FLAG_BITEXACT;
-  decoder->thread_count = 1;
-  TRY(check(avcodec_open2(decoder.get(), codec, nullptr)));
-  return decoder;
-}
-
-int aac_sample_rate(const AVCodec& encoder, int source_rate) {
-  for (const int* rate = encoder.supported_samplerates; rate != nullptr && *rate != 0; ++rate) {
+  std::optional<int> fallback;
+  for (const int* rate = rates; *rate != 0; ++rate) {
     if (*rate == source_rate) {
       return source_rate;
     }
+    if (*rate == kFallbackSampleRate || !fallback) {
+      fallback = *rate;
+    }
   }
-  return kFallbackSampleRate;
+  return fallback.value_or(kFallbackSampleRate);
 }
 
-Result<CodecContextHandle> open_encoder(int source_rate, bool global_header) {
-  const AVCodec* codec = avcodec_find_encoder_by_name(kAacEncoderName);
-  if (codec == nullptr) {
-    return failed(Failure(kEncodeStep, "FFmpeg has no aac encoder (Debian's libavcodec has it)"));
+Result<const AVCodec*> find_encoder(AVCodecID codec) {
+  const AVCodec* found = codec == AV_CODEC_ID_AAC ? avcodec_find_encoder_by_name(kAacEncoderName)
+                                                  : avcodec_find_encoder(codec);
+  if (found == nullptr) {
+    return failed(Failure(kEncodeStep, "FFmpeg has no " + encoded_codec_name(codec) +
+                                           " encoder (Debian's libavcodec has it)"));
   }
+  return found;
+}
+
+Result<CodecContextHandle> open_encoder(const SoundEncoding& encoding, int source_rate) {
+  const AVCodec* codec = TRY(find_encoder(encoding.codec));
   CodecContextHandle encoder(avcodec_alloc_context3(codec));
   if (!encoder) {
     return failed(Failure::out_of_memory(kEncodeStep));
   }
-  const int rate = aac_sample_rate(*codec, source_rate);
-  encoder->sample_fmt = kAacSampleFormat;
+  const int rate = encoder_sample_rate(*codec, source_rate);
+  // The codec's first sample format is the one it works in (planar float for AAC).
+  encoder->sample_fmt = codec->sample_fmts != nullptr ? codec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
   encoder->sample_rate = rate;
-  av_channel_layout_default(&encoder->ch_layout, kAacChannels);
-  encoder->bit_rate = kAacBitRate;
+  av_channel_layout_default(&encoder->ch_layout, kEncodedChannels);
+  encoder->bit_rate = kEncodedBitRate;
   encoder->time_base = AVRational{1, rate};
   encoder->flags |= AV_CODEC_FLAG_BITEXACT;
-  if (global_header) {
+  if (encoding.global_header) {
     encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   }
   TRY(check(avcodec_open2(encoder.get(), codec, nullptr)));
   return encoder;
 }
 
-// The decoded sound on its way to the encoder: resampled into planes of two channels, cut into
-// the encoder's frames, each stamped with the time of its first sample.
-class AacConversion {
+struct FreeResampler {
+  void operator()(SwrContext* resampler) const { swr_free(&resampler); }
+};
+using ResamplerHandle = std::unique_ptr<SwrContext, FreeResampler>;
+
+struct FreeAudioFifo {
+  void operator()(AVAudioFifo* fifo) const { av_audio_fifo_free(fifo); }
+};
+using AudioFifoHandle = std::unique_ptr<AVAudioFifo, FreeAudioFifo>;
+
+// The decoded sound on its way to the encoder: changed where it is asked to (changed_sound.hpp),
+// resampled by libswresample into the encoder's format, cut into the encoder's frames, each
+// stamped with the time of its first sample.
+class SoundConversion {
  public:
-  AacConversion(const AudioTrack& source, CodecContextHandle decoder, CodecContextHandle encoder)
-      : source_base_(source.time_base()),
-        decoder_(std::move(decoder)),
+  SoundConversion(std::unique_ptr<DecodedSound> plain, std::unique_ptr<ChangedSound> changed,
+                  CodecContextHandle encoder, const SoundChange& change)
+      : plain_(std::move(plain)),
+        changed_(std::move(changed)),
+        change_(change),
         encoder_(std::move(encoder)),
-        decoded_(av_frame_alloc()),
+        converted_(av_frame_alloc()),
         to_encode_(av_frame_alloc()) {}
-  AacConversion(const AacConversion&) = delete;
-  AacConversion& operator=(const AacConversion&) = delete;
-  ~AacConversion() { av_channel_layout_uninit(&input_layout_); }
+  SoundConversion(const SoundConversion&) = delete;
+  SoundConversion& operator=(const SoundConversion&) = delete;
+  ~SoundConversion() { av_channel_layout_uninit(&input_layout_); }
 
   Status prepare() {
-    if (!decoded_ || !to_encode_) {
+    if (!converted_ || !to_encode_) {
       return failed(Failure::out_of_memory(kEncodeStep));
     }
-    to_encode_->format = encoder_->sample_fmt;
-    to_encode_->sample_rate = encoder_->sample_rate;
-    TRY(check(av_channel_layout_copy(&to_encode_->ch_layout, &encoder_->ch_layout)));
-    to_encode_->nb_samples = encoder_->frame_size;
+    frame_samples_ = encoder_->frame_size > 0 ? encoder_->frame_size : kVariableFrameSamples;
+    fifo_.reset(
+        av_audio_fifo_alloc(encoder_->sample_fmt, encoder_->ch_layout.nb_channels, frame_samples_));
+    if (!fifo_) {
+      return failed(Failure::out_of_memory(kEncodeStep));
+    }
+    TRY(shape_for_encoder(*to_encode_, frame_samples_));
     return check(av_frame_get_buffer(to_encode_.get(), 0));
   }
 
-  // Decodes `packet` (none at the end) and encodes every whole frame that makes.
-  Status decode(const AVPacket* packet) {
-    const int sent = avcodec_send_packet(decoder_.get(), packet);
-    // A damaged packet is passed over; the next one's time makes up the gap.
-    if (sent < 0 && sent != AVERROR_INVALIDDATA) {
-      return check(sent);
+  // Takes the next frame of the sound and encodes every whole frame that makes; at the end, the
+  // rest, the last frame short. False once the sound is over.
+  Result<bool> convert_next() {
+    std::optional<FrameHandle> frame = TRY(plain_ ? plain_->next() : changed_->next());
+    if (!frame) {
+      TRY(finish());
+      return false;
     }
-    while (true) {
-      const int received = avcodec_receive_frame(decoder_.get(), decoded_.get());
-      if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) {
-        return {};
-      }
-      if (received == AVERROR_INVALIDDATA) {
-        continue;
-      }
-      TRY(check(received));
-      Status converted = convert(*decoded_);
-      av_frame_unref(decoded_.get());
-      TRY(std::move(converted));
+    if (!started_) {
+      first_output_sample_ = first_sample();
+      started_ = true;
     }
-  }
-
-  // Takes what the resampler still holds and encodes the rest, the last frame short.
-  Status finish() {
-    if (resampler_) {
-      TRY(resample(nullptr, 0));
-    }
-    TRY(encode_whole_frames(true));
-    TRY(check(avcodec_send_frame(encoder_.get(), nullptr)));
-    return receive_packets();
+    TRY(resample_frame(**frame));
+    TRY(encode_whole_frames(false));
+    return true;
   }
 
   // The oldest packet the encoder has made and not yet handed on, moved into `packet`; false
@@ -165,30 +162,31 @@ class AacConversion {
   const AVCodecContext& encoder() const { return *encoder_; }
 
  private:
-  Status convert(const AVFrame& frame) {
-    const std::int64_t start = frame.best_effort_timestamp == AV_NOPTS_VALUE
-                                   ? next_source_time_
-                                   : frame.best_effort_timestamp;
-    if (!resampler_) {
-      first_output_sample_ =
-          av_rescale_q(start, source_base_, AVRational{1, encoder_->sample_rate});
-      next_source_time_ = start;
+  // The sample of the encoder's rate at which the sound starts: the source's first time,
+  // stretched by the tempo.
+  std::int64_t first_sample() const {
+    const std::int64_t start = (plain_ ? plain_->start() : changed_->start()).value_or(0);
+    const AVRational source_base = plain_ ? plain_->time_base() : changed_->time_base();
+    const AVRational stretched_base = av_mul_q(
+        source_base,
+        AVRational{static_cast<int>(kTempoScale), static_cast<int>(change_.tempo_thousandths)});
+    return av_rescale_q(start, stretched_base, AVRational{1, encoder_->sample_rate});
+  }
+
+  Status finish() {
+    if (resampler_) {
+      TRY(resample(nullptr, 0));
     }
+    TRY(encode_whole_frames(true));
+    TRY(check(avcodec_send_frame(encoder_.get(), nullptr)));
+    return receive_packets();
+  }
+
+  Status resample_frame(const AVFrame& frame) {
     if (!resampler_ || !same_input(frame)) {
       TRY(configure_resampler(frame));
     }
-    if (const std::int64_t gap = start - next_source_time_;
-        gap > av_rescale_q(1, kLargestUnfilledGap, source_base_) &&
-        gap <= av_rescale_q(1, kLongestFilledGap, source_base_)) {
-      const std::int64_t silence =
-          av_rescale_q(gap, source_base_, AVRational{1, frame.sample_rate});
-      TRY(check(swr_inject_silence(resampler_.get(), static_cast<int>(silence))));
-    }
-    next_source_time_ =
-        std::max(next_source_time_, start) +
-        av_rescale_q(frame.nb_samples, AVRational{1, frame.sample_rate}, source_base_);
-    TRY(resample(const_cast<const std::uint8_t**>(frame.extended_data), frame.nb_samples));
-    return encode_whole_frames(false);
+    return resample(const_cast<const std::uint8_t**>(frame.extended_data), frame.nb_samples);
   }
 
   bool same_input(const AVFrame& frame) const {
@@ -212,45 +210,52 @@ class AacConversion {
     input_rate_ = frame.sample_rate;
     SwrContext* made = nullptr;
     TRY(check(swr_alloc_set_opts2(
-        &made, &encoder_->ch_layout, kAacSampleFormat, encoder_->sample_rate, &input_layout_,
+        &made, &encoder_->ch_layout, encoder_->sample_fmt, encoder_->sample_rate, &input_layout_,
         static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0, nullptr)));
     resampler_.reset(made);
     return check(swr_init(resampler_.get()));
   }
 
+  // `frame` made blank and shaped as the encoder takes its frames, `samples` long.
+  Status shape_for_encoder(AVFrame& frame, int samples) const {
+    av_frame_unref(&frame);
+    frame.format = encoder_->sample_fmt;
+    frame.sample_rate = encoder_->sample_rate;
+    frame.nb_samples = samples;
+    return check(av_channel_layout_copy(&frame.ch_layout, &encoder_->ch_layout));
+  }
+
   // Appends what the resampler makes of `count` samples at `input` (none: what it holds) to
-  // the planes waiting for the encoder.
+  // the samples waiting for the encoder.
   Status resample(const std::uint8_t** input, int count) {
     const int room = swr_get_out_samples(resampler_.get(), count);
     TRY(check(room));
-    std::array<std::uint8_t*, kAacChannels> ends{};
-    const std::size_t held = pending_[0].size();
-    for (std::size_t channel = 0; channel < pending_.size(); ++channel) {
-      pending_[channel].resize(held + static_cast<std::size_t>(room));
-      ends[channel] = reinterpret_cast<std::uint8_t*>(pending_[channel].data() + held);
+    if (room > converted_->nb_samples) {
+      TRY(shape_for_encoder(*converted_, room));
+      TRY(check(av_frame_get_buffer(converted_.get(), 0)));
     }
-    const int made = swr_convert(resampler_.get(), ends.data(), room, input, count);
+    const int made = swr_convert(resampler_.get(), converted_->extended_data, room, input, count);
     TRY(check(made));
-    for (auto& plane : pending_) {
-      plane.resize(held + static_cast<std::size_t>(made));
+    if (av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(converted_->extended_data),
+                            made) < made) {
+      return failed(Failure::out_of_memory(kEncodeStep));
     }
     return {};
   }
 
   // Encodes the waiting samples a frame at a time; with `last`, the short rest too.
   Status encode_whole_frames(bool last) {
-    const auto frame_size = static_cast<std::size_t>(encoder_->frame_size);
-    while (pending_[0].size() >= frame_size || (last && !pending_[0].empty())) {
-      const std::size_t count = std::min(frame_size, pending_[0].size());
+    while (av_audio_fifo_size(fifo_.get()) >= frame_samples_ ||
+           (last && av_audio_fifo_size(fifo_.get()) > 0)) {
+      const int count = std::min(frame_samples_, av_audio_fifo_size(fifo_.get()));
       TRY(check(av_frame_make_writable(to_encode_.get())));
-      for (std::size_t channel = 0; channel < pending_.size(); ++channel) {
-        std::vector<float>& plane = pending_[channel];
-        std::copy_n(plane.begin(), count, reinterpret_cast<float*>(to_encode_->data[channel]));
-        plane.erase(plane.begin(), plane.begin() + static_cast<std::ptrdiff_t>(count));
+      to_encode_->nb_samples = count;
+      if (av_audio_fifo_read(fifo_.get(), reinterpret_cast<void**>(to_encode_->extended_data),
+                             count) < count) {
+        return failed(Failure(kEncodeStep, "the sound waiting to be encoded was lost"));
       }
-      to_encode_->nb_samples = static_cast<int>(count);
       to_encode_->pts = first_output_sample_ + samples_encoded_;
-      samples_encoded_ += static_cast<std::int64_t>(count);
+      samples_encoded_ += count;
       TRY(check(avcodec_send_frame(encoder_.get(), to_encode_.get())));
       TRY(receive_packets());
     }
@@ -273,28 +278,29 @@ class AacConversion {
     }
   }
 
-  AVRational source_base_;
-  CodecContextHandle decoder_;
+  std::unique_ptr<DecodedSound> plain_;    // the sound as it is,
+  std::unique_ptr<ChangedSound> changed_;  // or changed
+  SoundChange change_;
   CodecContextHandle encoder_;
-  FrameHandle decoded_;
+  FrameHandle converted_;  // from the resampler, as long as it has needed so far
   FrameHandle to_encode_;
   ResamplerHandle resampler_;
   AVChannelLayout input_layout_{};
   int input_format_ = -1;
   int input_rate_ = 0;
-  std::array<std::vector<float>, kAacChannels> pending_;
-  std::int64_t next_source_time_ = 0;  // where the decoded sound has come to, in source time
+  AudioFifoHandle fifo_;  // the resampled samples not yet encoded
+  int frame_samples_ = 0;
+  bool started_ = false;
   std::int64_t first_output_sample_ = 0;
   std::int64_t samples_encoded_ = 0;
   std::deque<PacketHandle> packets_;  // made by the encoder, not yet handed on
 };
 
-// The AAC packets of the source's sound, made as they are asked for: the source is read and
-// encoded only as far as the video has come, so that no more than a few packets wait.
-class AacStream : public PacketStream {
+// The encoded packets of the sound, made as they are asked for.
+class EncodedStream : public PacketStream {
  public:
-  AacStream(AudioTrack source, std::unique_ptr<AacConversion> conversion)
-      : source_(std::move(source)), conversion_(std::move(conversion)) {}
+  explicit EncodedStream(std::unique_ptr<SoundConversion> conversion)
+      : conversion_(std::move(conversion)) {}
 
   Result<bool> read(AVPacket& packet) override {
     while (!conversion_->take_packet(packet)) {
@@ -302,24 +308,47 @@ class AacStream : public PacketStream {
         return false;
       }
       TRY(check_interrupted());
-      AVPacket* const next = TRY(source_.next_packet());
-      if (next == nullptr) {
-        TRY(conversion_->decode(nullptr));
-        TRY(conversion_->finish());
-        finished_ = true;
-        continue;
-      }
-      Status decoded = conversion_->decode(next);
-      source_.take_packet();
-      TRY(std::move(decoded));
+      finished_ = !TRY(conversion_->convert_next());
     }
     return true;
   }
 
  private:
-  AudioTrack source_;
-  std::unique_ptr<AacConversion> conversion_;
+  std::unique_ptr<SoundConversion> conversion_;
   bool finished_ = false;
+};
+
+// The packets of a stream made on a thread of their own, kPacketsAhead at most ahead of reads.
+class StreamAhead : public PacketStream {
+ public:
+  explicit StreamAhead(std::unique_ptr<PacketStream> stream)
+      : stream_(std::move(stream)),
+        ahead_([made = stream_.get()] { return next_of(*made); }, kPacketsAhead) {}
+
+  Result<bool> read(AVPacket& packet) override {
+    std::optional<PacketHandle> next = TRY(ahead_.next());
+    if (!next) {
+      return false;
+    }
+    av_packet_move_ref(&packet, next->get());
+    return true;
+  }
+
+ private:
+  static Result<std::optional<PacketHandle>> next_of(PacketStream& stream) {
+    PacketHandle packet(av_packet_alloc());
+    if (!packet) {
+      return failed(Failure::out_of_memory(kEncodeStep));
+    }
+    if (!TRY(stream.read(*packet))) {
+      return std::optional<PacketHandle>();
+    }
+    return std::optional<PacketHandle>(std::move(packet));
+  }
+
+  // In this order, so that the thread is joined before the stream it reads goes.
+  std::unique_ptr<PacketStream> stream_;
+  ReadAhead<PacketHandle> ahead_;
 };
 
 Result<CodecParametersHandle> parameters_of(const AVCodecContext& encoder) {
@@ -333,20 +362,30 @@ Result<CodecParametersHandle> parameters_of(const AVCodecContext& encoder) {
 
 }  // namespace
 
-Result<AudioTrack> encode_as_aac(AudioTrack& source, bool global_header) {
-  CodecContextHandle decoder = TRY(open_decoder(source));
-  const int source_rate = decoder->sample_rate;
-  auto conversion = std::make_unique<AacConversion>(source, std::move(decoder),
-                                                    TRY(open_encoder(source_rate, global_header)));
-  TRY(conversion->prepare());
-  CodecParametersHandle parameters = TRY(parameters_of(conversion->encoder()));
-  const AVRational time_base = conversion->encoder().time_base;
+std::string encoded_codec_name(AVCodecID codec) {
+  return codec == AV_CODEC_ID_AAC ? "AAC" : avcodec_get_name(codec);
+}
+
+Result<AudioTrack> encode_sound(AudioTrack& source, const SoundEncoding& encoding) {
   const FileIdentity identity = source.identity();
   SongTags tags = source.tags();
   const std::uint64_t end_pack = source.end_pack();
+  const int channels = source.parameters().ch_layout.nb_channels;
+  std::unique_ptr<DecodedSound> decoded = TRY(DecodedSound::open(std::move(source)));
+  CodecContextHandle encoder = TRY(open_encoder(encoding, decoded->sample_rate()));
+  std::unique_ptr<ChangedSound> changed;
+  if (!encoding.change.changes_nothing()) {
+    changed = TRY(ChangedSound::make(std::move(decoded), encoding.change, channels));
+  }
+  auto conversion = std::make_unique<SoundConversion>(std::move(decoded), std::move(changed),
+                                                      std::move(encoder), encoding.change);
+  TRY(conversion->prepare());
+  CodecParametersHandle parameters = TRY(parameters_of(conversion->encoder()));
+  const AVRational time_base = conversion->encoder().time_base;
   return AudioTrack::of_stream(
       std::move(parameters), time_base, identity, std::move(tags),
-      std::make_unique<AacStream>(std::move(source), std::move(conversion)), end_pack);
+      std::make_unique<StreamAhead>(std::make_unique<EncodedStream>(std::move(conversion))),
+      end_pack);
 }
 
 }  // namespace tilegrab

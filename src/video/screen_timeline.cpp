@@ -15,21 +15,24 @@ constexpr std::uint64_t kFramesBetweenChecks = 300;
 
 }  // namespace
 
-// At a constant rate the next tick. Otherwise the next whole multiple of the repeat interval
-// within the screen; else its last pack, when the next screen is further than kEarlyScreenPacks
-// away or the video ends there; else the next screen's first frame.
+// At a constant rate the next tick. Otherwise the first pack of the next whole multiple of the
+// repeat interval of the video's time within the screen; else its last pack, when the next screen
+// is further than kEarlyScreenPacks of the video's time away or the video ends there; else the
+// next screen's first frame.
 std::uint64_t ScreenTimeline::next_frame(std::uint64_t frame, std::uint64_t until_frame,
                                          Until until) const {
   if (clock_.constant_rate()) {
     return frame + 1;
   }
-  const std::uint64_t repeat = (frame / kRepeatPacks + 1) * kRepeatPacks;
+  const std::uint64_t repeat =
+      clock_.span_start(clock_.spans_before(frame, kRepeatPacks) + 1, kRepeatPacks);
   if (repeat < until_frame) {
     return repeat;
   }
   const std::uint64_t last_pack = until_frame - 1;
-  const bool repeat_last =
-      until == Until::end ? frame < last_pack : until_frame - frame > kEarlyScreenPacks;
+  const bool repeat_last = until == Until::end
+                               ? frame < last_pack
+                               : until_frame - frame > clock_.span_start(1, kEarlyScreenPacks);
   return repeat_last ? last_pack : until_frame;
 }
 

@@ -17,6 +17,7 @@ extern "C" {
 #include "common/interrupt_signals.hpp"
 #include "common/os_error.hpp"
 #include "common/write_all.hpp"
+#include "library/video_record.hpp"
 #include "video/av_failure.hpp"
 
 namespace tilegrab {
@@ -143,7 +144,7 @@ Result<IoHandle> descriptor_io(DescriptorWriter& writer) {
   return io;
 }
 
-// The sound's tags as the container's own, so that players show the song's title.
+// The tags as the container's own, so that players show the song's title.
 Status add_tags(AVFormatContext& context, const SongTags& tags) {
   for (const auto& [key, value] : tags.entries) {
     if (const int set = av_dict_set(&context.metadata, key.c_str(), value.c_str(), 0); set < 0) {
@@ -329,6 +330,11 @@ bool VideoFile::holds_codec(AVCodecID codec) const {
   return may_hold(*context_->oformat, codec);
 }
 
+AVCodecID VideoFile::usual_sound_codec() const {
+  const AVCodecID codec = context_->oformat->audio_codec;
+  return codec != AV_CODEC_ID_NONE && holds_codec(codec) ? codec : AV_CODEC_ID_NONE;
+}
+
 bool VideoFile::holds_sound(const AVCodecParameters& sound) const {
   const AVOutputFormat& format = *context_->oformat;
   const std::optional<bool> said = said_to_hold(format, sound.codec_id);
@@ -353,7 +359,11 @@ Status VideoFile::check_written(int result) {
   return {};
 }
 
-Status VideoFile::start(const AVCodecContext& encoder, AudioTrack* audio) {
+const char* VideoFile::record_tag() const {
+  return std::string_view(context_->oformat->name) == "mov" ? kQuickTimeRecordTag : kRecordTag;
+}
+
+Status VideoFile::start(const AVCodecContext& encoder, AudioTrack* audio, const SongTags& tags) {
   AVStream* video = avformat_new_stream(context_.get(), nullptr);
   if (video == nullptr) {
     return failed(Failure::out_of_memory(kWriteVideoStep));
@@ -386,8 +396,8 @@ Status VideoFile::start(const AVCodecContext& encoder, AudioTrack* audio) {
     sound->codecpar->codec_tag = 0;
     sound->time_base = audio->time_base();
     audio_ = audio;
-    TRY(add_tags(*context_, audio->tags()));
   }
+  TRY(add_tags(*context_, tags));
   (void)av_opt_set(context_->priv_data, "movflags", "+faststart", 0);
   const int header = avformat_write_header(context_.get(), nullptr);
   if (header < 0 && writer_.error == 0 && header != AVERROR_EXIT) {

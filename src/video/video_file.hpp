@@ -8,6 +8,7 @@
 #include "common/result.hpp"
 #include "video/audio_track.hpp"
 #include "video/av_handles.hpp"
+#include "video/song_tags.hpp"
 
 namespace tilegrab {
 
@@ -53,11 +54,19 @@ class VideoFile {
   // say (MPEG-TS, MPEG-PS, Ogg) and the muxer takes a stream of it when it is set up.
   bool holds_codec(AVCodecID codec) const;
 
-  // Adds the video stream of `encoder` (opened), then the copy of `audio` if there is one, and
-  // writes the header. Fails with "write video file", "copy audio" when the container cannot
-  // hold the sound's codec, or "choose video container" when a container that did not say
-  // whether it holds the streams refuses them.
-  Status start(const AVCodecContext& encoder, AudioTrack* audio);
+  // The codec FFmpeg encodes sound in for this container unless told otherwise (AAC for MP4 and
+  // MOV, Vorbis for Matroska), where it holds it; else none.
+  AVCodecID usual_sound_codec() const;
+
+  // The name, as FFmpeg knows the container's tags, of the one that holds the video's record
+  // (library/video_record.hpp): one that this container's writer writes.
+  const char* record_tag() const;
+
+  // Adds the video stream of `encoder` (opened), then the copy of `audio` if there is one, gives
+  // the container the tags `tags`, and writes the header. Fails with "write video file", "copy
+  // audio" when the container cannot hold the sound's codec, or "choose video container" when a
+  // container that did not say whether it holds the streams refuses them.
+  Status start(const AVCodecContext& encoder, AudioTrack* audio, const SongTags& tags);
 
   // Writes one packet of the encoder, time stamps in its time base; the sound up to its time
   // goes first, so that the two are interleaved.

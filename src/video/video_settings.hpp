@@ -6,6 +6,7 @@
 #include <string>
 
 #include "decoder/decode_mode.hpp"
+#include "input/sound_change.hpp"
 
 namespace tilegrab {
 
@@ -40,9 +41,19 @@ struct VideoRequest {
   // The picture's height in a 16:9 frame, the screen scaled by a whole number and centred; none
   // for the screen at twice its size.
   std::optional<std::uint32_t> height;
+  // The key, tempo and channel of the sound; at another tempo the picture keeps step with it.
+  SoundChange sound_change;
   // Of the run of one song of a folder run: the descriptor its outcome record goes to
   // (library/song_outcome.hpp).
   std::optional<int> outcome_descriptor;
 };
+
+// The one text of what `request` asks of the picture and of the sound's key, tempo and channel,
+// which a video's record holds so that a folder run remakes a video made otherwise:
+// "mode=cdg picture=doubled frames=screens", "mode=cdeg picture=height-1080 frames=30000/1001",
+// "... picture=lossless ...", and where the sound changes, its change after them,
+// "... frames=screens key=+2 tempo=1 channel=both" (sound_change_text). The sound is recorded
+// apart, as the file it came from.
+std::string video_settings_text(const VideoRequest& request);
 
 }  // namespace tilegrab

@@ -175,9 +175,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "  expected: 0", kMemberHint + " has 4 bytes past its last whole 96-byte packet"}),
     [](const auto& test) { return std::string(test.param.name); });
 
-// Windows tools write Deflate64, which no library of Debian's unpacks: the report names the
-// method and the member, and says what does unpack it.
-TEST(ZipFault, Deflate64IsRefusedByName) {
+// Windows tools write Deflate64, which libzip does not read: 7-Zip's program unpacks it, from
+// the file or from a pipe, to the song the plain zip is; without the program the report says
+// what to install.
+TEST(ZipFault, Deflate64IsUnpackedBySevenZip) {
   const std::string seven_zip = seven_zip_program();
   if (seven_zip.empty()) {
     if (corpus_required()) {
@@ -190,12 +191,24 @@ TEST(ZipFault, Deflate64IsRefusedByName) {
   const RunResult zipped =
       run_program(seven_zip, {"a", "-tzip", "-mm=Deflate64", "song.zip", "Song.cdg"}, dir.path());
   ASSERT_EQ(zipped.exit_status, 0) << zipped.stdout_text << zipped.stderr_text;
-  const RunResult result = run_tilegrab({"song.zip", "--hold-histogram"}, dir.path());
-  EXPECT_EQ(result.exit_status, kFailed);
-  EXPECT_EQ(message_line(result.stderr_text),
-            "unpack zip member: compressed with Deflate64 (zip method 9), which tilegrab cannot "
-            "unpack; unzip or 7z can, and zip packs the files again with deflate");
-  EXPECT_EQ(hint_line(result.stderr_text), kMemberHint);
+  const RunResult plain = run_tilegrab({"Song.cdg", "--hold-histogram"}, dir.path());
+  ASSERT_EQ(plain.exit_status, 0) << plain.stderr_text;
+  for (const std::string& script :
+       {std::string(R"(exec "$TILEGRAB" song.zip --hold-histogram)"),
+        std::string(R"(exec "$TILEGRAB" /dev/stdin --hold-histogram < song.zip)")}) {
+    SCOPED_TRACE(script);
+    const RunResult result = run_shell_script(script, dir.path());
+    EXPECT_EQ(result.exit_status, 0) << result.stderr_text;
+    EXPECT_EQ(result.stderr_text, plain.stderr_text);
+  }
+  const RunResult without = run_shell_script(
+      R"(PATH=/nonexistent exec "$TILEGRAB" song.zip --hold-histogram)", dir.path());
+  EXPECT_EQ(without.exit_status, kFailed);
+  EXPECT_EQ(message_line(without.stderr_text),
+            "unpack zip member: compressed with Deflate64 (zip method 9), which tilegrab unpacks "
+            "with 7-Zip's program, 7zz or 7z, and neither is installed: install 7-Zip (Debian's "
+            "package 7zip)");
+  EXPECT_EQ(hint_line(without.stderr_text), kMemberHint);
 }
 
 TEST(ZipFault, TheArchiveIsNoOutput) {

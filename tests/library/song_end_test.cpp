@@ -65,7 +65,7 @@ TEST_P(SongEnds, TakeTheStatusAndTheRecordNeverTheText) {
   const EndCase& test = GetParam();
   const SongEnd end = song_end(test.wait_status, SIGTERM, test.report, test.outcome);
   EXPECT_EQ(end.kind, test.kind);
-  EXPECT_EQ(end.with_sound, test.with_sound);
+  EXPECT_EQ(end.sound.has_value(), test.with_sound);
   EXPECT_EQ(end.failure, test.failure);
   EXPECT_EQ(end.report, test.report + test.added_line);
   EXPECT_EQ(end.failure_untold, test.failure_untold);

@@ -8,12 +8,15 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/checked_assert.hpp"
+#include "common/exit_status.hpp"
 #include "support/made_up_load.hpp"
 #include "support/refusing_launcher.hpp"
 
@@ -506,6 +509,48 @@ TEST(OrderedStages, ARunEndsWhileItsThreadsWait) {
     const IntegerStages unused(threads, 8, refusing_launcher);
     EXPECT_EQ(threads_asked(), 0U);
   }
+}
+
+// A producer that submits without acquiring fills a slot whose token is still in flight. The
+// checked builds stop there, before the token is overwritten, with the invariant broken; release
+// builds do not check.
+TEST(OrderedStagesDeathTest, ASlotFilledWhileItsTokenIsInFlightStopsTheCheckedBuild) {
+  if (!kChecksInvariants) {
+    GTEST_SKIP() << "a release build compiles the engine's invariant checks away";
+  }
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto overfill = [] {
+    // The serial thread holds token 0 in its stage until the third token is submitted, so that
+    // the ring of two slots is full when it is.
+    std::atomic<bool> started{false};
+    std::atomic<bool> held{true};
+    const ThreadCase threads{"serial thread alone", 0, true};
+    const std::unique_ptr<OrderedStages> engine =
+        made(OrderedStages::make({serial_stage([&](std::uint64_t, std::size_t) {
+                                   started = true;
+                                   while (held.load()) {
+                                     std::this_thread::yield();
+                                   }
+                                   return Status{};
+                                 })},
+                                 2, plan_of(threads, launch_system_thread)));
+    const Status outcome = engine->run([&]() -> Status {
+      TRY(engine->acquire());
+      TRY(engine->submit());
+      TRY(engine->acquire());
+      TRY(engine->submit());
+      while (!started.load()) {
+        std::this_thread::yield();
+      }
+      const Status third = engine->submit();
+      held = false;
+      return third;
+    });
+    std::exit(outcome ? 0 : 1);
+  };
+  EXPECT_EXIT(overfill(), ::testing::ExitedWithCode(kFailureExitStatus),
+              "^tilegrab: failed at src/pipeline/ordered_stages\\.cpp:[0-9]+\n"
+              "broken invariant: a slot is filled again only once the token it held");
 }
 
 }  // namespace

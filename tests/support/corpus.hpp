@@ -1,6 +1,7 @@
 // corpus.hpp - the real .cdg files kept beside the repository, where they are present
 #pragma once
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,17 +22,25 @@ std::string demo_sample_path();
 // pass by skipping every test that reads real files.
 bool corpus_required();
 
+// Notes that the current test skips because `missing` is not found, for the line that ends a
+// ctest run outside CI (tests/corpus_skips.cmake prints it).
+void note_corpus_skip(const std::string& missing);
+
 }  // namespace tilegrab::testing
 
-// Skips the current test when `present` is false, naming `what` is missing; fails it instead where
-// the corpus is required. `what` may be a chain of `<<` operands.
+// Skips the current test when `present` is false, naming `what` is missing, and notes the skip
+// for the end of the run; fails it instead where the corpus is required. `what` may be a chain of
+// `<<` operands.
 #define TILEGRAB_SKIP_WITHOUT_CORPUS_PART(present, what)                          \
   do {                                                                            \
     if (!(present)) {                                                             \
       if (::tilegrab::testing::corpus_required()) {                               \
         FAIL() << what << " not found, and CI is set: the corpus tests must run"; \
       }                                                                           \
-      GTEST_SKIP() << what << " not found";                                       \
+      std::ostringstream tilegrab_missing;                                        \
+      tilegrab_missing << what;                                                   \
+      ::tilegrab::testing::note_corpus_skip(tilegrab_missing.str());              \
+      GTEST_SKIP() << tilegrab_missing.str() << " not found";                     \
     }                                                                             \
   } while (false)
 

@@ -91,5 +91,31 @@ TEST(FrameClock, SpansPassWithTheClocksTime) {
   }
 }
 
+// At tempo 0.8 a pack lasts 1/240 s and at 1.25 1/375 s; the spans and the frames of a constant
+// rate keep the video's own seconds. Without a rate a tick is still a pack: the half second from
+// 0.5 s starts at pack 120 at 0.8, and at pack 187.5, tick 188, at 1.25.
+TEST(FrameClock, AnotherTempoStretchesThePacksAndNotTheSeconds) {
+  const FrameRate slower = packs_per_second_at(800);
+  const FrameRate faster = packs_per_second_at(1250);
+  EXPECT_EQ(slower, (FrameRate{240, 1}));
+  EXPECT_EQ(faster, (FrameRate{375, 1}));
+  EXPECT_EQ(packs_per_second_at(1234), (FrameRate{1851, 5}));
+  const FrameClock packs(std::nullopt, slower);
+  EXPECT_EQ(packs.ticks_per_second(), slower);
+  EXPECT_EQ(packs.first_frame(300), 300U);
+  EXPECT_EQ(packs.frame_count(45000), 45000U);
+  EXPECT_EQ(packs.span_start(1, 150), 120U);
+  EXPECT_EQ(packs.spans_before(479, 600), 0U);
+  EXPECT_EQ(packs.spans_before(480, 600), 1U);
+  EXPECT_EQ(FrameClock(std::nullopt, faster).span_start(1, 150), 188U);
+  EXPECT_EQ(FrameClock(std::nullopt).span_start(3, 150), 450U);
+  // At 30 frames a second pack 300 is at 1.25 s, the middle of frame 37; 45000 packs are 187.5 s.
+  const FrameClock frames(FrameRate{30, 1}, slower);
+  EXPECT_EQ(frames.first_frame(300), 37U);
+  EXPECT_EQ(frames.first_frame(301), 38U);
+  EXPECT_EQ(frames.frame_count(45000), 5625U);
+  EXPECT_EQ(frames.spans_before(60, 600), 1U);
+}
+
 }  // namespace
 }  // namespace tilegrab

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "support/pack_builder.hpp"
 #include "support/run_binary.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tilegrab {
 namespace {
@@ -33,6 +35,11 @@ TEST(VideoCommandLine, OptionsGoAnywhereInEitherForm) {
   const VideoCommand lossless = parse({"a.cdg", "--lossless", "b.mp4"});
   ASSERT_TRUE(std::holds_alternative<VideoRequest>(lossless));
   EXPECT_EQ(std::get<VideoRequest>(lossless).quality, VideoQuality::Lossless);
+  const VideoCommand changed =
+      parse({"--key=-1.5", "a.cdg", "--tempo", "0.8", "b.mp4", "--channel", "right"});
+  ASSERT_TRUE(std::holds_alternative<VideoRequest>(changed));
+  EXPECT_EQ(std::get<VideoRequest>(changed).sound_change,
+            (SoundChange{-150, 800, SoundChannel::right}));
 }
 
 TEST(VideoCommandLine, DefaultsAndPathsAfterTheEndOfOptions) {
@@ -49,21 +56,33 @@ TEST(VideoCommandLine, DefaultsAndPathsAfterTheEndOfOptions) {
   EXPECT_FALSE(request->height.has_value());
 }
 
-// A folder among the paths makes a run over folders: the paths in their order, the options of
-// each song's run handed on as one argument each, and the library's own options taken.
+// A folder among the paths, or --out-dir, makes a run over folders: the paths in their order, the
+// options of each song's run handed on as one argument each, and the library's own options taken.
 TEST(VideoCommandLine, AFolderAmongThePathsMakesALibraryRun) {
   const VideoCommand command =
-      parse({"--mode", "cdeg", "song.cdg", "--jobs", "3", "--fps", "29.97", "--no-audio", ".",
-             "--out-dir", "videos", "--format", "mkv", "--height", "1080", "--", "-a.cdg"});
+      parse({"--mode",     "cdeg",    "song.cdg",  "--jobs",   "3",        "--fps", "29.97",
+             "--no-audio", ".",       "--out-dir", "videos",   "--format", "MKV",   "--height",
+             "1080",       "--force", "--dry-run", "--prefer", "pair",     "--log", "run.log",
+             "--shard",    "2/3",     "--key",     "+2",       "--",       "-a.cdg"});
   const auto* request = std::get_if<LibraryRequest>(&command);
   ASSERT_NE(request, nullptr);
   EXPECT_EQ(request->paths, (std::vector<std::string>{"song.cdg", ".", "-a.cdg"}));
-  EXPECT_EQ(request->song_options, (std::vector<std::string>{"--mode=cdeg", "--fps=29.97",
-                                                             "--no-audio", "--height=1080"}));
+  EXPECT_EQ(request->song_options,
+            (std::vector<std::string>{"--mode=cdeg", "--fps=29.97", "--no-audio", "--height=1080",
+                                      "--key=+2"}));
+  EXPECT_EQ(request->sound_change, (SoundChange{200, 1000, SoundChannel::both}));
   EXPECT_EQ(request->jobs, 3U);
   EXPECT_EQ(request->out_dir, "videos");
   EXPECT_EQ(request->extension, "mkv");
   EXPECT_TRUE(request->no_audio);
+  EXPECT_EQ(request->settings,
+            "mode=cdeg picture=height-1080 frames=30000/1001 key=+2 tempo=1 channel=both");
+  EXPECT_TRUE(request->force && request->dry_run);
+  EXPECT_EQ(request->prefer, PreferredForm::pair);
+  EXPECT_EQ(request->log, "run.log");
+  ASSERT_TRUE(request->shard.has_value());
+  EXPECT_EQ(request->shard->index, 2U);
+  EXPECT_EQ(request->shard->count, 3U);
 
   const VideoCommand plain = parse({"."});
   const auto* defaults = std::get_if<LibraryRequest>(&plain);
@@ -72,6 +91,15 @@ TEST(VideoCommandLine, AFolderAmongThePathsMakesALibraryRun) {
   EXPECT_FALSE(defaults->jobs.has_value());
   EXPECT_FALSE(defaults->out_dir.has_value());
   EXPECT_TRUE(defaults->song_options.empty());
+  EXPECT_EQ(defaults->settings, "mode=cdg picture=doubled frames=screens");
+  EXPECT_EQ(defaults->prefer, PreferredForm::zip);
+  EXPECT_FALSE(defaults->force || defaults->dry_run || defaults->log || defaults->shard);
+
+  // --out-dir makes songs named alone a run over them too.
+  const VideoCommand songs = parse({"--out-dir", "v", "a.cdg", "b.cdg"});
+  const auto* named = std::get_if<LibraryRequest>(&songs);
+  ASSERT_NE(named, nullptr);
+  EXPECT_EQ(named->paths, (std::vector<std::string>{"a.cdg", "b.cdg"}));
 }
 
 // The run of one song of a folder run, which names the descriptor of its outcome record, is one
@@ -124,6 +152,20 @@ TEST(VideoCommandLine, FrameRatesAsWholeNumbersDecimalsAndFractions) {
   }
 }
 
+std::string key_problem(const std::string& text) {
+  return "--key \"" + text +
+         "\": expected semitones from -12 to +12, with up to two decimals (2, -1.5)";
+}
+
+std::string tempo_problem(const std::string& text) {
+  return "--tempo \"" + text +
+         "\": expected a speed from 0.5 to 2, with up to three decimals (0.8, 1.25)";
+}
+
+std::string shard_problem(const std::string& text) {
+  return "--shard \"" + text + "\": expected I/N, part I of N parts, 1 <= I <= N <= 100000 (2/4)";
+}
+
 TEST(VideoCommandLine, UsageErrorsSayWhatIsWrong) {
   struct Case {
     std::vector<const char*> arguments;
@@ -131,7 +173,8 @@ TEST(VideoCommandLine, UsageErrorsSayWhatIsWrong) {
   };
   const Case cases[] = {
       {{}, "expected the song's .cdg file and the video's name"},
-      {{"a.cdg"}, "expected the song's .cdg file and the video's name"},
+      {{"/no-such-folder"},
+       R"("/no-such-folder": no such song or folder (No such file or directory))"},
       {{"a.cdg", "b.mp4", "c"}, "expected two paths, got 3"},
       {{"a.cdg", "b.mp4", "--mode", "CDG"}, R"(unknown mode "CDG", expected "cdg" or "cdeg")"},
       {{"a.cdg", "b.mp4", "--fps", "0"}, fps_problem("0")},
@@ -159,14 +202,33 @@ TEST(VideoCommandLine, UsageErrorsSayWhatIsWrong) {
       {{"a.cdg", "b.mp4", "--lossless=yes"}, R"(option "--lossless" takes no value)"},
       {{"a.cdg", "b.mp4", "--audio", "a.mp3", "--no-audio"},
        "--audio and --no-audio ask for opposite things"},
-      {{"a.cdg", "b.mp4", "--jobs", "2"}, R"(option "--jobs" goes with folders of songs)"},
-      {{"--out-dir=v", "a.cdg", "b.mp4"}, R"(option "--out-dir" goes with folders of songs)"},
+      {{"a.cdg", "b.mp4", "--jobs", "2"},
+       R"(option "--jobs" goes with folders of songs, or with --out-dir)"},
+      {{"a.cdg", "b.mp4", "--dry-run"},
+       R"(option "--dry-run" goes with folders of songs, or with --out-dir)"},
+      {{"--out-dir=v"}, "expected the folders or songs whose videos go under --out-dir"},
+      {{".", "--prefer", "cdg"}, R"(--prefer "cdg": expected "zip" or "pair")"},
+      {{".", "--shard", "0/4"}, shard_problem("0/4")},
+      {{".", "--shard", "5/4"}, shard_problem("5/4")},
+      {{".", "--shard", "1"}, shard_problem("1")},
+      {{".", "--shard", "1/0"}, shard_problem("1/0")},
       {{".", "--jobs", "0"}, R"(--jobs "0": expected a whole number from 1 to 256)"},
       {{".", "--jobs", "257"}, R"(--jobs "257": expected a whole number from 1 to 256)"},
       {{".", "--format", "avi"}, R"(--format "avi": expected "mp4", "mkv" or "mov")"},
       {{".", "--audio", "a.mp3"},
        "--audio names the sound of one song; with a folder each song's sound is the one beside "
        "it"},
+      {{"a.cdg", "b.mp4", "--key", "13"}, key_problem("13")},
+      {{"a.cdg", "b.mp4", "--key", "-12.5"}, key_problem("-12.5")},
+      {{"a.cdg", "b.mp4", "--key", "1.234"}, key_problem("1.234")},
+      {{"a.cdg", "b.mp4", "--key", "two"}, key_problem("two")},
+      {{"a.cdg", "b.mp4", "--tempo", "0"}, tempo_problem("0")},
+      {{"a.cdg", "b.mp4", "--tempo", "abc"}, tempo_problem("abc")},
+      {{"a.cdg", "b.mp4", "--tempo", "2.5"}, tempo_problem("2.5")},
+      {{"a.cdg", "b.mp4", "--tempo", "-1"}, tempo_problem("-1")},
+      {{"a.cdg", "b.mp4", "--channel", "middle"},
+       R"(--channel "middle": expected "left", "right" or "both")"},
+      {{"a.cdg", "b.mp4", "--key"}, R"(option "--key" needs a value)"},
   };
   for (const Case& test : cases) {
     const VideoCommand command = parse(test.arguments);
@@ -192,12 +254,23 @@ TEST(VideoBinary, VersionGoesToStandardOutput) {
 }
 
 TEST(VideoBinary, AUsageErrorEndsWithStatus2AndTheShortUsage) {
-  const RunResult result = run_tilegrab_video({"song.cdg"});
+  const RunResult result = run_tilegrab_video({});
   EXPECT_EQ(result.exit_status, 2);
   EXPECT_EQ(result.stdout_text, "");
   EXPECT_EQ(result.stderr_text,
             "tilegrab-video: expected the song's .cdg file and the video's name\n" +
                 std::string(kVideoUsageText) + "\n");
+}
+
+// A value out of range stops the run before anything is read or written.
+TEST(VideoBinary, AWrongValueWritesNothing) {
+  const testing::TempDir dir;
+  testing::write_file(dir.file("song.cdg"), testing::red_song());
+  for (const char* option : {"--key=13", "--tempo=0", "--channel=middle"}) {
+    const RunResult result = run_tilegrab_video({option, "song.cdg", "out.mp4"}, dir.path());
+    EXPECT_EQ(result.exit_status, 2) << option;
+    EXPECT_FALSE(testing::file_exists(dir.file("out.mp4"))) << option;
+  }
 }
 
 }  // namespace

@@ -123,7 +123,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "and .mov files hold both",
                     R"(output: "out.mpg")"},
         FailureCase{"FileSizeLimit", "ulimit -f 1 && " + kRun + "song.cdg out.mp4",
-                    "write video file: File too large", R"(output: "out.mp4")"}),
+                    "write video file: File too large", R"(output: "out.mp4")"},
+        // Only the sound shows it: the tone has one channel.
+        FailureCase{"OneChannelOfASoundOfOne",
+                    kRun + "--channel left --key 1 --audio tone.wav song.cdg out.mp4",
+                    "change audio: the sound has one channel; --channel left takes one of two",
+                    R"(audio: "tone.wav")"}),
     [](const ::testing::TestParamInfo<FailureCase>& test) { return std::string(test.param.name); });
 
 // MPEG-TS does not say which codecs it holds either, and takes a stream of any: it holds H.264
@@ -204,18 +209,24 @@ TEST(VideoAddressSpaceLimit, EveryRunSucceedsOrReportsAndLeavesNothing) {
 
 // SIGINT and SIGTERM, as a user's Ctrl-C or a job runner sends them, SIGHUP from a closed
 // terminal, SIGUSR1 that no handler of ours takes otherwise: the run reports, removes its
-// temporary file and ends by the signal, so a shell loop over songs stops too.
+// temporary file and ends by the signal, so a shell loop over songs stops too; and so it does
+// while a sound in another key is shifted on threads of its own.
 TEST(VideoInterrupted, BySignalRemovesItsTemporaryFile) {
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGUSR1}) {
-    SCOPED_TRACE(signal);
+  // Standard error and the sound go outside the song's folder, whose entries are counted, into a
+  // folder of their own, so that runs of this test at once never share them.
+  const TempDir outside;
+  write_stereo_tones(outside.file("tones.wav"), 60, 440, 660);
+  const std::vector<std::string> shifted{"--key", "2", "--audio", outside.file("tones.wav")};
+  for (const auto& [signal, options] :
+       {std::pair{SIGINT, std::vector<std::string>{}}, std::pair{SIGTERM, shifted},
+        std::pair{SIGHUP, std::vector<std::string>{}}, std::pair{SIGUSR1, shifted}}) {
+    SCOPED_TRACE(std::to_string(signal) + (options.empty() ? "" : " --key 2"));
     const TempDir dir;
     write_file(dir.file("song.cdg"), colour_each_second(kLongSongSeconds));
-    // Standard error goes outside the song's folder, whose entries are counted, into a folder
-    // of its own, so that runs of this test at once never share it.
-    const TempDir error_dir;
-    const std::string errors = error_dir.file("stderr");
-    const pid_t child = start_program(tilegrab_video_binary(),
-                                      {"--fps", "300", "song.cdg", "out.mp4"}, errors, dir.path());
+    const std::string errors = outside.file("stderr" + std::to_string(signal));
+    std::vector<std::string> arguments = options;
+    arguments.insert(arguments.end(), {"--fps", "300", "song.cdg", "out.mp4"});
+    const pid_t child = start_program(tilegrab_video_binary(), arguments, errors, dir.path());
 
     // The video's file, without a name until it is whole, is there once the video has started.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -223,13 +234,22 @@ TEST(VideoInterrupted, BySignalRemovesItsTemporaryFile) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_EQ(unnamed_files_in(dir.path()).size(), 1U) << "the video was never begun";
+    // A shifted sound is named once its threads have started.
+    while (!options.empty() && std::chrono::steady_clock::now() < deadline &&
+           read_file(errors).empty()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     ::kill(child, signal);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), signal);
     const std::vector<std::uint8_t> report = read_file(errors);
-    const std::string text(report.begin(), report.end());
+    std::string text(report.begin(), report.end());
+    // The line that names the sound comes before the report.
+    if (text.starts_with("tilegrab-video: sound from")) {
+      text.erase(0, text.find('\n') + 1);
+    }
     EXPECT_TRUE(text.starts_with(kReportStart)) << text;
     EXPECT_EQ(message_line(text), std::string("interrupted by SIG") + sigabbrev_np(signal));
     EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{"song.cdg"});

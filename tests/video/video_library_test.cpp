@@ -1,7 +1,7 @@
 // video_library_test.cpp - tilegrab-video on folders of songs: every song's video beside it or
-// under --out-dir, a rerun that skips what is up to date, the summary and the status, a folder
-// at a video's name, a song's run that dies without taking the others, songs' runs that end with
-// the folder run, and an interruption that leaves nothing half-made
+// under --out-dir, a rerun that skips what is up to date, the summary and the status, two songs
+// of one video, a folder at a video's name, a song's run that dies without taking the others,
+// songs' runs that end with the folder run, and an interruption that leaves nothing half-made
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -24,50 +24,13 @@
 #include "support/temp_dir.hpp"
 #include "support/unnamed_files.hpp"
 #include "support/zip_builder.hpp"
+#include "video/library_fixture.hpp"
 #include "video/video_probe.hpp"
 
 namespace tilegrab::testing {
 namespace {
 
 constexpr int kFailed = 101;
-
-// `seconds` of screens that change colour every second.
-std::vector<std::uint8_t> song_of(int seconds) {
-  PackStream stream;
-  for (int second = 0; second < seconds; ++second) {
-    const auto level = static_cast<std::uint8_t>(second % 16);
-    stream.add(load_color_table_low(EightColors{Rgb{level, 0, 15}}))
-        .add_repeated(empty_pack(), 299);
-  }
-  return stream.bytes();
-}
-
-void make_folder(const std::string& path) {
-  ASSERT_EQ(::mkdir(path.c_str(), 0755), 0) << path;
-}
-
-// Every file below `folder`, as paths below it, sorted; hidden ones included.
-std::vector<std::string> files_below(const std::string& folder, const std::string& below = "") {
-  std::vector<std::string> files;
-  for (const std::string& name : folder_entries(folder + "/" + below)) {
-    const std::string path = below + name;
-    struct stat status {};
-    ::lstat((folder + "/" + path).c_str(), &status);
-    if (S_ISDIR(status.st_mode)) {
-      const std::vector<std::string> inner = files_below(folder, path + "/");
-      files.insert(files.end(), inner.begin(), inner.end());
-    } else {
-      files.push_back(path);
-    }
-  }
-  return files;
-}
-
-timespec modified(const std::string& path) {
-  struct stat status {};
-  EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
-  return status.st_mtim;
-}
 
 // A library below `dir`/lib: a song with its sound in a folder of its own, a song without
 // sound in upper case, a song cut short, and a file that macOS leaves beside songs.
@@ -131,8 +94,8 @@ TEST(VideoLibrary, EverySongsVideoBesideItTheFailedOnesInTheSummary) {
               read_file(library.root + "/Artist A/Song.mp4"));
 }
 
-// A rerun makes only what is not up to date: a video newer than its song and its sound stays
-// as it is, and a sound newer than its video makes that song again.
+// A rerun makes only what is not up to date: a video made from its song and its sound as they
+// are stays as it is, and another sound makes that song again.
 TEST(VideoLibrary, ARerunSkipsWhatIsUpToDate) {
   const Library library;
   ASSERT_EQ(run_tilegrab_video({"lib"}, library.dir.path()).exit_status, kFailed);
@@ -151,14 +114,47 @@ TEST(VideoLibrary, ARerunSkipsWhatIsUpToDate) {
   EXPECT_EQ(modified(song_video).tv_nsec, song_time.tv_nsec);
   EXPECT_EQ(modified(quiet_video).tv_nsec, quiet_time.tv_nsec);
 
-  // The sound changes after the video was made.
-  const timespec later[2] = {{0, UTIME_OMIT}, {song_time.tv_sec + 10, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, (library.root + "/Artist A/Song.mp3").c_str(), later, 0), 0);
+  // The sound is another after the video was made.
+  write_tone(library.root + "/Artist A/Song.mp3", 2.0);
   const RunResult changed = run_tilegrab_video({"lib"}, library.dir.path());
   EXPECT_TRUE(changed.stderr_text.ends_with("tilegrab-video: 1 converted, 1 skipped, 1 failed\n" +
                                             kBrokenLine))
       << changed.stderr_text;
   EXPECT_EQ(modified(quiet_video).tv_nsec, quiet_time.tv_nsec);
+}
+
+// A run that changes the songs names each video with the change, beside the song's own video,
+// which it leaves as it is; each is the video the song's own command line makes, and a rerun
+// with the same change skips it.
+TEST(VideoLibrary, AChangedSongsVideoLiesBesideItsOwn) {
+  const Library library(false);
+  ASSERT_EQ(run_tilegrab_video({"lib"}, library.dir.path()).exit_status, 0);
+  const std::string own_video = library.root + "/Artist A/Song.mp4";
+  const std::vector<std::uint8_t> own = read_file(own_video);
+  const RunResult changed =
+      run_tilegrab_video({"--key", "2", "--tempo", "0.8", "lib"}, library.dir.path());
+  ASSERT_EQ(changed.exit_status, 0) << changed.stderr_text;
+  EXPECT_EQ(changed.stderr_text,
+            "tilegrab-video: \"lib/Artist A/QUIET.CDG\" -> \"lib/Artist A/QUIET [key +2, tempo "
+            "0.8].mp4\", without sound\n"
+            "tilegrab-video: \"lib/Artist A/Song.cdg\" -> \"lib/Artist A/Song [key +2, tempo "
+            "0.8].mp4\", sound from \"lib/Artist A/Song.mp3\"\n"
+            "tilegrab-video: 2 converted (1 without sound), 0 skipped, 0 failed\n");
+  EXPECT_EQ(files_below(library.root),
+            (std::vector<std::string>{
+                "Artist A/._Song.cdg", "Artist A/QUIET [key +2, tempo 0.8].mp4",
+                "Artist A/QUIET.CDG", "Artist A/QUIET.mp4", "Artist A/Song [key +2, tempo 0.8].mp4",
+                "Artist A/Song.cdg", "Artist A/Song.mp3", "Artist A/Song.mp4"}));
+  EXPECT_TRUE(read_file(own_video) == own);
+
+  const RunResult alone = run_tilegrab_video(
+      {"--tempo", "0.8", "--key", "2", "lib/Artist A/Song.cdg", "alone.mp4"}, library.dir.path());
+  ASSERT_EQ(alone.exit_status, 0) << alone.stderr_text;
+  EXPECT_TRUE(read_file(library.dir.file("alone.mp4")) ==
+              read_file(library.root + "/Artist A/Song [key +2, tempo 0.8].mp4"));
+  const RunResult again =
+      run_tilegrab_video({"--key", "2", "--tempo", "0.8", "lib"}, library.dir.path());
+  EXPECT_EQ(again.stderr_text, "tilegrab-video: 0 converted, 2 skipped, 0 failed\n");
 }
 
 // --out-dir puts the videos in the folders the songs lie in below their folder, made where
@@ -170,6 +166,10 @@ TEST(VideoLibrary, OutDirMirrorsTheFolders) {
       {"--out-dir", "videos/all", "--format", "mkv", "--jobs", "1", "lib"}, library.dir.path());
   ASSERT_EQ(result.exit_status, 0) << result.stderr_text;
   EXPECT_EQ(result.stderr_text,
+            "tilegrab-video: \"lib/Artist A/QUIET.CDG\" -> \"videos/all/Artist A/QUIET.mkv\", "
+            "without sound\n"
+            "tilegrab-video: \"lib/Artist A/Song.cdg\" -> \"videos/all/Artist A/Song.mkv\", "
+            "sound from \"lib/Artist A/Song.mp3\"\n"
             "tilegrab-video: 2 converted (1 without sound), 0 skipped, 0 failed\n");
   EXPECT_EQ(files_below(library.dir.file("videos/all")),
             (std::vector<std::string>{"Artist A/QUIET.mkv", "Artist A/Song.mkv"}));
@@ -207,34 +207,36 @@ TEST(VideoLibrary, FoldersAndSongsTogether) {
       {"--no-audio", "--", "lib/Artist A", "other/-named song.cdg", "lib/Artist A/Song.cdg"},
       library.dir.path());
   ASSERT_EQ(result.exit_status, 0) << result.stderr_text;
-  EXPECT_EQ(result.stderr_text, "tilegrab-video: 3 converted, 0 skipped, 0 failed\n");
+  EXPECT_TRUE(result.stderr_text.ends_with("tilegrab-video: 3 converted, 0 skipped, 0 failed\n"))
+      << result.stderr_text;
+  EXPECT_NE(result.stderr_text.find(
+                "tilegrab-video: \"other/-named song.cdg\" -> \"other/-named song.mp4\", "
+                "without sound\n"),
+            std::string::npos)
+      << result.stderr_text;
   EXPECT_TRUE(file_exists(library.dir.file("other/-named song.mp4")));
   EXPECT_EQ(media_durations(library.root + "/Artist A/Song.mp4").audio, -1) << "--no-audio";
 }
 
-// The walk follows no symbolic link out of the folder, to a file or a folder, and a link to a
-// song inside it is the same song; two songs that would make one video make it once.
-TEST(VideoLibrary, NoLinkOutOfTheFolderAndOneSongForEachVideo) {
+// Two songs that would make one video make it once: the second is refused and named.
+TEST(VideoLibrary, TwoSongsOfOneVideoMakeItOnce) {
   const Library library(false);
-  make_folder(library.dir.file("elsewhere"));
-  write_file(library.dir.file("elsewhere/Out.cdg"), song_of(1));
-  ASSERT_EQ(::symlink("../elsewhere/Out.cdg", (library.root + "/outside.cdg").c_str()), 0);
-  ASSERT_EQ(::symlink("../elsewhere", (library.root + "/more").c_str()), 0);
-  ASSERT_EQ(::symlink("Artist A/QUIET.CDG", (library.root + "/alias.cdg").c_str()), 0);
   write_file(library.root + "/Artist A/Song.CDG", song_of(1));
   const RunResult result = run_tilegrab_video({"--no-audio", "lib"}, library.dir.path());
   EXPECT_EQ(result.exit_status, kFailed);
   const std::string twice =
       R"("lib/Artist A/Song.cdg": its video "lib/Artist A/Song.mp4" is that of )"
       R"("lib/Artist A/Song.CDG" too)";
-  EXPECT_EQ(result.stderr_text, "tilegrab-video: " + twice +
-                                    "\ntilegrab-video: 2 converted, 0 skipped, 1 failed\n  " +
-                                    twice + "\n");
+  EXPECT_TRUE(result.stderr_text.starts_with("tilegrab-video: " + twice + "\n"))
+      << result.stderr_text;
+  EXPECT_TRUE(result.stderr_text.ends_with("tilegrab-video: 2 converted, 0 skipped, 1 failed\n  " +
+                                           twice + "\n"))
+      << result.stderr_text;
   EXPECT_EQ(
       files_below(library.root),
       (std::vector<std::string>{"Artist A/._Song.cdg", "Artist A/QUIET.CDG", "Artist A/QUIET.mp4",
                                 "Artist A/Song.CDG", "Artist A/Song.cdg", "Artist A/Song.mp3",
-                                "Artist A/Song.mp4", "alias.cdg", "more", "outside.cdg"}));
+                                "Artist A/Song.mp4"}));
 }
 
 // On a terminal one line shows the whole library's progress (the songs' own runs draw none),
@@ -252,11 +254,6 @@ TEST(VideoLibrary, OneProgressLineOnATerminal) {
       "\r\x1b[Ktilegrab-video: 2 converted (1 without sound), 0 skipped, 0 failed\r\n"))
       << result.stdout_text;
   EXPECT_EQ(result.stdout_text.find(" of 00:01"), std::string::npos) << result.stdout_text;
-}
-
-std::string file_text(const std::string& path) {
-  const std::vector<std::uint8_t> bytes = read_file(path);
-  return std::string(bytes.begin(), bytes.end());
 }
 
 // The process ids of the running children of `parent`.
@@ -357,9 +354,13 @@ TEST(VideoLibrary, AFolderAtAVideosNameFailsItsSong) {
     EXPECT_EQ(tree.exit_status, kFailed);
     EXPECT_LE(tree.song_runs.size(), 1U) << "more than one run for one song";
     const std::string failure = "\"lib/C.cdg\": its video \"" + test.video + "\" is a folder\n";
-    EXPECT_EQ(file_text(errors), "tilegrab-video: " + failure +
-                                     "tilegrab-video: 0 converted, 0 skipped, 1 failed\n  " +
-                                     failure);
+    // The link leads out of the folder, and is said to.
+    const std::string link = test.linked ? "tilegrab-video: \"lib/C.mp4\": a symbolic link to a "
+                                           "folder outside \"lib\"\n"
+                                         : "";
+    EXPECT_EQ(file_text(errors), "tilegrab-video: " + failure + link +
+                                     "tilegrab-video: 0 converted, 0 skipped, 1 failed" +
+                                     (test.linked ? ", 1 not followed" : "") + "\n  " + failure);
     // Nothing new: the link is left as it was, and the folder holds nothing.
     const std::vector<std::string> before = test.linked ? std::vector<std::string>{"C.cdg", "C.mp4"}
                                                         : std::vector<std::string>{"C.cdg"};
@@ -408,6 +409,7 @@ TEST(VideoLibrary, ASongsRunThatDiesTakesNoOtherSongDown) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kFailed) << status;
   EXPECT_EQ(file_text(errors),
             "tilegrab-video: \"lib/long.cdg\": the song's run ended by SIGKILL\n"
+            "tilegrab-video: \"lib/short.cdg\" -> \"lib/short.mp4\", without sound\n"
             "tilegrab-video: 1 converted (1 without sound), 0 skipped, 1 failed\n"
             "  \"lib/long.cdg\": the song's run ended by SIGKILL\n");
   EXPECT_EQ(files_below(dir.file("lib")),

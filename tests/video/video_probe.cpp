@@ -20,6 +20,7 @@ namespace tilegrab::testing {
 namespace {
 
 constexpr std::int64_t kPacksPerSecond = 300;
+constexpr std::int64_t kTempoScale = 1000;
 constexpr int kAudioRate = 48000;
 
 RunResult run_checked(const std::string& program, const std::vector<std::string>& arguments) {
@@ -41,11 +42,14 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-// `value` ticks of num/den seconds in packs; the test fails unless it is a whole number.
-std::uint64_t ticks_to_packs(std::int64_t value, std::int64_t num, std::int64_t den) {
-  const std::int64_t scaled = value * num * kPacksPerSecond;
-  EXPECT_EQ(scaled % den, 0) << value << " x " << num << "/" << den << " s is no whole pack";
-  return static_cast<std::uint64_t>(scaled / den);
+// `value` ticks of num/den seconds in packs of 1/(300 F) s, F = tempo / 1000; the test fails
+// unless it is a whole number.
+std::uint64_t ticks_to_packs(std::int64_t value, std::int64_t num, std::int64_t den,
+                             std::int64_t tempo) {
+  const std::int64_t scaled = value * num * kPacksPerSecond * tempo;
+  EXPECT_EQ(scaled % (den * kTempoScale), 0)
+      << value << " x " << num << "/" << den << " s is no whole pack";
+  return static_cast<std::uint64_t>(scaled / (den * kTempoScale));
 }
 
 }  // namespace
@@ -71,7 +75,7 @@ StreamTicks stream_ticks(const std::string& video) {
   return ticks;
 }
 
-VideoTimes video_times_in_packs(const std::string& video) {
+VideoTimes video_times_in_packs(const std::string& video, std::uint32_t tempo_thousandths) {
   const StreamTicks ticks = stream_ticks(video);
   const RunResult packets =
       run_checked("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
@@ -79,10 +83,11 @@ VideoTimes video_times_in_packs(const std::string& video) {
   VideoTimes times;
   times.keyframes = ticks.keyframes;
   for (const std::int64_t start : ticks.starts) {
-    times.starts.push_back(ticks_to_packs(start, ticks.num, ticks.den));
+    times.starts.push_back(ticks_to_packs(start, ticks.num, ticks.den, tempo_thousandths));
   }
   for (const std::string& line : lines_of(packets.stdout_text)) {
-    times.durations.push_back(ticks_to_packs(std::stoll(line), ticks.num, ticks.den));
+    times.durations.push_back(
+        ticks_to_packs(std::stoll(line), ticks.num, ticks.den, tempo_thousandths));
   }
   return times;
 }
@@ -181,6 +186,12 @@ std::vector<std::string> container_tags(const std::string& video) {
   return lines;
 }
 
+std::string stream_hashes(const std::string& video) {
+  return run_checked("ffmpeg", {"-v", "error", "-i", video, "-map", "0", "-c", "copy", "-f",
+                                "streamhash", "-"})
+      .stdout_text;
+}
+
 MediaDurations media_durations(const std::string& video) {
   MediaDurations durations;
   const RunResult format = run_checked(
@@ -203,6 +214,14 @@ MediaDurations media_durations(const std::string& video) {
     }
   }
   return durations;
+}
+
+std::string sound_codec(const std::string& video) {
+  const std::vector<std::string> lines =
+      lines_of(run_checked("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries",
+                                       "stream=codec_name", "-of", "csv=p=0", video})
+                   .stdout_text);
+  return lines.empty() ? "" : lines.front();
 }
 
 std::vector<std::vector<std::uint8_t>> decoded_frames(const std::string& video,
@@ -277,6 +296,81 @@ void write_tone(const std::string& path, double seconds, const std::string& form
   }
   arguments.push_back(path);
   run_checked("ffmpeg", arguments);
+}
+
+void write_stereo_tones(const std::string& path, double seconds, double left_hz, double right_hz,
+                        const std::vector<std::string>& tags) {
+  const auto tone = [](double hz) { return "0.5*sin(2*PI*" + std::to_string(hz) + "*t)"; };
+  std::vector<std::string> arguments{
+      "-nostdin",
+      "-v",
+      "error",
+      "-y",
+      "-f",
+      "lavfi",
+      "-i",
+      "aevalsrc=" + tone(left_hz) + "|" + tone(right_hz) + ":s=44100:d=" + std::to_string(seconds),
+      "-c:a",
+      "pcm_s16le"};
+  for (const std::string& tag : tags) {
+    arguments.insert(arguments.end(), {"-metadata", tag});
+  }
+  arguments.push_back(path);
+  run_checked("ffmpeg", arguments);
+}
+
+std::vector<std::vector<float>> decoded_channels(const std::string& file, int rate) {
+  const std::string channels =
+      lines_of(run_checked("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries",
+                                       "stream=channels", "-of", "csv=p=0", file})
+                   .stdout_text)
+          .at(0);
+  const auto count = static_cast<std::size_t>(std::stoi(channels));
+  const TempDir dir;
+  const std::string raw = dir.file("sound.f32");
+  run_checked("ffmpeg", {"-nostdin", "-v", "error", "-i", file, "-map", "0:a:0", "-ar",
+                         std::to_string(rate), "-f", "f32le", raw});
+  const std::vector<std::uint8_t> bytes = read_file(raw);
+  std::vector<std::vector<float>> decoded(count);
+  const std::size_t frames = bytes.size() / (sizeof(float) * count);
+  for (std::size_t frame = 0; frame < frames; ++frame) {
+    for (std::size_t channel = 0; channel < count; ++channel) {
+      float sample = 0;
+      std::memcpy(&sample, &bytes[(frame * count + channel) * sizeof sample], sizeof sample);
+      decoded[channel].push_back(sample);
+    }
+  }
+  return decoded;
+}
+
+double tone_power(const std::vector<float>& samples, int rate, double hz) {
+  const double coefficient = 2 * std::cos(2 * M_PI * hz / rate);
+  double before = 0;
+  double last = 0;
+  for (const float sample : samples) {
+    const double next = sample + coefficient * last - before;
+    before = last;
+    last = next;
+  }
+  return last * last + before * before - coefficient * last * before;
+}
+
+double strongest_frequency(const std::vector<float>& samples, int rate, double low_hz,
+                           double high_hz) {
+  // Half a hertz, then a hundredth about the best of those.
+  const auto strongest = [&](double from, double to, double step) {
+    double best = from;
+    double best_power = -1;
+    for (double hz = from; hz <= to; hz += step) {
+      if (const double power = tone_power(samples, rate, hz); power > best_power) {
+        best = hz;
+        best_power = power;
+      }
+    }
+    return best;
+  };
+  const double coarse = strongest(low_hz, high_hz, 0.5);
+  return strongest(coarse - 0.5, coarse + 0.5, 0.01);
 }
 
 void write_click_track(const std::string& path, double seconds, double click_second) {

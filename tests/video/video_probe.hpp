@@ -19,14 +19,15 @@ struct StreamTicks {
 };
 StreamTicks stream_ticks(const std::string& video);
 
-// The same with the times converted to packs (1/300 s); a time that is no whole number of packs
-// fails the test that reads it.
+// The same with the times converted to packs (1/300 s, or 1/(300 F) s for a video made at tempo
+// F, `tempo_thousandths` / 1000); a time that is no whole number of packs fails the test that
+// reads it.
 struct VideoTimes {
   std::vector<std::uint64_t> starts;     // each frame's presentation time
   std::vector<std::uint64_t> durations;  // each frame's duration
   std::vector<bool> keyframes;
 };
-VideoTimes video_times_in_packs(const std::string& video);
+VideoTimes video_times_in_packs(const std::string& video, std::uint32_t tempo_thousandths = 1000);
 
 // The first frame that `ffmpeg -ss seconds -i video -frames:v 1` gives, the way thumbnailers and
 // clip cutters seek, as RGB (empty when it gives none).
@@ -65,6 +66,13 @@ struct MediaDurations {
 };
 MediaDurations media_durations(const std::string& video);
 
+// The codec of the first audio stream of `video`, "" where it has none.
+std::string sound_codec(const std::string& video);
+
+// A hash of each stream's packets of `video`, as FFmpeg's streamhash muxer gives them: equal for
+// two videos whose streams are, whatever their tags hold.
+std::string stream_hashes(const std::string& video);
+
 // The RGB pixels (312 x 216 x 3 bytes) of the frames with the given indexes in decoding order
 // (ascending), decoded by ffmpeg from a lossless video.
 std::vector<std::vector<std::uint8_t>> decoded_frames(const std::string& video,
@@ -78,6 +86,23 @@ std::vector<std::uint8_t> frame_shown_at(const std::string& video, double second
 // the ID3 tags `tags` ("title=...") if any.
 void write_tone(const std::string& path, double seconds, const std::string& format = "mp3",
                 const std::vector<std::string>& tags = {});
+
+// Writes `seconds` of a tone of `left_hz` on the left channel and one of `right_hz` on the right
+// as 16-bit WAV at 44.1 kHz, with the tags `tags` ("title=...") if any.
+void write_stereo_tones(const std::string& path, double seconds, double left_hz, double right_hz,
+                        const std::vector<std::string>& tags = {});
+
+// The first sound of `file` as ffmpeg decodes it, each channel's samples at `rate` a second.
+std::vector<std::vector<float>> decoded_channels(const std::string& file, int rate);
+
+// The power of the frequency `hz` in `samples` (at `rate` a second), as a Goertzel filter reads
+// it: the square of the magnitude of that one term of the Fourier transform.
+double tone_power(const std::vector<float>& samples, int rate, double hz);
+
+// The frequency from `low_hz` to `high_hz` of the most power in `samples`, to a hundredth of a
+// hertz: for a tone, its frequency.
+double strongest_frequency(const std::vector<float>& samples, int rate, double low_hz,
+                           double high_hz);
 
 // Writes `seconds` of silence with one click at exactly `click_second` as MP3.
 void write_click_track(const std::string& path, double seconds, double click_second);

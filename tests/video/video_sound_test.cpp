@@ -66,19 +66,6 @@ class Sounds : public ::testing::Test {
   static inline TempDir* folder_ = nullptr;
 };
 
-// The codec of the first audio stream of `video`, "" where it has none.
-std::string sound_codec(const std::string& video) {
-  const RunResult probe =
-      run_program("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries",
-                              "stream=codec_name", "-of", "csv=p=0", video});
-  EXPECT_EQ(probe.exit_status, 0) << probe.stderr_text;
-  std::string codec = probe.stdout_text;
-  while (!codec.empty() && codec.back() == '\n') {
-    codec.pop_back();
-  }
-  return codec;
-}
-
 struct PairingCase {
   const char* name;
   std::string song;                // the song's path in the folder

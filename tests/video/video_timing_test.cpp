@@ -1,6 +1,7 @@
 // video_timing_test.cpp - each screen of a lossless video has a frame at its first pack, long
 // screens are repeated and keyframes come every two seconds, and the frame on screen shows
-// tilegrab's snapshot at every sampled pack, on corpus songs and the CD+EG sample
+// tilegrab's snapshot at every sampled pack, on corpus songs and the CD+EG sample, and at another
+// tempo
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,6 +31,8 @@ constexpr std::uint64_t kLongestKeyframeGap = 600;
 struct Song {
   std::string path;
   std::string mode;
+  std::string tempo{};                     // --tempo, where given
+  std::uint32_t tempo_thousandths = 1000;  // the tempo, in thousandths
 };
 
 // Packs to compare: the first and the last pack, both sides of changes spread over the song, and
@@ -71,14 +74,24 @@ void expect_exact_video(const Song& song) {
   const std::uint64_t packs = read_file(song.path).size() / kPackBytes;
   const TempDir dir;
   const std::string video = dir.file("song.mp4");
-  const RunResult made = run_tilegrab_video({"--lossless", "--mode", song.mode, song.path, video});
+  std::vector<std::string> arguments{"--lossless", "--mode", song.mode, song.path, video};
+  if (!song.tempo.empty()) {
+    arguments.insert(arguments.begin(), {"--tempo", song.tempo});
+  }
+  const RunResult made = run_tilegrab_video(arguments);
   ASSERT_EQ(made.exit_status, 0) << made.stderr_text;
   EXPECT_EQ(made.stderr_text, "");
+  // A pack lasts 1/(300 F) s, and the video as much longer.
+  const double packs_per_second = kPacksPerSecond * song.tempo_thousandths / 1000;
+  EXPECT_NEAR(media_durations(video).video, static_cast<double>(packs) / packs_per_second, 0.001);
 
   // Every screen that differs from the one before it has a frame at its first pack; the final
   // hold may add one more, and repeats lie between. The frames follow each other without a gap
-  // to the end, none longer than the repeat interval, with keyframes at most two seconds apart.
-  const VideoTimes times = video_times_in_packs(video);
+  // to the end, none longer than the repeat interval, with keyframes at most two seconds apart,
+  // the seconds of the video.
+  const VideoTimes times = video_times_in_packs(video, song.tempo_thousandths);
+  const std::uint64_t longest_frame = kLongestFrame * song.tempo_thousandths / 1000;
+  const std::uint64_t longest_keyframe_gap = kLongestKeyframeGap * song.tempo_thousandths / 1000;
   const std::vector<std::uint64_t> held = held_frame_starts(song.path, song.mode);
   ASSERT_GT(times.starts.size(), held.size());
   EXPECT_TRUE(std::includes(times.starts.begin(), times.starts.end(), held.begin(), held.end()));
@@ -87,14 +100,14 @@ void expect_exact_video(const Song& song) {
     if (frame + 1 < times.starts.size()) {
       ASSERT_EQ(times.starts[frame] + times.durations[frame], times.starts[frame + 1]) << frame;
     }
-    EXPECT_LE(times.durations[frame], kLongestFrame) << "frame " << frame;
+    EXPECT_LE(times.durations[frame], longest_frame) << "frame " << frame;
     if (times.keyframes[frame]) {
-      EXPECT_LE(times.starts[frame] - last_keyframe, kLongestKeyframeGap) << "frame " << frame;
+      EXPECT_LE(times.starts[frame] - last_keyframe, longest_keyframe_gap) << "frame " << frame;
       last_keyframe = times.starts[frame];
     }
   }
   EXPECT_EQ(times.starts.back() + times.durations.back(), packs);
-  EXPECT_LE(packs - last_keyframe, kLongestKeyframeGap);
+  EXPECT_LE(packs - last_keyframe, longest_keyframe_gap);
 
   const std::vector<std::uint64_t> samples = sample_packs(held, packs);
   ASSERT_GE(samples.size(), 30U);
@@ -120,7 +133,7 @@ void expect_exact_video(const Song& song) {
   ASSERT_NE(one_pack, held.end()) << "no screen of one pack";
   const std::uint64_t start = *one_pack;
   const std::vector<std::uint8_t> shown =
-      frame_shown_at(video, (static_cast<double>(start) + 0.5) / kPacksPerSecond);
+      frame_shown_at(video, (static_cast<double>(start) + 0.5) / packs_per_second);
   EXPECT_TRUE(shown == snapshot_pixels(song.path, start, song.mode)) << "pack " << start << ".5";
   EXPECT_FALSE(shown == snapshot_pixels(song.path, start + 1, song.mode)) << "pack " << start;
 }
@@ -132,6 +145,14 @@ TEST(VideoTiming, CorpusSongsAreExactToThePack) {
     TILEGRAB_SKIP_WITHOUT_CORPUS_PART(file_exists(path), path);
     expect_exact_video(Song{path, "cdg"});
   }
+}
+
+// At tempo 0.8 the song plays 1.25 times as long, every screen starting at its first pack's time
+// divided by 0.8, repeats every half second of the video and keyframes every two seconds.
+TEST(VideoTiming, AtTempo08EveryScreenIsAtItsStretchedPack) {
+  const std::string path = corpus_dir() + "/capemay.cdg";
+  TILEGRAB_SKIP_WITHOUT_CORPUS_PART(file_exists(path), path);
+  expect_exact_video(Song{path, "cdg", "0.8", 800});
 }
 
 // The bundled sample draws with the extended graphics, which mode cdeg decodes.

@@ -34,8 +34,8 @@ std::vector<std::uint8_t> tone(double seconds) {
   return read_file(dir.file("tone.mp3"));
 }
 
-// The same video whether the pair is zipped or given as two files; the sound is the MP3 named
-// like the .cdg, not the other one.
+// The same video whether the pair is zipped or given as two files (but for the record of what it
+// was made from); the sound is the MP3 named like the .cdg, not the other one.
 TEST(ZippedVideo, IsTheVideoOfItsPairWithTheSoundNamedLikeTheCdg) {
   const TempDir dir;
   write_file(dir.file("Song.cdg"), small_song());
@@ -53,7 +53,7 @@ TEST(ZippedVideo, IsTheVideoOfItsPairWithTheSoundNamedLikeTheCdg) {
   const MediaDurations durations = media_durations(dir.file("zipped.mp4"));
   EXPECT_EQ(durations.audio_codec, "mp3");
   EXPECT_NEAR(durations.audio, 2.0, 0.1);
-  EXPECT_TRUE(read_file(dir.file("zipped.mp4")) == read_file(dir.file("pair.mp4")))
+  EXPECT_EQ(stream_hashes(dir.file("zipped.mp4")), stream_hashes(dir.file("pair.mp4")))
       << "the zipped pair gives another video";
 }
 

@@ -1,9 +1,10 @@
 // new_user_test.cpp - what a new user runs into first: a seek onto a pack boundary, a server
-// without byte ranges, the page opened from disk
+// without byte ranges, the page opened from disk, the page without the network
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <random>
 #include <sstream>
 #include <string>
@@ -105,6 +106,34 @@ TEST(NewUser, TheLoadedPageWorksWithoutTheNetwork) {
   EXPECT_EQ(
       scaled_difference(folder.shot("offline"), tilegrab_snapshot(demo_sample_path(), 1800, "cdg")),
       "");
+}
+
+// Every file of the page (its modules, its WebAssembly, the files it ships beside them) is kept by
+// its service worker: offline, each is still served. The npm package beside them is not the page's,
+// and the browser keeps the service worker itself.
+TEST(NewUser, EveryFileOfThePageIsServedOffline) {
+  TILEGRAB_SKIP_WITHOUT_WEB_PLAYER();
+  const std::filesystem::path dist = web_dist_dir();
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dist)) {
+    const std::string name = std::filesystem::relative(entry.path(), dist).generic_string();
+    const std::string extension = entry.path().extension().string();
+    if (entry.is_regular_file() && name.rfind("package/", 0) != 0 && name != "service-worker.js" &&
+        (extension == ".html" || extension == ".js" || extension == ".wasm")) {
+      files.push_back(name);
+    }
+  }
+  ASSERT_GT(files.size(), 3u);
+  std::string list;
+  for (const std::string& name : files) {
+    list += (list.empty() ? "" : ",") + name;
+  }
+  const PlayerFolder folder;
+  const RunResult run =
+      folder.browse("play_steps.mjs", {"open:", "worker", "offline:on", "fetch:" + list});
+  TILEGRAB_SKIP_WITHOUT_BROWSER(run);
+  ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
+  EXPECT_EQ(folder.notes("steps.txt").at(0), "fetch") << "not kept for offline use";
 }
 
 }  // namespace

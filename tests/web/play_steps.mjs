@@ -34,6 +34,7 @@
 //     until:SHOWING     plays until the screen shows SHOWING ("next-up")
 //     stop              waits for the sound to play (as a song the page starts does), then pauses it
 //     unlabelled        notes the controls that have no name for screen readers
+//     fetch:FILE,...    fetches each file of the page's folder, as the page would
 //
 // Each shot, play, choose and drop adds a line to OUT/steps.txt:
 //   shot NAME TIME PACKS DURATION    the sound's currentTime, the canvas's data-packs and the
@@ -56,6 +57,7 @@
 //                                    playbackRate and preservesPitch, the channel chosen
 //   frequency HZ DB                  the loudest frequency and its level
 //   fullscreen ELEMENT WIDTHxHEIGHT  the full-screen element's id and the canvas's CSS size
+//   fetch FILE ...                   the files that could not be fetched
 import { writeFile } from 'node:fs/promises';
 import path from 'node:path';
 
@@ -377,6 +379,15 @@ const steps = {
 
   async offline(page, value) {
     await page.context().setOffline(value === 'on');
+  },
+
+  async fetch(page, names, { lines }) {
+    const failed = await page.evaluate(async (list) => {
+      const answers = await Promise.all(list.map((name) => fetch(name).then((response) => response.ok,
+                                                                            () => false)));
+      return list.filter((_, index) => !answers[index]);
+    }, names.split(','));
+    lines.push(`fetch ${failed.join(' ')}`.trim());
   },
 
   async tags(page, _, { lines }) {

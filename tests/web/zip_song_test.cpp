@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/pack_builder.hpp"
 #include "web_page.hpp"
 
 namespace tilegrab::testing {
@@ -136,6 +137,90 @@ TEST(ZippedSong, ARefusedZipGetsTheProgramsReason) {
   for (std::size_t index = 0; index < cases.size(); ++index) {
     EXPECT_EQ(notes[index], cases[index].first + "\tfailed\t\t" + cases[index].second);
   }
+}
+
+// Zipped songs opened all at once each unpack their own members and check each one against its
+// own CRC-32, deflated and stored: in Node, where the package has no workers, every member of
+// every song unpacks on one thread, side by side.
+TEST(ZippedSong, SongsOpenedTogetherEachGetTheirOwnMembers) {
+  TILEGRAB_SKIP_WITHOUT_WEB_PLAYER();
+  const PlayerFolder folder;
+  folder.link("One.cdg", demo_sample_path());
+  write_file(folder.file("Two.cdg"), colour_each_second(3));
+  // Noise, which deflate barely shrinks: each sound inflates in many pieces, the songs' in turns.
+  // The first is long enough (a minute, 11 MB) that the others unpack while it does.
+  for (const auto& [sound, seconds] : {std::pair{"One.wav", "60"}, std::pair{"Two.wav", "15"}}) {
+    const RunResult made =
+        run_program("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                               std::string("anoisesrc=colour=pink:duration=") + seconds, "-ac", "2",
+                               folder.file(sound)});
+    ASSERT_EQ(made.exit_status, 0) << made.stderr_text;
+  }
+  ASSERT_NO_FATAL_FAILURE(
+      zip_into(folder, "one.zip", {"zip", "-q", "one.zip", "One.cdg", "One.wav"}));
+  ASSERT_NO_FATAL_FAILURE(
+      zip_into(folder, "two.zip", {"zip", "-q", "two.zip", "Two.cdg", "Two.wav"}));
+  ASSERT_NO_FATAL_FAILURE(
+      zip_into(folder, "stored.zip", {"zip", "-q", "-0", "stored.zip", "Two.cdg", "Two.wav"}));
+  std::vector<std::string> arguments{std::string(TILEGRAB_WEB_TESTS_DIR) + "/open_in_node.mjs",
+                                     web_dist_dir() + "/package"};
+  for (const char* song : {"one.zip", "two.zip", "stored.zip", "One.cdg"}) {
+    arguments.push_back(folder.file(song));
+  }
+  const RunResult run = run_program("node", arguments);
+  ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
+  const std::string one = std::to_string(song_packs(demo_sample_path())) + " " +
+                          std::to_string(read_file(folder.file("One.wav")).size());
+  const std::string two = std::to_string(song_packs(folder.file("Two.cdg"))) + " " +
+                          std::to_string(read_file(folder.file("Two.wav")).size());
+  EXPECT_EQ(run.stdout_text, "one.zip " + one + "\ntwo.zip " + two + "\nstored.zip " + two +
+                                 "\nOne.cdg " + std::to_string(song_packs(demo_sample_path())) +
+                                 " -\n");
+}
+
+// A zipped song whose sound is damaged (its CRC-32 is not that of its data) shows its pictures,
+// which need no sound, and says what is wrong with the sound, as the still view shows them too.
+TEST(ZippedSong, ADamagedSoundIsToldAndThePicturesPlayWithoutIt) {
+  TILEGRAB_SKIP_WITHOUT_WEB_PLAYER();
+  const PlayerFolder folder;
+  folder.link("Song.cdg", demo_sample_path());
+  make_sound_for(demo_sample_path(), folder.file("Song.wav"));
+  // The sound's CRC-32 in the central directory, where the page reads it, made wrong.
+  ASSERT_NO_FATAL_FAILURE(
+      zip_into(folder, "song.zip",
+               {"python3", "-c",
+                "import zipfile\n"
+                "with zipfile.ZipFile('song.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                "    z.write('Song.cdg'); z.write('Song.wav')\n"
+                "data = bytearray(open('song.zip', 'rb').read())\n"
+                "entry = data.index(b'PK\\x01\\x02', data.index(b'PK\\x01\\x02') + 4)\n"
+                "data[entry + 16] ^= 0xff\n"
+                "open('song.zip', 'wb').write(data)\n"}));
+  const RunResult run = folder.browse(
+      "play_steps.mjs", {"open:cdg=song.zip", "message", "seek:3.07", "shot:picture"});
+  TILEGRAB_SKIP_WITHOUT_BROWSER(run);
+  ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
+  const std::vector<std::string> notes = folder.notes("steps.txt");
+  ASSERT_EQ(notes.size(), 2u) << ::testing::PrintToString(notes);
+  EXPECT_EQ(notes[0],
+            "message song.zip: member \"Song.wav\": its CRC-32 is not that of its data: the member "
+            "is damaged; the pictures play without it");
+  std::istringstream fields(notes[1]);
+  std::string word, name;
+  double time = 0, duration = 0;
+  std::size_t shown = 0;
+  fields >> word >> name >> time >> shown >> duration;
+  EXPECT_EQ(shown, 921u) << notes[1];
+  EXPECT_NEAR(duration, static_cast<double>(song_packs(demo_sample_path())) / 300.0, 0.05)
+      << "the silent track, as long as the song: " << notes[1];
+  EXPECT_EQ(
+      scaled_difference(folder.shot("picture"), tilegrab_snapshot(demo_sample_path(), 921, "cdg")),
+      "");
+
+  const RunResult still =
+      folder.browse("open_pages.mjs", {"still=cdg=song.zip&t=3.07&still"}, "400x300");
+  ASSERT_EQ(still.exit_status, 0) << still.stderr_text;
+  EXPECT_EQ(folder.notes("pages.txt").at(0), "still\tready\t921\t");
 }
 
 }  // namespace

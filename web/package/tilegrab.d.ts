@@ -22,7 +22,12 @@ export interface ZippedSound {
   name: string;
   /** Its media type by its extension ("audio/mpeg"), or "" for one without a usual type. */
   type: string;
-  bytes: Uint8Array;
+  /**
+   * Its bytes, as a Blob of that type, once unpacked and checked against its CRC-32: it unpacks
+   * while the song is open already. Rejects with a SongError naming the member where it cannot
+   * be read (damaged, or cut short). A stored member of a Blob is its own part of that Blob.
+   */
+  blob(): Promise<Blob>;
 }
 
 /** A run of packs that leaves the screen unchanged. */
@@ -48,13 +53,15 @@ export class Tilegrab {
       Promise<Tilegrab>;
 
   /**
-   * Opens the bytes of a .cdg file, or of a zip of one (an MP3+G pair), in a mode. Rejects with
-   * a SongError where they are no song: a file of another kind, a length that is no whole number
-   * of packets, a zip without one .cdg member, or a member that is encrypted, compressed by a
-   * method other than stored or deflate, over the size limit (64 MiB for a .cdg member, 512 MiB
-   * for a sound) or damaged.
+   * Opens a .cdg file, or a zip of one (an MP3+G pair), in a mode: its bytes, or a Blob (a File
+   * chosen, a Response's blob()) of which a zip's directory and the members it needs alone are
+   * read. Resolves once the .cdg file is open, its zip's sound unpacking beside it (Song.sound).
+   * Rejects with a SongError where they are no song: a file of another kind, a length that is no
+   * whole number of packets, a zip without one .cdg member, or a member that is encrypted,
+   * compressed by a method other than stored or deflate, over the size limit (64 MiB for a .cdg
+   * member, 512 MiB for a sound) or, for the .cdg member, damaged.
    */
-  open(bytes: Uint8Array | ArrayBuffer, options?: OpenOptions): Promise<Song>;
+  open(source: Uint8Array | ArrayBuffer | Blob, options?: OpenOptions): Promise<Song>;
 
   /**
    * Which of `names` (the other files in its folder) is the sound of the song named `songName`,

@@ -1,0 +1,265 @@
+// host_player.js - the host's player: the queue's songs opened one after the other and played in
+// time with their sounds, with the controls, the queue and the singers' screen
+//
+// The decoding is tilegrab.js's (the package other web apps use too); the view of the song on
+// is song_view.js's, the queue and its pauses song_queue.js's, the controls and keys
+// controls.js's. This module opens the songs the address, the host's files or the queue kept
+// name, and answers the controls.
+
+import { DecoderStopped, SongError, Tilegrab } from './tilegrab.js';
+import { listenToControls, pauseSeconds } from './controls.js';
+import { modeOf, timeOf } from './page_address.js';
+import { elements } from './page_elements.js';
+import { setPageState, settlePageState, showFailure } from './page_messages.js';
+import { SoundNotFetched, baseName, fetchBytes, fetchSound, listedSongs } from './page_sources.js';
+import { showQueue } from './queue_view.js';
+import { toggleFullscreen } from './screen.js';
+import { droppedFiles, songsAmong } from './song_files.js';
+import { PauseBetweenSongs, SongQueue, queueEntry } from './song_queue.js';
+import { SongView } from './song_view.js';
+import { SoundAdjustments } from './sound_adjustments.js';
+import { soundTags } from './sound_tags.js';
+
+export class Player {
+  constructor() {
+    this.tilegrab = null;
+    this.view = new SongView();
+    this.queue = new SongQueue();
+    this.pause = new PauseBetweenSongs(this.view);
+    this.mode = 'cdg';
+    this.opening = Promise.resolve();
+    this.adjustments = new SoundAdjustments(elements.sound);
+    this.view.onPlay = () => this.pause.cancel();
+    this.view.onEnded = () => this.songEnded();
+  }
+
+  async start(query) {
+    this.mode = modeOf(query);
+    const time = timeOf(query);
+    if (query.has('cdg') && !query.get('cdg')) {
+      throw new Error('cdg= names no song: give its address, ?cdg=URL');
+    }
+    listenToControls(this, this.mode);
+    this.view.listen();
+    this.tilegrab = await Tilegrab.load();
+    this.registerServiceWorker();
+    let current = 0;
+    if (query.has('cdg')) {
+      const url = query.get('cdg');
+      this.queue.entries = [queueEntry(baseName(url), { url, audio: query.get('audio') || null })];
+    } else if (query.has('list')) {
+      this.queue.entries = (await listedSongs(query.get('list')))
+                               .map(({ name, url, audio }) => queueEntry(name, { url, audio }));
+    } else {
+      ({ songs: this.queue.entries, current } = SongQueue.saved());
+    }
+    // From now on the queue is the page's own, kept across a reload: the address goes back to
+    // the page itself, so that a reload brings the queue back as the host left it.
+    if (query.has('cdg') || query.has('list')) {
+      history.replaceState(null, '', location.pathname + (this.mode === 'cdg' ? '' : `?mode=${this.mode}`));
+    }
+    this.showQueue();
+    if (this.queue.entries.length === 0) {
+      elements.welcome.hidden = false;
+      setPageState('ready');
+      return;
+    }
+    await this.play(current, { time, autoplay: false });
+    settlePageState();
+  }
+
+  // The page's files, cached by a service worker so that the page opens and plays without the
+  // network once it has been loaded.
+  registerServiceWorker() {
+    if ('serviceWorker' in navigator && location.protocol.startsWith('http')) {
+      navigator.serviceWorker.register('service-worker.js').catch(() => {});
+    }
+  }
+
+  // Files chosen: every .cdg file and zip among them is a song, and each sound the sound of the
+  // song whose name it shares. They join the end of the queue; the first of them plays at once
+  // unless a song is playing.
+  openFiles(files) {
+    if (files.length === 0) {
+      return;
+    }
+    this.opening = this.opening.then(() => this.addFiles(files)).catch(
+        (error) => showFailure(error.message));
+  }
+
+  // A drop: files, or folders, whose files (and those of the folders inside) are taken as chosen.
+  async openDropped(dataTransfer) {
+    this.openFiles(await droppedFiles(dataTransfer));
+  }
+
+  async addFiles(files) {
+    const added = await songsAmong(files, this.tilegrab, showFailure);
+    if (added.length === 0) {
+      return;
+    }
+    const first = this.queue.entries.length;
+    this.queue.entries.push(...added);
+    this.showQueue();
+    this.readTags(added);
+    if (this.view.song && !elements.sound.paused) {
+      setPageState('ready');
+      return;
+    }
+    await this.play(first, { autoplay: false });
+    settlePageState();
+  }
+
+  // The title and artist of each song's sound, where its tags have them, shown in the queue.
+  async readTags(entries) {
+    for (const entry of entries) {
+      const { sound } = entry.source;
+      if (sound instanceof Blob) {
+        entry.tags = soundTags(new Uint8Array(await sound.slice(0, soundTags.headBytes)
+                                                           .arrayBuffer()));
+        this.showQueue();
+      }
+    }
+  }
+
+  // Opens the song at `index` of the queue: its bytes, then its sound, then its first screen (a
+  // zipped song's first, its sound following once unpacked). Resolves once the sound is in place;
+  // where it is no song, its message is shown and the song that was open stays as it was.
+  async play(index, { time = 0, autoplay = true } = {}) {
+    const entry = this.queue.entries[index];
+    if (!entry) {
+      return false;
+    }
+    this.pause.cancel();
+    let song;
+    try {
+      // A file chosen or dropped is opened as it is: of a zip only its directory and the two
+      // members are read.
+      const file = entry.source.url ? await fetchBytes(entry.source.url) : entry.source.file;
+      song = await this.tilegrab.open(file, { mode: this.mode });
+    } catch (error) {
+      if (!(error instanceof SongError || error instanceof DecoderStopped ||
+            error.message.startsWith('could not load'))) {
+        throw error;
+      }
+      entry.problem = error.message;
+      this.showQueue();
+      showFailure(error instanceof SongError || error instanceof DecoderStopped
+               ? `${entry.name}: ${error.message}` : error.message);
+      return false;
+    }
+    let soundBlob = null;
+    let soundName = null;
+    let soundProblem = entry.soundProblem ?? null;
+    if (entry.source.audio) {
+      soundName = baseName(entry.source.audio);
+      soundBlob = await fetchSound(entry.source.audio).catch((error) => {
+        if (error instanceof SoundNotFetched) {
+          // Played from its address, it may still play, but seek only where its server lets it.
+          soundProblem = `the sound ${soundName} is played from its address, which does not let ` +
+                         'the page fetch it whole: seeking in it may not work';
+          return entry.source.audio;
+        }
+        soundProblem = `${error.message}; the pictures play without it`;
+        return null;
+      });
+    } else if (entry.source.sound) {
+      soundBlob = entry.source.sound;
+      soundName = entry.source.sound.name;
+    } else if (song.sound) {
+      soundBlob = song.sound.blob();  // still unpacking: the screen shows before it is in place
+      soundName = song.sound.name;
+    }
+    if (soundBlob instanceof Blob && !entry.tags) {
+      entry.tags = soundTags(new Uint8Array(await soundBlob.slice(0, soundTags.headBytes)
+                                                             .arrayBuffer()));
+    }
+    entry.problem = null;
+    this.queue.current = index;
+    const shown = this.view.show(song, entry.name, { sound: soundBlob, soundName,
+                                                     problem: soundProblem, time, autoplay });
+    this.showQueue();
+    this.queue.save();
+    const played = await shown;
+    if (soundBlob instanceof Promise && played instanceof Blob && !entry.tags) {
+      entry.tags = soundTags(new Uint8Array(await played.slice(0, soundTags.headBytes)
+                                                        .arrayBuffer()));
+      this.showQueue();
+    }
+    return true;
+  }
+
+  setMode(mode) {
+    this.mode = mode;
+    this.view.setMode(mode);
+  }
+
+  playOrPause() {
+    if (!elements.sound.paused) {
+      elements.sound.pause();
+    } else if (this.pause.running) {
+      this.endPause();
+    } else {
+      this.view.play();
+    }
+  }
+
+  // The song ended: after the host's pause, with the next song's name on screen, the next one.
+  songEnded() {
+    if (!this.queue.hasNext()) {
+      return;
+    }
+    const seconds = pauseSeconds();
+    if (seconds <= 0) {
+      this.play(this.queue.current + 1);
+      return;
+    }
+    this.pause.start(this.queue.entries[this.queue.current + 1], seconds, () => this.endPause());
+  }
+
+  endPause() {
+    this.pause.cancel();
+    this.play(this.queue.current + 1);
+  }
+
+  // The next song of the queue, at once.
+  next() {
+    if (this.queue.hasNext()) {
+      this.opening = this.opening.then(() => this.play(this.queue.current + 1));
+    }
+  }
+
+  showQueue() {
+    showQueue(this.queue.entries, this.queue.current, {
+      play: (entry) => {
+        this.opening = this.opening.then(() => this.play(this.queue.entries.indexOf(entry)));
+      },
+      move: (entry, step) => {
+        if (this.queue.move(entry, step)) {
+          this.showQueue();
+          this.queue.save();
+        }
+      },
+      remove: (entry) => this.remove(entry),
+    });
+  }
+
+  // Takes `entry` out of the queue; the song on, taken out, stops and its screen goes.
+  remove(entry) {
+    if (this.queue.remove(entry)) {
+      this.pause.cancel();
+      this.view.close();
+      elements.welcome.hidden = this.queue.entries.length > 0;
+    }
+    this.showQueue();
+    this.queue.save();
+  }
+
+  toggleFullscreen() {
+    toggleFullscreen((error) => showFailure(error.message));
+  }
+
+  // Shows `text` beside the player.
+  fail(text) {
+    showFailure(text);
+  }
+}
