@@ -4,10 +4,11 @@
 // The decoding is tilegrab.js's (the package other web apps use too); the view of the song on
 // is song_view.js's, the queue and its pauses song_queue.js's, the controls and keys
 // controls.js's. This module opens the songs the address, the host's files or the queue kept
-// name, and answers the controls.
+// name, the next one ahead of its turn (next_song.js), and answers the controls.
 
 import { DecoderStopped, SongError, Tilegrab } from './tilegrab.js';
 import { listenToControls, pauseSeconds } from './controls.js';
+import { NextSong } from './next_song.js';
 import { modeOf, timeOf } from './page_address.js';
 import { elements } from './page_elements.js';
 import { setPageState, settlePageState, showFailure } from './page_messages.js';
@@ -20,6 +21,10 @@ import { SongView } from './song_view.js';
 import { SoundAdjustments } from './sound_adjustments.js';
 import { soundTags } from './sound_tags.js';
 
+// How long before a song's end the next one is opened, so that it starts at once: long enough for
+// a zip fetched and unpacked on a slow machine.
+const kOpenAheadSeconds = 10;
+
 export class Player {
   constructor() {
     this.tilegrab = null;
@@ -29,8 +34,10 @@ export class Player {
     this.mode = 'cdg';
     this.opening = Promise.resolve();
     this.adjustments = new SoundAdjustments(elements.sound);
+    this.nextSong = new NextSong();
     this.view.onPlay = () => this.pause.cancel();
     this.view.onEnded = () => this.songEnded();
+    elements.sound.addEventListener('timeupdate', () => this.openNextIfNearEnd());
   }
 
   async start(query) {
@@ -42,6 +49,7 @@ export class Player {
     listenToControls(this, this.mode);
     this.view.listen();
     this.tilegrab = await Tilegrab.load();
+    elements.version.textContent = `tilegrab ${this.tilegrab.version}`;
     this.registerServiceWorker();
     let current = 0;
     if (query.has('cdg')) {
@@ -101,6 +109,7 @@ export class Player {
     this.queue.entries.push(...added);
     this.showQueue();
     this.readTags(added);
+    this.openNextIfNearEnd();
     if (this.view.song && !elements.sound.paused) {
       setPageState('ready');
       return;
@@ -112,24 +121,15 @@ export class Player {
   // The title and artist of each song's sound, where its tags have them, shown in the queue.
   async readTags(entries) {
     for (const entry of entries) {
-      const { sound } = entry.source;
-      if (sound instanceof Blob) {
-        entry.tags = soundTags(new Uint8Array(await sound.slice(0, soundTags.headBytes)
-                                                           .arrayBuffer()));
-        this.showQueue();
-      }
+      await this.readSoundTags(entry, entry.source.sound);
     }
   }
 
-  // Opens the song at `index` of the queue: its bytes, then its sound, then its first screen (a
-  // zipped song's first, its sound following once unpacked). Resolves once the sound is in place;
-  // where it is no song, its message is shown and the song that was open stays as it was.
-  async play(index, { time = 0, autoplay = true } = {}) {
-    const entry = this.queue.entries[index];
-    if (!entry) {
-      return false;
-    }
-    this.pause.cancel();
+  // Opens the queue's song `entry`: its bytes, then its sound. Resolves to { song, sound,
+  // soundName, soundProblem }, the sound a Blob, an address, a promise of a zip's sound still
+  // unpacking, or null for none; or to { failure }, the error that says why it is no song or
+  // could not be loaded.
+  async openEntry(entry) {
     let song;
     try {
       // A file chosen or dropped is opened as it is: of a zip only its directory and the two
@@ -141,18 +141,14 @@ export class Player {
             error.message.startsWith('could not load'))) {
         throw error;
       }
-      entry.problem = error.message;
-      this.showQueue();
-      showFailure(error instanceof SongError || error instanceof DecoderStopped
-               ? `${entry.name}: ${error.message}` : error.message);
-      return false;
+      return { failure: error };
     }
-    let soundBlob = null;
+    let sound = null;
     let soundName = null;
     let soundProblem = entry.soundProblem ?? null;
     if (entry.source.audio) {
       soundName = baseName(entry.source.audio);
-      soundBlob = await fetchSound(entry.source.audio).catch((error) => {
+      sound = await fetchSound(entry.source.audio).catch((error) => {
         if (error instanceof SoundNotFetched) {
           // Played from its address, it may still play, but seek only where its server lets it.
           soundProblem = `the sound ${soundName} is played from its address, which does not let ` +
@@ -163,29 +159,74 @@ export class Player {
         return null;
       });
     } else if (entry.source.sound) {
-      soundBlob = entry.source.sound;
+      sound = entry.source.sound;
       soundName = entry.source.sound.name;
     } else if (song.sound) {
-      soundBlob = song.sound.blob();  // still unpacking: the screen shows before it is in place
+      sound = song.sound.blob();  // still unpacking: the screen shows before it is in place
       soundName = song.sound.name;
     }
-    if (soundBlob instanceof Blob && !entry.tags) {
-      entry.tags = soundTags(new Uint8Array(await soundBlob.slice(0, soundTags.headBytes)
-                                                             .arrayBuffer()));
+    this.readSoundTags(entry, sound);
+    return { song, sound, soundName, soundProblem };
+  }
+
+  // The title and artist of `sound`, the song's sound (or a promise of it), once it is a Blob,
+  // shown in the queue and on the pause screen before the song.
+  async readSoundTags(entry, sound) {
+    const blob = await Promise.resolve(sound).catch(() => null);
+    if (blob instanceof Blob && !entry.tags) {
+      const head = await blob.slice(0, soundTags.headBytes).arrayBuffer();
+      entry.tags = soundTags(new Uint8Array(head));
+      this.showQueue();
+    }
+  }
+
+  // Plays the song at `index` of the queue: opened then, or ahead of its turn. Its first screen
+  // shows at once (a zipped song's before its sound is in place); resolves once the sound is in
+  // place. Where it is no song, its message is shown and the song that was open stays as it was.
+  async play(index, { time = 0, autoplay = true } = {}) {
+    const entry = this.queue.entries[index];
+    if (!entry) {
+      return false;
+    }
+    this.pause.cancel();
+    const opened = await (this.nextSong.take(entry) ?? this.openEntry(entry));
+    if (opened.failure) {
+      const { failure: error } = opened;
+      entry.problem = error.message;
+      this.showQueue();
+      showFailure(error instanceof SongError || error instanceof DecoderStopped
+               ? `${entry.name}: ${error.message}` : error.message);
+      return false;
+    }
+    const { song, sound, soundName, soundProblem } = opened;
+    if (song.mode !== this.mode) {
+      song.setMode(this.mode);  // opened ahead, before the host changed the mode
     }
     entry.problem = null;
     this.queue.current = index;
-    const shown = this.view.show(song, entry.name, { sound: soundBlob, soundName,
-                                                     problem: soundProblem, time, autoplay });
+    const shown = this.view.show(song, entry.name, { sound, soundName, problem: soundProblem, time,
+                                                     autoplay });
     this.showQueue();
     this.queue.save();
-    const played = await shown;
-    if (soundBlob instanceof Promise && played instanceof Blob && !entry.tags) {
-      entry.tags = soundTags(new Uint8Array(await played.slice(0, soundTags.headBytes)
-                                                        .arrayBuffer()));
-      this.showQueue();
-    }
+    this.openNextIfNearEnd();
+    await shown;
     return true;
+  }
+
+  // The next song of the queue opened ahead, once the song on has no more than kOpenAheadSeconds
+  // left to play (a short song at once); a song held ahead that is no longer next is let go.
+  openNextIfNearEnd() {
+    const next = this.queue.entries[this.queue.current + 1];
+    this.nextSong.keepOnly(next);
+    const { song } = this.view;
+    if (!next || !song) {
+      return;
+    }
+    const { duration, currentTime } = elements.sound;
+    const length = Number.isFinite(duration) ? duration : song.duration;
+    if (length - currentTime <= kOpenAheadSeconds) {
+      this.nextSong.prepare(next, (entry) => this.openEntry(entry));
+    }
   }
 
   setMode(mode) {
@@ -203,11 +244,13 @@ export class Player {
     }
   }
 
-  // The song ended: after the host's pause, with the next song's name on screen, the next one.
+  // The song ended: after the host's pause, with the next song's name on screen, the next one,
+  // opened during the pause where it was not before.
   songEnded() {
     if (!this.queue.hasNext()) {
       return;
     }
+    this.openNextIfNearEnd();
     const seconds = pauseSeconds();
     if (seconds <= 0) {
       this.play(this.queue.current + 1);
@@ -237,6 +280,7 @@ export class Player {
         if (this.queue.move(entry, step)) {
           this.showQueue();
           this.queue.save();
+          this.openNextIfNearEnd();
         }
       },
       remove: (entry) => this.remove(entry),
@@ -252,6 +296,7 @@ export class Player {
     }
     this.showQueue();
     this.queue.save();
+    this.openNextIfNearEnd();
   }
 
   toggleFullscreen() {

@@ -5,7 +5,8 @@
 
 const kIds = ['stage', 'screen', 'message', 'sound', 'files', 'mode', 'fullscreen', 'welcome',
               'open-songs', 'next', 'pause', 'singers-button', 'key-down', 'key-up', 'key-value',
-              'tempo-down', 'tempo-up', 'tempo-value', 'channel', 'queue', 'queue-empty'];
+              'tempo-down', 'tempo-up', 'tempo-value', 'channel', 'queue', 'queue-empty',
+              'version'];
 
 export const elements = Object.fromEntries(
     kIds.map((id) => [id.replace(/-(\w)/g, (_, letter) => letter.toUpperCase()),

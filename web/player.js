@@ -3,6 +3,7 @@
 //
 // The page is one HTML file over ES modules, each with one concern:
 //   host_player.js      the host's player: the queue's songs opened and played with their sounds
+//   next_song.js        the queue's next song, opened ahead of its turn
 //   song_view.js        the view of a song playing, on its sound's clock, and the pause screen
 //   song_queue.js       the queue's playing order, kept across a reload, and the pause between
 //                       songs

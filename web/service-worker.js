@@ -6,12 +6,12 @@
 // they are the host's, and may be large.
 
 const kCacheName = 'tilegrab-player';
-const kPageFiles = ['index.html', 'player.js', 'host_player.js', 'song_view.js', 'song_queue.js',
-                    'controls.js', 'song_files.js', 'still_view.js', 'singers_screen.js',
-                    'singers_link.js', 'screen.js', 'queue_view.js', 'page_address.js',
-                    'page_sources.js', 'page_messages.js', 'page_elements.js', 'sound_tags.js',
-                    'sound_adjustments.js', 'tilegrab.js', 'song_zip.js', 'song_zip_worker.js',
-                    'hash-wasm/crc32.umd.min.js', 'tilegrab.wasm',
+const kPageFiles = ['index.html', 'player.js', 'host_player.js', 'next_song.js', 'song_view.js',
+                    'song_queue.js', 'controls.js', 'song_files.js', 'still_view.js',
+                    'singers_screen.js', 'singers_link.js', 'screen.js', 'queue_view.js',
+                    'page_address.js', 'page_sources.js', 'page_messages.js', 'page_elements.js',
+                    'sound_tags.js', 'sound_adjustments.js', 'tilegrab.js', 'song_zip.js',
+                    'song_zip_worker.js', 'hash-wasm/crc32.umd.min.js', 'tilegrab.wasm',
                     'soundtouch/SoundTouchNode.js', 'soundtouch/constants.js',
                     'soundtouch/soundtouch-processor.js'];
 

@@ -95,9 +95,9 @@ export class PauseBetweenSongs {
     return this.#timer !== null;
   }
 
-  // Shows `next` coming for `seconds`, then calls `done`.
+  // Shows `next` coming for `seconds`, then calls `done`; its title and artist as soon as its
+  // sound's tags are read.
   start(next, seconds, done) {
-    const detail = tagsText(next.tags);
     const ends = performance.now() + seconds * kMillisecondsPerSecond;
     const tick = () => {
       const left = Math.ceil((ends - performance.now()) / kMillisecondsPerSecond);
@@ -105,7 +105,7 @@ export class PauseBetweenSongs {
         done();
         return;
       }
-      this.#view.showNextUp(next.name, detail, left);
+      this.#view.showNextUp(next.name, tagsText(next.tags), left);
       // The next tick when the seconds shown change.
       const untilNext = (ends - performance.now()) % kMillisecondsPerSecond ||
                         kMillisecondsPerSecond;

@@ -25,7 +25,7 @@ export class SongView {
   onPlay = () => {};    // called when the sound starts playing
   onEnded = () => {};   // and when it has played to its end
   #songName = null;
-  #soundUrl = null;     // an object URL of this page's, revoked when the sound is replaced
+  #soundUrl = null;     // an object URL of this page's, revoked when the sound goes
   #soundName = null;
   #silent = false;
   #soughtTime = null;
@@ -148,12 +148,21 @@ export class SongView {
     this.#showingNextUp = false;
   }
 
+  // The sound stopped and let go, with the object URL the page made for it.
   #stopSound() {
     const { sound } = elements;
     this.#soundPending = false;
     sound.pause();
     sound.removeAttribute('src');
     sound.load();
+    this.#revokeSoundUrl();
+  }
+
+  #revokeSoundUrl() {
+    if (this.#soundUrl) {
+      URL.revokeObjectURL(this.#soundUrl);
+      this.#soundUrl = null;
+    }
   }
 
   // Until the song's sound is in place, its screen at `time` shows, with no sound to play.
@@ -170,9 +179,7 @@ export class SongView {
   #setSound(source, name, time, autoplay) {
     const { sound } = elements;
     this.#soundPending = false;
-    if (this.#soundUrl) {
-      URL.revokeObjectURL(this.#soundUrl);
-    }
+    this.#revokeSoundUrl();
     this.#silent = !source;
     this.#soundName = name;
     this.#soundUrl = typeof source === 'string' ? null

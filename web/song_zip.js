@@ -189,16 +189,15 @@ function crcValue(hasher) {
   return parseInt(hasher.digest('hex'), 16);
 }
 
-// Inflates `compressed` into the pieces of exactly `size` bytes, summing their CRC-32 in
-// `hasher` as they come; fails where it holds more or fewer.
-async function inflate(compressed, size, hasher) {
+// Inflates `compressed` into pieces of exactly `size` bytes in all, handing each to `keep` and
+// summing its CRC-32 in `hasher` as it comes; fails where they hold more or fewer.
+async function inflate(compressed, size, hasher, keep) {
   // Written whole into the stream: twice as fast in Chromium as a Blob's stream piped through.
   const stream = new DecompressionStream('deflate-raw');
   const writer = stream.writable.getWriter();
   writer.write(compressed).catch(() => {});
   writer.close().catch(() => {});
   const reader = stream.readable.getReader();
-  const pieces = [];
   let length = 0;
   try {
     for (;;) {
@@ -208,7 +207,7 @@ async function inflate(compressed, size, hasher) {
       }
       failIf(length + value.length > size, `it unpacks to more than the ${size} bytes it states`);
       hasher.update(value);
-      pieces.push(value);
+      keep(value);
       length += value.length;
     }
   } catch (error) {
@@ -216,35 +215,34 @@ async function inflate(compressed, size, hasher) {
       reader.cancel().catch(() => {});
       throw error;
     }
-    throw new ZipError(`its deflate data is damaged (${error.message})`);
+    throw new ZipError('its deflate data is damaged');
   }
   failIf(length < size, `it unpacks to ${length} bytes, fewer than the ${size} it states`);
-  return pieces;
 }
 
-// The unpacked pieces of `member` from its `data` (memberData()'s part, read or not), checked
-// against its CRC-32; its method, its encryption and its size have been checked before.
-async function unpackedPieces(data, member) {
+// Unpacks `member` from its `data` (memberData()'s part, read or not), handing its bytes to `keep`
+// piece by piece, and checks them against its CRC-32; its method, its encryption and its size
+// have been checked before.
+async function unpackPieces(data, member, keep) {
   const bytes = data instanceof Blob ? new Uint8Array(await data.arrayBuffer()) : data;
   const hasher = await newCrc();
-  let pieces;
   if (member.method === kStoredMethod) {
     failIf(member.compressedSize !== member.size,
            'it is stored, but its stated sizes differ (the member\'s data does not match what ' +
            'its headers state)');
     hasher.update(bytes);
-    pieces = [bytes];
+    keep(bytes);
   } else {
-    pieces = await inflate(bytes, member.size, hasher);
+    await inflate(bytes, member.size, hasher, keep);
   }
   failIf(crcValue(hasher) !== member.crc, 'its CRC-32 is not that of its data: the member is damaged');
-  return pieces;
 }
 
 // The unpacked bytes of `member` from its `data`, as one Uint8Array. Fails with a ZipError about
 // "it", the member.
 export async function unpackBytes(data, member) {
-  const pieces = await unpackedPieces(data, member);
+  const pieces = [];
+  await unpackPieces(data, member, (piece) => pieces.push(piece));
   if (pieces.length === 1) {
     return pieces[0];
   }
@@ -257,12 +255,44 @@ export async function unpackBytes(data, member) {
   return content;
 }
 
+// A member's pieces gathered into Blobs of a mebibyte or so as they come: Chromium moves each
+// Blob's bytes out of the page's memory while the rest inflates, so that a media element given
+// the whole sooner has it to read.
+const kBlobPartBytes = 1 << 20;
+
+class BlobParts {
+  #parts = [];
+  #pieces = [];
+  #bytes = 0;
+
+  add(piece) {
+    this.#pieces.push(piece);
+    this.#bytes += piece.length;
+    if (this.#bytes >= kBlobPartBytes) {
+      this.#gather();
+    }
+  }
+
+  blob(type) {
+    this.#gather();
+    return new Blob(this.#parts, { type });
+  }
+
+  #gather() {
+    this.#parts.push(new Blob(this.#pieces));
+    this.#pieces = [];
+    this.#bytes = 0;
+  }
+}
+
 // The same as a Blob of media type `type`: a stored member of a Blob is its own part of it,
 // unread but for its check.
 export async function unpackBlob(data, member, type) {
-  const pieces = await unpackedPieces(data, member);
   if (data instanceof Blob && member.method === kStoredMethod) {
+    await unpackPieces(data, member, () => {});
     return data.slice(0, data.size, type);
   }
-  return new Blob(pieces, { type });
+  const parts = new BlobParts();
+  await unpackPieces(data, member, (piece) => parts.add(piece));
+  return parts.blob(type);
 }

@@ -1,4 +1,6 @@
 // still_view.js - the still view: one screen of a song at 1:1, or the message in its place
+//
+// A zipped song's sound, which a still never plays, is never unpacked.
 
 import { Tilegrab, packsAt } from './tilegrab.js';
 import { modeOf, timeOf } from './page_address.js';
@@ -19,7 +21,7 @@ export class StillView {
     const bytes = await fetchBytes(url);
     let song;
     try {
-      song = await tilegrab.open(bytes, { mode });
+      song = await tilegrab.open(bytes, { mode, unpackSound: false });
     } catch (error) {
       throw new Error(`${baseName(url)}: ${error.message}`);
     }

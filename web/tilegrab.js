@@ -94,14 +94,17 @@ export class Tilegrab {
   // `source`: where tilegrab.wasm is (by default beside this module), its bytes, a Response, or
   // a compiled WebAssembly.Module.
   static async load(source = new URL('tilegrab.wasm', import.meta.url)) {
-    return new Tilegrab(await compile(source));
+    const module = await compile(source);
+    const instance = await Instance.create(module);
+    return new Tilegrab(module, instance.text(instance.exports.tilegrab_version()));
   }
 
   #module;
   #workers = null;
 
-  constructor(module) {
+  constructor(module, version) {
     this.#module = module;
+    this.version = version;  // tilegrab's version, "0.6.0", which the package's is too
   }
 
   // Where a zip's members are unpacked: in workers of this decoder's, made on the first zip,
@@ -120,9 +123,10 @@ export class Tilegrab {
 
   // Opens `source` (a .cdg file or a zip: a Uint8Array or ArrayBuffer of its bytes, or a Blob,
   // such as a File, of which a zip's directory and members alone are read) in `mode`. Resolves to
-  // a Song once its .cdg file is open, while a zip's sound may still be unpacking; rejects with a
-  // SongError that says why the bytes are no song.
-  async open(source, { mode = 'cdg' } = {}) {
+  // a Song once its .cdg file is open, while a zip's sound may still be unpacking, or, without
+  // `unpackSound`, waits to unpack until it is asked for; rejects with a SongError that says why
+  // the bytes are no song.
+  async open(source, { mode = 'cdg', unpackSound = true } = {}) {
     checkMode(mode);
     const instance = await Instance.create(this.#module);
     const head = source instanceof Blob
@@ -135,7 +139,7 @@ export class Tilegrab {
       return new Song(instance, mode, null, null);
     }
     const { member, sound, packs } = await readZippedSong(instance, zipSource(source),
-                                                          this.#unpackers());
+                                                          this.#unpackers(), unpackSound);
     instance.openSong(packs, mode);
     return new Song(instance, mode, member, sound);
   }
@@ -202,9 +206,9 @@ class MemberUnpacker {
 }
 
 // The .cdg member of the zip `source` (zipSource()), unpacked, and its sound, by the programs'
-// rules, unpacking beside it: { name, type, blob() }, whose blob() resolves once the sound is
-// unpacked and checked.
-async function readZippedSong(instance, source, unpackers) {
+// rules: { name, type, blob() }, whose blob() resolves once the sound is unpacked and checked. It
+// unpacks beside the .cdg member, or with `unpackSound` false on the first call of blob().
+async function readZippedSong(instance, source, unpackers, unpackSound) {
   let members;
   try {
     members = await zipMembers(source);
@@ -234,9 +238,18 @@ async function readZippedSong(instance, source, unpackers) {
     const member = members[soundIndex];
     const extension = member.name.slice(member.name.lastIndexOf('.') + 1).toLowerCase();
     const type = kSoundTypes[extension] ?? '';
-    const blob = unpack(source, member, (data) => unpackers.blob(data, member, type));
-    blob.catch(() => {});  // told to whoever asks for the sound, and to no one else
-    sound = { name: member.name, type, blob: () => blob };
+    let blob = null;
+    const unpacked = () => {
+      if (!blob) {
+        blob = unpack(source, member, (data) => unpackers.blob(data, member, type));
+        blob.catch(() => {});  // told to whoever asks for the sound, and to no one else
+      }
+      return blob;
+    };
+    if (unpackSound) {
+      unpacked();
+    }
+    sound = { name: member.name, type, blob: unpacked };
   }
   return { member: cdg.name, sound, packs: await packs };
 }

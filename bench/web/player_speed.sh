@@ -8,9 +8,10 @@
 # of three hours (the longest song given, repeated): the time to open it, its seeks and its frames
 # of playing, and what its saved states take. Then bench/web/night_speed.mjs on the longest song
 # given with four minutes of sound as a 320 kb/s MP3 (made with ffmpeg): opening it zipped (the
-# sound deflated, and stored) against loose, and the singers' screen's lag; the opening again in
-# Firefox, where there is one. Prints the sizes of the page's files first, as they are and
-# gzipped (as a server would send them).
+# sound deflated, and stored) against loose, to its screen and to its sound ready to play, how soon
+# the next zipped song of a night plays after the one before ends, and the singers' screen's lag;
+# the openings again in Firefox, where there is one. Prints the sizes of the page's files first,
+# as they are and gzipped (as a server would send them).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -52,8 +53,9 @@ ffmpeg -v error -f lavfi -i "anoisesrc=duration=240:colour=pink:amplitude=0.3" -
   "$root/Song.mp3"
 cp "$longest" "$root/Song.cdg"
 (cd "$root" && zip -q song.zip Song.cdg Song.mp3 && zip -q -n .mp3 stored.zip Song.cdg Song.mp3)
+printf 'song.zip\n%.0s' {1..6} >"$root/tonight.txt"
 night=(--root "$root" --script bench/web/night_speed.mjs --out "$root/out" --timeout 600000
-  Song.cdg Song.mp3 song.zip stored.zip)
+  Song.cdg Song.mp3 song.zip stored.zip tonight.txt)
 node tests/browser/browse.mjs "${night[@]}"
 echo "in Firefox:"
 status=0

@@ -78,6 +78,58 @@ TEST(Night, TheQueuePlaysThroughWithThePauseScreenAndSurvivesAReload) {
   EXPECT_EQ(reloaded.at(3), "0");
 }
 
+// The next song of the queue is opened ahead of its turn, while the song before it plays (these
+// are short enough to be in their last seconds from the start), and it alone: a song held ahead
+// that is taken out of the queue is let go for the new next one, which plays after the pause.
+TEST(Night, TheNextSongAloneIsOpenedAheadOfItsTurn) {
+  TILEGRAB_SKIP_WITHOUT_WEB_PLAYER();
+  const PlayerFolder folder;
+  std::string list;
+  for (const auto& [name, seconds] :
+       {std::pair{"one", 1}, std::pair{"two", 2}, std::pair{"three", 1}}) {
+    const std::string song = name + std::string(".cdg");
+    write_file(folder.file(song), colour_each_second(static_cast<std::size_t>(seconds)));
+    make_sound_for(folder.file(song), folder.file(name + std::string(".wav")));
+    const RunResult zipped = run_program(
+        "sh",
+        {"-c", "cd \"$0\" && zip -q \"$1.zip\" \"$1.cdg\" \"$1.wav\"", folder.file(""), name});
+    ASSERT_EQ(zipped.exit_status, 0) << zipped.stderr_text;
+    list += name + std::string(".zip\n");
+  }
+  write_file(folder.file("list.txt"),
+             {reinterpret_cast<const std::uint8_t*>(list.data()), list.size()});
+  const RunResult run = folder.browse("play_steps.mjs",
+                                      {"open:list=list.txt", "fetched:two.zip",
+                                       "click:button[aria-label=\"Remove two.zip from the queue\"]",
+                                       "fetched:three.zip", "set:pause=1", "through:20000"},
+                                      kViewport);
+  TILEGRAB_SKIP_WITHOUT_BROWSER(run);
+  ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
+  EXPECT_EQ(
+      lines_of(folder, "fetched"),
+      (std::vector<std::string>{"fetched one.zip two.zip", "fetched one.zip two.zip three.zip"}));
+  EXPECT_EQ(
+      lines_of(folder, "through"),
+      std::vector<std::string>{"through one.zip:song one.zip:next-up=three.zip three.zip:song"});
+}
+
+// A song's sound plays from an object URL of the page's, which goes with the song: when the next
+// song starts, and when the song playing is taken out of the queue.
+TEST(Night, ASongGoneTakesItsObjectUrlWithIt) {
+  TILEGRAB_SKIP_WITHOUT_WEB_PLAYER();
+  const PlayerFolder folder;
+  three_songs(folder);
+  const RunResult run =
+      folder.browse("play_steps.mjs",
+                    {"open:list=list.txt", "keepurl", "key:n", "stop", "keepurl", "urls",
+                     "click:button[aria-label=\"Remove two.cdg from the queue\"]", "urls"},
+                    kViewport);
+  TILEGRAB_SKIP_WITHOUT_BROWSER(run);
+  ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
+  EXPECT_EQ(lines_of(folder, "urls"),
+            (std::vector<std::string>{"urls revoked live", "urls revoked revoked"}));
+}
+
 // The singers' screen shows what the host's shows, pixel for pixel: after seeks, after playing,
 // across a change of song and on the pause screen between songs.
 TEST(Night, TheSingersScreenShowsTheHostsScreen) {

@@ -6,7 +6,8 @@
 // Opens SONG (a .cdg file or a zip of the served folder) with node_modules/tilegrab, draws the
 // screen after PACKS packs in MODE on a canvas at 1:1 and shoots it as screen.png; writes to
 // OUT/package.txt the song's pack count, its duration, the name of its zip's sound ("-" for
-// none), and its holds as "LENGTH:COUNT" pairs, the lengths in increasing order.
+// none), its holds as "LENGTH:COUNT" pairs, the lengths in increasing order, and the version the
+// module says.
 import { writeFile } from 'node:fs/promises';
 import path from 'node:path';
 
@@ -26,7 +27,7 @@ export default async function ({ page, baseUrl, shoot, args, out }) {
     const histogram = [...counts].sort((a, b) => a[0] - b[0]).map(([length, count]) =>
       `${length}:${count}`);
     return [String(opened.packCount), String(opened.duration), opened.sound?.name ?? '-',
-            histogram.join(' ')];
+            histogram.join(' '), tilegrab.version];
   }, [song, Number(packs), mode]);
   await shoot('screen', '#c');
   await writeFile(path.join(out, 'package.txt'), lines.join('\n') + '\n');

@@ -1,5 +1,6 @@
 // package_test.cpp - the decoder's npm package, installed from its packed tarball into an empty
-// folder, draws tilegrab's snapshot in headless Chromium and tells the holds tilegrab counts
+// folder, draws tilegrab's snapshot in headless Chromium and tells the holds tilegrab counts; it
+// and the page say the project's version
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -88,12 +89,29 @@ TEST(DecoderPackage, InstalledFromItsTarballDrawsTheSnapshotAndTellsTheHolds) {
       }
       return lines;
     }();
-    ASSERT_EQ(notes.size(), 4u);
+    ASSERT_EQ(notes.size(), 5u);
     EXPECT_EQ(notes[0], std::to_string(song_packs(demo_sample_path())));
     EXPECT_NEAR(std::stod(notes[1]), song_packs(demo_sample_path()) / 300.0, 1e-9);
     EXPECT_EQ(notes[2], sound);
     EXPECT_EQ(notes[3], tilegrab_histogram(demo_sample_path(), mode));
+    EXPECT_EQ(notes[4], TILEGRAB_PROJECT_VERSION);
   }
+}
+
+// The tarball, its package and the page say the project's version, which CMakeLists.txt's
+// project() line alone sets.
+TEST(DecoderPackage, TheTarballAndThePageSayTheProjectsVersion) {
+  TILEGRAB_SKIP_WITHOUT_WEB_PLAYER();
+  const std::string version = TILEGRAB_PROJECT_VERSION;
+  EXPECT_EQ(std::filesystem::path(packed_tarball()).filename(), "tilegrab-" + version + ".tgz");
+  const std::vector<std::uint8_t> manifest = read_file(web_dist_dir() + "/package/package.json");
+  EXPECT_NE(std::string(manifest.begin(), manifest.end()).find("\"version\": \"" + version + "\""),
+            std::string::npos);
+  const PlayerFolder folder;
+  const RunResult run = folder.browse("play_steps.mjs", {"open:", "text:#version"});
+  TILEGRAB_SKIP_WITHOUT_BROWSER(run);
+  ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
+  EXPECT_EQ(folder.notes("steps.txt"), std::vector<std::string>{"text tilegrab " + version});
 }
 
 }  // namespace

@@ -35,6 +35,11 @@
 //     stop              waits for the sound to play (as a song the page starts does), then pauses it
 //     unlabelled        notes the controls that have no name for screen readers
 //     fetch:FILE,...    fetches each file of the page's folder, as the page would
+//     fetched:NAME      waits until the page has fetched the file NAME, then notes the zips it has
+//                       fetched
+//     text:SELECTOR     notes the text of an element of the page
+//     keepurl           keeps the address the sound plays from (an object URL of the page's)
+//     urls              notes whether each address kept can still be fetched
 //
 // Each shot, play, choose and drop adds a line to OUT/steps.txt:
 //   shot NAME TIME PACKS DURATION    the sound's currentTime, the canvas's data-packs and the
@@ -58,8 +63,14 @@
 //   frequency HZ DB                  the loudest frequency and its level
 //   fullscreen ELEMENT WIDTHxHEIGHT  the full-screen element's id and the canvas's CSS size
 //   fetch FILE ...                   the files that could not be fetched
+//   urls live|revoked ...            each address kept, in order: fetched, or not
+//   text TEXT
+//   fetched NAME ...                 the zips fetched, in the order their fetches started
 import { writeFile } from 'node:fs/promises';
 import path from 'node:path';
+
+// How long fetched: waits for a file, which the page fetches ahead of its turn at once.
+const kFetchedWaitMs = 10_000;
 
 // Two animation frames: whatever the page draws in reply to an event is on screen after them.
 function settle(page) {
@@ -388,6 +399,36 @@ const steps = {
       return list.filter((_, index) => !answers[index]);
     }, names.split(','));
     lines.push(`fetch ${failed.join(' ')}`.trim());
+  },
+
+  async fetched(page, name, { lines }) {
+    await page.evaluate(() => {
+      window.fetchedZips = () => performance.getEntriesByType('resource')
+          .sort((a, b) => a.startTime - b.startTime)
+          .map(({ name: url }) => decodeURIComponent(new URL(url).pathname.split('/').pop()))
+          .filter((file) => file.endsWith('.zip'));
+    });
+    await page.waitForFunction((wanted) => window.fetchedZips().includes(wanted), name,
+                               { timeout: kFetchedWaitMs });
+    await settle(page);
+    lines.push(`fetched ${(await page.evaluate(() => window.fetchedZips())).join(' ')}`);
+  },
+
+  async text(page, selector, { lines }) {
+    lines.push(`text ${await page.evaluate((wanted) => document.querySelector(wanted).textContent,
+                                           selector)}`);
+  },
+
+  async keepurl(page) {
+    await page.evaluate(() => {
+      window.keptUrls = [...window.keptUrls ?? [], document.getElementById('sound').src];
+    });
+  },
+
+  async urls(page, _, { lines }) {
+    const states = await page.evaluate(() => Promise.all((window.keptUrls ?? []).map(
+        (url) => fetch(url).then(() => 'live', () => 'revoked'))));
+    lines.push(`urls ${states.join(' ')}`);
   },
 
   async tags(page, _, { lines }) {

@@ -66,13 +66,16 @@ TEST(ZippedSong, PlaysWithItsOwnSoundAndShowsTheSnapshot) {
         "");
   }
 
-  const RunResult still =
-      folder.browse("open_pages.mjs", {"still=cdg=song.zip&t=3.07&still"}, "400x300");
+  // The still view, which plays no sound, unpacks the .cdg member alone; the player both.
+  const RunResult still = folder.browse(
+      "open_pages.mjs", {"still=cdg=song.zip&t=3.07&still", "player=cdg=song.zip"}, "400x300");
   ASSERT_EQ(still.exit_status, 0) << still.stderr_text;
   EXPECT_EQ(folder.notes("pages.txt").at(0), "still\tready\t921\t");
   EXPECT_EQ(
       still_difference(folder.shot("still"), tilegrab_snapshot(demo_sample_path(), 921, "cdg")),
       "");
+  EXPECT_EQ(folder.notes("unpacked.txt"),
+            (std::vector<std::string>{"still Song.cdg", "player Song.cdg Song.mp3"}));
 }
 
 // The zips the programs refuse, refused in the page for the same reasons in the same words.
@@ -103,6 +106,27 @@ TEST(ZippedSong, ARefusedZipGetsTheProgramsReason) {
   std::vector<std::uint8_t> damaged = read_file(folder.file("stored.zip"));
   damaged.at(1000) ^= 0xff;
   write_file(folder.file("damaged.zip"), damaged);
+  // A deflated .cdg member whose first block is of the reserved type, and two whose stated size
+  // (in the central directory, where the page reads it, and the local header) is a byte off.
+  const std::string deflated_member =
+      "import sys, zipfile\n"
+      "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z: z.write('Song.cdg')\n"
+      "data = bytearray(open(sys.argv[1], 'rb').read())\n"
+      "entry = data.index(b'PK\\x01\\x02')\n"
+      "if sys.argv[2] == 'damaged': data[30 + len('Song.cdg')] |= 0x06\n"
+      "else:\n"
+      "    for at in (22, entry + 24):\n"
+      "        size = int.from_bytes(data[at:at + 4], 'little') + int(sys.argv[2])\n"
+      "        data[at:at + 4] = size.to_bytes(4, 'little')\n"
+      "open(sys.argv[1], 'wb').write(data)\n";
+  for (const auto& [zip, change] :
+       {std::pair{"inflate-damaged.zip", "damaged"}, std::pair{"states-more.zip", "1"},
+        std::pair{"states-less.zip", "-1"}}) {
+    ASSERT_NO_FATAL_FAILURE(zip_into(folder, zip, {"python3", "-c", deflated_member, zip, change}));
+  }
+  const std::string cdg_bytes = std::to_string(read_file(demo_sample_path()).size());
+  const std::string cdg_less = std::to_string(read_file(demo_sample_path()).size() - 1);
+  const std::string cdg_more = std::to_string(read_file(demo_sample_path()).size() + 1);
   // The first half of a zip: no central directory.
   const std::vector<std::uint8_t> whole = read_file(folder.file("two.zip"));
   write_file(folder.file("cut.zip"), {whole.data(), whole.size() / 2});
@@ -124,6 +148,12 @@ TEST(ZippedSong, ARefusedZipGetsTheProgramsReason) {
        "damaged.zip: member \"Song.cdg\": its CRC-32 is not that of its data: the member is "
        "damaged"},
       {"cut.zip", "cut.zip: no central directory at its end: the archive is cut short, or damaged"},
+      {"inflate-damaged.zip",
+       "inflate-damaged.zip: member \"Song.cdg\": its deflate data is damaged"},
+      {"states-more.zip", "states-more.zip: member \"Song.cdg\": it unpacks to " + cdg_bytes +
+                              " bytes, fewer than the " + cdg_more + " it states"},
+      {"states-less.zip", "states-less.zip: member \"Song.cdg\": it unpacks to more than the " +
+                              cdg_less + " bytes it states"},
   };
   std::vector<std::string> pages;
   for (const auto& [zip, message] : cases) {

@@ -24,8 +24,9 @@ export interface ZippedSound {
   type: string;
   /**
    * Its bytes, as a Blob of that type, once unpacked and checked against its CRC-32: it unpacks
-   * while the song is open already. Rejects with a SongError naming the member where it cannot
-   * be read (damaged, or cut short). A stored member of a Blob is its own part of that Blob.
+   * while the song is open already (or from the first call on, where the song was opened with
+   * `unpackSound: false`). Rejects with a SongError naming the member where it cannot be read
+   * (damaged, or cut short). A stored member of a Blob is its own part of that Blob.
    */
   blob(): Promise<Blob>;
 }
@@ -41,6 +42,12 @@ export interface Hold {
 export interface OpenOptions {
   /** 'cdg' unless given. */
   mode?: Mode;
+  /**
+   * Whether a zip's sound starts unpacking as the song opens (true, the default), so that it is
+   * ready soon after, or only when Song.sound.blob() is first called (false): for a still of the
+   * song, or a song that may never be played.
+   */
+  unpackSound?: boolean;
 }
 
 /** The decoder: tilegrab.wasm, compiled once. */
@@ -51,6 +58,9 @@ export class Tilegrab {
    */
   static load(source?: string | URL | Response | BufferSource | WebAssembly.Module):
       Promise<Tilegrab>;
+
+  /** tilegrab's version ("0.6.0"), which this package's is too. */
+  readonly version: string;
 
   /**
    * Opens a .cdg file, or a zip of one (an MP3+G pair), in a mode: its bytes, or a Blob (a File

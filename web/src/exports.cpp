@@ -1,5 +1,6 @@
 // exports.cpp - what the WebAssembly module gives the page: a song's bytes in, its mode, the
-// screen after any number of packs as RGBA, its holds, and which members of a zip are the song
+// screen after any number of packs as RGBA, its holds, which members of a zip are the song, and
+// the project's version
 //
 // The page writes a file into the room tilegrab_song_room() makes, opens it, and then, at each
 // animation frame, asks for the screen after the packs the sound has reached. A zip is read by
@@ -111,6 +112,11 @@ EMSCRIPTEN_KEEPALIVE int tilegrab_open_song(int mode) {
     return remember_failure(opened.error());
   }
   return 1;
+}
+
+// The project's version, "0.6.0", as text ending in a zero byte.
+EMSCRIPTEN_KEEPALIVE const char* tilegrab_version() {
+  return TILEGRAB_VERSION;
 }
 
 // The reason the last call that failed failed, as UTF-8 ending in a zero byte.
