@@ -17,7 +17,7 @@ class FrameSink {
   virtual ~FrameSink() = default;
 
   // Makes `screen` the picture that the next frames show.
-  virtual Status set_picture(const FrameImage& screen) = 0;
+  virtual void set_picture(const FrameImage& screen) = 0;
 
   // One frame of the picture at tick `pts` that lasts `duration` ticks; a `keyframe` is a frame
   // a decoder can start from.

@@ -49,7 +49,7 @@ Status ScreenTimeline::encode_waiting(std::uint64_t until_frame, Until until) {
   if (!waiting_frame_ || until_frame <= *waiting_frame_) {
     return {};
   }
-  TRY(frames_.set_picture(waiting_));
+  frames_.set_picture(waiting_);
   for (std::uint64_t frame = *waiting_frame_; frame < until_frame;) {
     if (++frames_sent_ % kFramesBetweenChecks == 0) {
       TRY(check_interrupted());
