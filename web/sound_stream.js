@@ -8,6 +8,8 @@
 // CRC-32 has been checked over all of it. Pieces that come before the element opens the
 // MediaSource (the next song of a queue, opened ahead) wait for it.
 
+import { mp3Gapless } from './mp3_gapless.js';
+
 // A SourceBuffer holds a bounded amount (Chromium's audio some 12 MB in all) and drops what it
 // holds to take more, and a sound played from a MediaSource would then have holes: a larger
 // sound is a Blob, read whole.
@@ -102,6 +104,9 @@ export class SoundStream {
     }
     if (this.#pieces.length > 0) {
       try {
+        if (this.#pieces[0] === this.#head) {
+          this.#trim(buffer, this.#head);
+        }
         buffer.appendBuffer(this.#pieces.shift());
       } catch (error) {
         // The buffer is full, or the element let the MediaSource go: nothing more goes in.
@@ -110,6 +115,16 @@ export class SoundStream {
     } else if (this.#ended && !this.#stopped) {
       this.mediaSource.endOfStream();
       this.#settle.resolve();
+    }
+  }
+
+  // The encoder's delay and padding that an MP3's first frame states, cut off, as a media element
+  // given the file cuts them: its timeline then starts and ends where the file's does.
+  #trim(buffer, head) {
+    const gapless = this.#type === 'audio/mpeg' ? mp3Gapless(head) : null;
+    if (gapless) {
+      buffer.timestampOffset = -gapless.startSeconds;
+      buffer.appendWindowEnd = gapless.lengthSeconds;
     }
   }
 }
