@@ -8,7 +8,7 @@
 // CRC-32 has been checked over all of it. Pieces that come before the element opens the
 // MediaSource (the next song of a queue, opened ahead) wait for it.
 
-import { mp3Gapless } from './mp3_gapless.js';
+import { mp3Length } from './mp3_length.js';
 
 // A SourceBuffer holds a bounded amount (Chromium's audio some 12 MB in all) and drops what it
 // holds to take more, and a sound played from a MediaSource would then have holes: a larger
@@ -118,13 +118,12 @@ export class SoundStream {
     }
   }
 
-  // The encoder's delay and padding that an MP3's first frame states, cut off, as a media element
-  // given the file cuts them: its timeline then starts and ends where the file's does.
+  // An MP3 ended at the length its first frame states, as a media element given the file ends it
+  // (which starts it where the buffer does too): the same length, and the same last screen.
   #trim(buffer, head) {
-    const gapless = this.#type === 'audio/mpeg' ? mp3Gapless(head) : null;
-    if (gapless) {
-      buffer.timestampOffset = -gapless.startSeconds;
-      buffer.appendWindowEnd = gapless.lengthSeconds;
+    const seconds = this.#type === 'audio/mpeg' ? mp3Length(head) : null;
+    if (seconds) {
+      buffer.appendWindowEnd = seconds;
     }
   }
 }

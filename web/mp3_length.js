@@ -1,15 +1,15 @@
-// mp3_gapless.js - the encoder's delay and padding an MP3 states in its first frame (the LAME
-// tag), so that a sound played from a MediaSource starts and ends where the same file does
+// mp3_length.js - the length an MP3 states in its first frame (the LAME tag: its frames, less
+// the encoder's delay and padding), so that a sound played from a MediaSource ends where the same
+// file does
 //
 // An MP3 encoder puts a few hundred samples of silence before the sound and pads its last frame;
 // the LAME tag in the first frame (Xing's "Info" or "Xing" frame, which holds no sound) says how
-// many. A media element given the file trims them, but a SourceBuffer given its bytes plays every
-// frame as it stands: without the trimming, the sound would start some 25 ms late at 44.1 kHz and
-// the picture, which follows the sound's clock, would run that much ahead of it.
+// many. A media element given the file takes its length from them, but a SourceBuffer given its
+// bytes plays every frame to the last: without the cut, the sound would be some 30 ms longer at
+// 44.1 kHz (200 ms at 8 kHz) and its last screen would come later than the file's.
 
 const kId3HeaderBytes = 10;
 const kId3FooterFlag = 0x10;
-const kDecoderDelaySamples = 529;  // the MP3 decoder's own delay, past the encoder's
 // The Xing tag's offset in its frame: after the 4-byte header and the side information.
 const kXingOffsets = { mpeg1: { stereo: 36, mono: 21 }, other: { stereo: 21, mono: 13 } };
 const kSampleRates = [44100, 48000, 32000];
@@ -26,10 +26,9 @@ function text(bytes, start, length) {
   return String.fromCharCode(...bytes.subarray(start, start + length));
 }
 
-// { startSeconds, lengthSeconds }: how much of the sound's timeline as its frames stand comes
-// before its first sample, and how long the sound is, from `head`, the file's first bytes; or null
-// where they state neither (no LAME tag, or not in these bytes).
-export function mp3Gapless(head) {
+// How long the sound is, in seconds, from `head`, the file's first bytes; or null where they do
+// not say (no LAME tag, or not in these bytes).
+export function mp3Length(head) {
   let at = 0;
   if (text(head, 0, 3) === 'ID3' && head.length >= kId3HeaderBytes) {
     const size = (head[6] << 21) | (head[7] << 14) | (head[8] << 7) | head[9];
@@ -69,6 +68,5 @@ export function mp3Gapless(head) {
   if (samples <= 0) {
     return null;
   }
-  return { startSeconds: (delay + kDecoderDelaySamples) / sampleRate,
-           lengthSeconds: samples / sampleRate };
+  return samples / sampleRate;
 }
