@@ -10,9 +10,8 @@
 
 import { mp3Length } from './mp3_length.js';
 
-// A SourceBuffer holds a bounded amount (Chromium's audio some 12 MB in all) and drops what it
-// holds to take more, and a sound played from a MediaSource would then have holes: a larger
-// sound is a Blob, read whole.
+// A SourceBuffer holds a bounded amount (Chromium's took 11.3 MB of an MP3 and refused the rest),
+// and what it holds is dropped only once played: a larger sound is a Blob, read whole.
 export const kLargestStreamedSound = 10 * 1024 * 1024;
 
 // Whether a sound of media type `type` and `size` bytes plays from a MediaSource here.
