@@ -4,6 +4,9 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev libicu-dev libpng-dev zlib1g-dev
           libisal-dev libdeflate-dev pkgconf libexpected-dev libhwy-dev)
+# The benchmarks' floor of held frames batches its calls through liburing (bench/process/); the
+# programs do not link it.
+packages+=(liburing-dev)
 # Both programs read songs from zip archives with libzip. The tests make archives with Info-ZIP's
 # zip and, for Deflate64 (which Windows tools write and no library here unpacks), with 7-Zip.
 packages+=(libzip-dev zip 7zip)

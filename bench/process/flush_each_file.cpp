@@ -2,7 +2,8 @@
 // against the one flush at the end that tilegrab --sync makes
 //
 // Loaded with LD_PRELOAD into tilegrab, it stands before linkat, by which a file made without a
-// name gets its name (/proc/self/fd/N). FLUSH_EACH_FILE says what is done with the file first:
+// name gets its name (the descriptor itself, or /proc/self/fd/N). FLUSH_EACH_FILE says what is done
+// with the file first:
 //   data   its bytes flushed to the disk (fdatasync), as a run that made each file durable would;
 //   start  its bytes sent on their way to the disk without waiting (sync_file_range), so that a
 //          flush at the end finds less to do.
@@ -37,7 +38,9 @@ extern "C" int linkat(int from_folder, const char* from, int to_folder, const ch
   constexpr std::string_view kDescriptorPath = "/proc/self/fd/";
   const std::string_view path(from);
   int descriptor = -1;
-  if (path.starts_with(kDescriptorPath)) {
+  if ((flags & AT_EMPTY_PATH) != 0 && path.empty()) {
+    descriptor = from_folder;
+  } else if (path.starts_with(kDescriptorPath)) {
     std::from_chars(path.data() + kDescriptorPath.size(), path.data() + path.size(), descriptor);
   }
   if (descriptor >= 0 && flush_asked() == Flush::data) {

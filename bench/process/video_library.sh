@@ -8,9 +8,13 @@
 # it. Then, PAIRS times in turn, each run with no video there yet:
 #   A  tilegrab-video song.cdg song.mp4, for each song one after another (the sound is found
 #      beside it)
+#   I  the same with every song on one processor (taskset -c, the first the script may use):
+#      divided by the processors, the ideal, what the folder would take if every processor ran
+#      one song at a time with nothing lost to sharing
 #   B  tilegrab-video library, the folder in one command, with its own choice of jobs
 #   L  the longest song alone, which no choice of jobs can make the library's run shorter than
-# and prints the medians of the wall times and of the ratios A/B taken pair by pair, and, for B,
+# and prints the medians of the wall times and of the ratios A/B and B/(I/processors) taken pair
+# by pair, and, for B,
 # its processor time (user and system, its songs' runs included) divided by the usable
 # processors, and its wall time against that (1.0 is every processor busy from start to end)
 # and against the larger of that and L (1.0 is as short as the run can be), and the share of the
@@ -50,6 +54,7 @@ done
 longest="$library/$(basename "$longest" .cdg)-1.cdg"
 songs=$(find "$library" -name '*.cdg' | wc -l)
 processors=$(nproc)
+first_processor=$(awk -F '[:,-]' '/^Cpus_allowed_list/ { print $2 + 0 }' /proc/self/status)
 
 # ratio A B: A / B.
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { print (b > 0) ? a / b : 0 }'; }
@@ -74,6 +79,7 @@ timed() {
 }
 
 one_by_one="for song in '$library'/*.cdg; do '$video' \"\$song\" \"\${song%.cdg}.mp4\" || exit 1; done"
+pinned="for song in '$library'/*.cdg; do taskset -c $first_processor '$video' \"\$song\" \"\${song%.cdg}.mp4\" || exit 1; done"
 
 echo "$songs songs of $(du -b "$library"/*.cdg | awk '{ s += $1 } END { printf "%.0f", s / 7200 }') s in all, the longest $(basename "$longest"); $processors processors usable; $pairs pairs"
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -82,10 +88,13 @@ echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 # touches them alike; the figures are medians over the pairs.
 variants=(default "${job_counts[@]}")
 declare -A walls usage bound idle
-a_walls="" l_walls="" ratios=""
+a_walls="" l_walls="" i_walls="" ratios="" ideal_ratios=""
 for ((pair = 0; pair < pairs; ++pair)); do
   echo "pair $((pair + 1)): load average $(cut -d' ' -f1-3 /proc/loadavg)"
   read -r a_wall _ < <(timed "$one_by_one")
+  read -r i_wall _ < <(timed "$pinned")
+  ideal=$(awk -v serial="$i_wall" -v p="$processors" 'BEGIN { print serial / p }')
+  i_walls+="$ideal"$'\n'
   read -r l_wall _ < <(timed "exec '$video' '$longest' '${longest%.cdg}.mp4'")
   a_walls+="$a_wall"$'\n'
   l_walls+="$l_wall"$'\n'
@@ -98,12 +107,16 @@ for ((pair = 0; pair < pairs; ++pair)); do
     walls[$variant]+="$b_wall"$'\n'
     usage[$variant]+="$(ratio "$b_wall" "$cpu")"$'\n'
     bound[$variant]+="$(ratio "$b_wall" "$(awk -v c="$cpu" -v l="$l_wall" 'BEGIN { print (c > l) ? c : l }')")"$'\n'
-    [[ $variant == default ]] && ratios+="$(ratio "$a_wall" "$b_wall")"$'\n'
+    if [[ $variant == default ]]; then
+      ratios+="$(ratio "$a_wall" "$b_wall")"$'\n'
+      ideal_ratios+="$(ratio "$b_wall" "$ideal")"$'\n'
+    fi
   done
 done
 
 printf 'one by one (A)            %7.2f s\n' "$(printf '%s' "$a_walls" | median)"
 printf 'longest song alone (L)    %7.2f s\n' "$(printf '%s' "$l_walls" | median)"
+printf 'ideal (I / %s)            %7.2f s\n' "$processors" "$(printf '%s' "$i_walls" | median)"
 for variant in "${variants[@]}"; do
   label="folder, $variant jobs"
   [[ $variant == default ]] && label="folder (B), default jobs"
@@ -112,7 +125,8 @@ for variant in "${variants[@]}"; do
     "$(printf '%s' "${usage[$variant]}" | median)" "$processors" \
     "$(printf '%s' "${bound[$variant]}" | median)" \
     "$(printf '%s' "${idle[$variant]}" | median | awk '{ print $1 * 100 }')"
-  [[ $variant == default ]] && printf '  A/B %5.2f' "$(printf '%s' "$ratios" | median)"
+  [[ $variant == default ]] && printf '  A/B %5.2f  B/ideal %5.2f' \
+    "$(printf '%s' "$ratios" | median)" "$(printf '%s' "$ideal_ratios" | median)"
   printf '\n'
 done
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -3,7 +3,7 @@
 #
 #   bench/process/video_vs_ffmpeg.sh [PAIRS] [CDG_FILE...]
 #
-# For each song (three corpus songs by default) it makes an MP3 of a tone as long as the song,
+# For each song (every .cdg of the corpus by default) it makes an MP3 of a tone as long as the song,
 # then runs, PAIRS times in turn (A B A B ...), every run into an empty folder:
 #   A  tilegrab-video --audio song.mp3 song.cdg song.mp4
 #   B  ffmpeg -i song.cdg -i song.mp3 song.mp4   (the usual way: FFmpeg's CD+G decoder, libx264
@@ -25,12 +25,11 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 corpus="${TILEGRAB_CORPUS_DIR:-../shared/corpus}"
-pairs="${1:-5}"
+pairs="${1:-3}"
 shift || true
 songs=("$@")
 if ((${#songs[@]} == 0)); then
-  songs=("$corpus/cdg2videogui-demokar.cdg" "$corpus/sample_project_04.cdg"
-         "$corpus/fate-brotherjohn.cdg")
+  songs=("$corpus"/*.cdg)
 fi
 
 source bench/process/paired_runs.sh
@@ -55,6 +54,7 @@ for song in "${songs[@]}"; do
   sound="$scratch/$name.mp3"
   ffmpeg -nostdin -v error -y -f lavfi -i "sine=frequency=440:duration=$(song_seconds "$song")" \
     -c:a libmp3lame "$sound"
+  echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
   compare "$name ($(song_seconds "$song") s)" \
     "exec '$video' $size_options --audio '$sound' '$song' '$out/song.mp4'" \
     "exec ffmpeg -nostdin -y -v error -i '$song' -i '$sound' $ffmpeg_size '$out/song.mp4'"

@@ -58,7 +58,15 @@ class Failure {
     return std::move(*this);
   }
 
+  // The same failure, which the system's error `number` (an errno value) caused.
+  Failure with_system_error(int number) && {
+    system_error_ = number;
+    return std::move(*this);
+  }
+
   std::string_view step() const { return step_; }
+  // The errno value that caused the failure, where one did; else 0.
+  int system_error() const { return system_error_; }
   std::string_view description() const { return description_; }
   std::string_view hint() const { return hint_; }
   const SourceLocation& where() const { return where_; }
@@ -73,6 +81,7 @@ class Failure {
   std::string description_;
   std::string hint_;
   SourceLocation where_;
+  int system_error_ = 0;
   bool standard_error_lost_ = false;
 };
 

@@ -36,7 +36,7 @@ constexpr int kNameAttempts = 100;
 constexpr int kLooks = 3;
 
 // "/proc/self/fd/N": the path by which a file without a name can be linked to one, without the
-// privilege that linking the descriptor itself (AT_EMPTY_PATH) needs.
+// privilege that linking the descriptor itself (AT_EMPTY_PATH) needs before Linux 6.10.
 class DescriptorPath {
  public:
   explicit DescriptorPath(int descriptor) {
@@ -58,7 +58,7 @@ bool makes_no_unnamed_files(int error) {
 }
 
 Failure os_failure(StepName step, int error, SourceLocation where = SourceLocation::current()) {
-  return Failure(step, os_error_text(error), where);
+  return Failure(step, os_error_text(error), where).with_system_error(error);
 }
 
 // A file that could not be made beside the one it would replace: that one stays.
@@ -68,7 +68,7 @@ Failure creation_failure(int error, bool replaces,
   if (replaces) {
     description += "; the file of that name is left as it was";
   }
-  return Failure(kCreateOutputStep, std::move(description), where);
+  return Failure(kCreateOutputStep, std::move(description), where).with_system_error(error);
 }
 
 // Closes `descriptor` and leaves it -1. A file system that reports a write error only at close
@@ -131,7 +131,7 @@ Status WholeFiles::open(const char* path, std::span<const FileIdentity> inputs, 
   }
   for (int look = 0; look < kLooks; ++look) {
     TRY(look_at_output_name(path, inputs, name_));
-    guess_new_ = name_.kind == OutputKind::new_file && name_.path == path;
+    set_guess_new(name_.kind == OutputKind::new_file && name_.path == path);
     if (name_.kind != OutputKind::in_place) {
       return make_in_folder(access, file);
     }
@@ -147,13 +147,32 @@ Status WholeFiles::open(const char* path, std::span<const FileIdentity> inputs, 
 bool WholeFiles::open_guessing_new(const char* path, std::span<const FileIdentity> inputs,
                                    PendingFile& file) {
   const PathParts parts = split_final_path(path);
-  if (!folder_ || folder_->path() != parts.folder || !folder_->unnamed_possible() ||
-      parts.name.empty()) {
+  if (!folder_ || folder_->path() != parts.folder || !folder_->unnamed_possible() || !linkable_) {
     return false;
   }
   // Whatever fails here fails again the ordinary way, which looks at the name and reports.
+  return make_guessed(folder_, parts.name, inputs, file);
+}
+
+bool WholeFiles::make_ahead(std::string_view path, std::span<const FileIdentity> inputs,
+                            PendingFile& file) const {
+  file.discard();
+  const OutputFolder* const folder = ahead_.load(std::memory_order_acquire);
+  if (folder == nullptr) {
+    return false;
+  }
+  const PathParts parts = split_final_path(path);
+  // ahead_folder_ is no longer written once ahead_ has been seen set.
+  return folder->path() == parts.folder && make_guessed(ahead_folder_, parts.name, inputs, file);
+}
+
+bool WholeFiles::make_guessed(const std::shared_ptr<OutputFolder>& folder, std::string_view name,
+                              std::span<const FileIdentity> inputs, PendingFile& file) {
+  if (name.empty()) {
+    return false;
+  }
   const int descriptor =
-      ::openat(folder_->descriptor(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, kNewFileMode);
+      ::openat(folder->descriptor(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, kNewFileMode);
   if (descriptor < 0) {
     return false;
   }
@@ -162,9 +181,26 @@ bool WholeFiles::open_guessing_new(const char* path, std::span<const FileIdentit
   file.replaces_ = false;
   file.guessed_ = true;
   file.inputs_ = inputs;
-  file.name_.assign(parts.name);
-  file.folder_ = folder_;
+  file.name_.assign(name);
+  file.folder_ = folder;
   return true;
+}
+
+void WholeFiles::set_guess_new(bool guess) {
+  guess_new_ = guess;
+  if (!guess) {
+    ahead_.store(nullptr, std::memory_order_relaxed);
+  }
+}
+
+void WholeFiles::offer_ahead(const std::shared_ptr<OutputFolder>& folder) {
+  if (!guess_new_ || (ahead_folder_ && ahead_folder_ != folder)) {
+    return;
+  }
+  if (!ahead_folder_) {
+    ahead_folder_ = folder;
+  }
+  ahead_.store(ahead_folder_.get(), std::memory_order_release);
 }
 
 Status WholeFiles::open_in_place(const char* path, std::span<const FileIdentity> inputs,
@@ -300,15 +336,31 @@ Status WholeFiles::place(PendingFile& file, StepName write_step) {
   return {};
 }
 
+int WholeFiles::link_descriptor(int descriptor, int folder, const char* name) {
+  if (links_by_descriptor_) {
+    if (::linkat(descriptor, "", folder, name, AT_EMPTY_PATH) == 0) {
+      return 0;
+    }
+    // A kernel before 6.10 lets only a privileged process link a descriptor itself, and says
+    // ENOENT to others; a sandbox may refuse it outright.
+    if (errno != ENOENT && errno != EPERM) {
+      return -1;
+    }
+    links_by_descriptor_ = false;
+  }
+  const DescriptorPath linkable(descriptor);
+  return ::linkat(AT_FDCWD, linkable.c_str(), folder, name, AT_SYMLINK_FOLLOW);
+}
+
 Status WholeFiles::link_unnamed(PendingFile& file, StepName write_step) {
-  const DescriptorPath linkable(file.descriptor_);
   const int folder = file.folder_->descriptor();
   if (!file.replaces_) {
-    if (::linkat(AT_FDCWD, linkable.c_str(), folder, file.name_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    if (link_descriptor(file.descriptor_, folder, file.name_.c_str()) == 0) {
       if (Status closed = close_checked(file.descriptor_, write_step); !closed) {
         (void)::unlinkat(folder, file.name_.c_str(), 0);
         return closed;
       }
+      offer_ahead(file.folder_);
       return {};
     }
     if (errno != EEXIST) {
@@ -321,9 +373,8 @@ Status WholeFiles::link_unnamed(PendingFile& file, StepName write_step) {
     // had been there first.
   }
   const int linked = make_temporary(
-      *file.folder_, file.name_, temporary_names_, file.temporary_, [&](const char* name) {
-        return ::linkat(AT_FDCWD, linkable.c_str(), folder, name, AT_SYMLINK_FOLLOW);
-      });
+      *file.folder_, file.name_, temporary_names_, file.temporary_,
+      [&](const char* name) { return link_descriptor(file.descriptor_, folder, name); });
   if (linked < 0) {
     return failed(os_failure(kRenameStep, errno));
   }
@@ -333,7 +384,7 @@ Status WholeFiles::link_unnamed(PendingFile& file, StepName write_step) {
 Status WholeFiles::place_where_taken(PendingFile& file, StepName write_step) {
   // The name guessed free is taken (a run into the folder of an earlier one): it is looked at as
   // it should have been, and the bytes go where it leads. The names after it are looked at too.
-  guess_new_ = false;
+  set_guess_new(false);
   const std::string path = file.folder_->path() + file.name_;
   PendingFile looked_at;
   TRY(open(path.c_str(), file.inputs_, Access::write, looked_at));

@@ -15,8 +15,15 @@
 // The writer keeps what a run needs from file to file: the folder open, whether its file system
 // makes unnamed files, which folders it has cleaned of the temporary files of runs that died
 // (stale_temporaries.hpp), and which file systems it must flush at the end.
+//
+// Files that follow one another into one folder under free names (held frames) may be made and
+// written ahead, on other threads, while the files before them are put in place: make_ahead()
+// makes the file without a name that open() would have made, and commit() links it as it would.
+// Only naming is left in order; a file made ahead whose name turns out taken is put where the
+// name leads, as open() would have put it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -55,6 +62,16 @@ class WholeFiles {
   Status open(const char* path, std::span<const FileIdentity> inputs, Access access,
               PendingFile& file);
 
+  // On any thread, beside the one that opens and commits: makes into `file` the file that open()
+  // would make for `path` (Access::write) when its name is free in the folder of the new files
+  // put in place before it, a file without a name there, for commit() to link. Makes nothing and
+  // gives false until a new file has been linked in that folder, while the last name looked at
+  // was taken, for a path in another folder, and where the system refuses the file: open() then
+  // makes it, and meets what refused it. `inputs` must stay as they are until the file is
+  // committed or dropped.
+  bool make_ahead(std::string_view path, std::span<const FileIdentity> inputs,
+                  PendingFile& file) const;
+
   // Puts `file`, written whole, under its name, replacing what is there; when its bytes cannot
   // all reach it the failure names `write_step`, else "sync output file", "rename output file"
   // or the interruption, and the name keeps what it had. With Durability::each_file the file's
@@ -68,23 +85,39 @@ class WholeFiles {
 
  private:
   bool open_guessing_new(const char* path, std::span<const FileIdentity> inputs, PendingFile& file);
+  // Makes a file without a name in `folder` for `name` there, taken to be free: false where the
+  // system refuses it.
+  static bool make_guessed(const std::shared_ptr<OutputFolder>& folder, std::string_view name,
+                           std::span<const FileIdentity> inputs, PendingFile& file);
+  void set_guess_new(bool guess);
+  // A new file was linked in `folder`: files may be made ahead there while names stay free.
+  void offer_ahead(const std::shared_ptr<OutputFolder>& folder);
   Status open_in_place(const char* path, std::span<const FileIdentity> inputs, Access access,
                        PendingFile& file, bool& regular);
   Status make_in_folder(Access access, PendingFile& file);
   Result<std::shared_ptr<OutputFolder>> folder_for(std::string_view path);
   Status place(PendingFile& file, StepName write_step);
   Status link_unnamed(PendingFile& file, StepName write_step);
+  // Links the file open as `descriptor` to `name` in `folder`; 0, or -1 with errno.
+  int link_descriptor(int descriptor, int folder, const char* name);
   Status place_where_taken(PendingFile& file, StepName write_step);
   Status rename_temporary(PendingFile& file, StepName write_step);
 
   Durability durability_;
   bool linkable_;  // /proc/self/fd is there, by which an unnamed file is given its name
+  // Whether the kernel links a descriptor itself (AT_EMPTY_PATH) for this process, which spares
+  // the walk of /proc/self/fd/N, until it says it does not.
+  bool links_by_descriptor_ = true;
   OutputName name_;
   // The last name looked at was free, as the next in its folder is likely to be (held frames): the
   // next file is made without a look at its name.
   bool guess_new_ = false;
   std::shared_ptr<OutputFolder> folder_;  // the folder of the last file made
-  std::vector<FileIdentity> cleaned_;     // the folders already cleaned this run
+  // The one folder files are made ahead in, set once and kept for the writer's life, since
+  // other threads may still be making files there; and it again while they may, else null.
+  std::shared_ptr<OutputFolder> ahead_folder_;
+  std::atomic<const OutputFolder*> ahead_{nullptr};
+  std::vector<FileIdentity> cleaned_;  // the folders already cleaned this run
   // Durability::at_end: a folder of each file system written to.
   std::vector<std::shared_ptr<OutputFolder>> file_systems_;
   std::uint64_t temporary_names_ = 0;  // the count in each temporary name this process makes

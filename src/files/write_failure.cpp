@@ -13,9 +13,10 @@ Status write_failure(int error, StepName step, SourceLocation where) {
   if (Status interrupted = check_interrupted(where); error == EINTR && !interrupted) {
     return interrupted;
   }
-  return failed(Failure(
-      step, error == kNoByteWritten ? "the file accepted no more bytes" : os_error_text(error),
-      where));
+  if (error == kNoByteWritten) {
+    return failed(Failure(step, "the file accepted no more bytes", where));
+  }
+  return failed(Failure(step, os_error_text(error), where).with_system_error(error));
 }
 
 }  // namespace tilegrab

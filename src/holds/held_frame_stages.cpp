@@ -44,13 +44,17 @@ std::size_t slots_for(std::size_t threads) {
 }  // namespace
 
 HeldFrameStages::HeldFrameStages(const HeldFrameOutput& output, const FileIdentity& input,
-                                 DecodeMode mode)
-    : mode_(mode), names_(output.out_base), files_(input, output.durability) {}
+                                 DecodeMode mode, bool ahead)
+    : mode_(mode), names_(output.out_base), files_(input, output.durability, ahead) {}
 
 Result<std::unique_ptr<HeldFrameStages>> HeldFrameStages::make_on(
     std::size_t threads, const HeldFrameOutput& output, const HeldFrameResources& resources,
     DecodeMode mode) {
-  std::unique_ptr<HeldFrameStages> made(new HeldFrameStages(output, resources.input, mode));
+  // Files are made ahead only where the writing stage has a thread of its own, which every file
+  // passes: with fewer threads the writing thread decodes too, and the workers that would make
+  // them are the ones it waits for (two processors were 5 % slower with them).
+  std::unique_ptr<HeldFrameStages> made(
+      new HeldFrameStages(output, resources.input, mode, threads >= kThreadsForASerialThread));
   HeldFrameStages* const stages = made.get();
   std::vector<Stage> steps{
       parallel_stage_reading_previous_input(
@@ -146,14 +150,29 @@ Status HeldFrameStages::encode(std::uint64_t frame, std::size_t runner) {
   TRY(names_.name(held.hold_start, held.hold_length, held.path, held.line));
   Runner& frames = *runners_[runner];
   held.encoded = frames.encoder.encode(frames.shown.bytes(), held.png);
+  files_.write_ahead(held.path, held.encoded, held.png.bytes(), held.ahead);
   return {};
 }
 
 Status HeldFrameStages::write(std::uint64_t frame) {
   TRY(check_interrupted());
-  const Slot& held = slot(frame);
-  return held.same_as_previous ? files_.skip(held.line)
-                               : files_.write(held.line, held.path, held.encoded, held.png.bytes());
+  Slot& held = slot(frame);
+  Status printed = files_.print(held.line);
+  if (held.same_as_previous || !printed) {
+    held.ahead.discard();
+    return printed;
+  }
+  Status placed = files_.place(held.path, held.encoded, held.png.bytes(), held.ahead);
+  if (!placed && files_.short_of_room(placed.error())) {
+    // The files made ahead for later frames may hold the room this one lacks: without them the
+    // file system is as one thread leaves it here.
+    files_.stop_ahead();
+    for (const std::unique_ptr<Slot>& other : slots_) {
+      other->ahead.discard();
+    }
+    placed = files_.place(held.path, held.encoded, held.png.bytes(), held.ahead);
+  }
+  return placed;
 }
 
 }  // namespace tilegrab

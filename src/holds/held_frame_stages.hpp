@@ -8,8 +8,9 @@
 //                        thread has just rendered it, into frames of the thread's own;
 //   compare  (parallel)  the two frames;
 //   encode   (parallel)  the line and the path, and the PNG file, unless the two frames are the
-//                        same (then only the skip line);
-//   write    (in order)  the line on standard error, then the file.
+//                        same (then only the skip line), made and written ahead without a name
+//                        where the writer can (held_frame_files.hpp);
+//   write    (in order)  the line on standard error, then the file put under its name.
 // Comparing with the previous hold's frame is the same as comparing with the last frame written:
 // a frame is skipped only when it equals the frame before it, so the last frame written always
 // holds the same bytes as the previous hold's frame. The frames stay with the thread that renders
@@ -96,7 +97,8 @@ class HeldFrameStages {
 
     std::unique_ptr<DisplayState> state;
     EncodedPng png;
-    Status encoded;  // what encoding the frame came to, handed to the writing stage
+    PendingFile ahead;  // the PNG file made ahead, while it waits for its name
+    Status encoded;     // what encoding the frame came to, handed to the writing stage
     std::string path;
     std::string line;
     std::uint64_t hold_start = 0;
@@ -116,7 +118,8 @@ class HeldFrameStages {
   // frame that needs more grows.
   static constexpr std::size_t kTypicalFileBytes = 64 * 1024;
 
-  HeldFrameStages(const HeldFrameOutput& output, const FileIdentity& input, DecodeMode mode);
+  HeldFrameStages(const HeldFrameOutput& output, const FileIdentity& input, DecodeMode mode,
+                  bool ahead);
 
   // The stages on `threads` threads, or the plan the engine refused. Throws std::bad_alloc where
   // their buffers do not fit.

@@ -9,7 +9,7 @@
 
 #include "common/out_of_memory.hpp"
 #include "common/quoted_path.hpp"
-#include "decoder/pack.hpp"
+#include "input/song_length.hpp"
 #include "input/sound_beside.hpp"
 #include "input/sound_change.hpp"
 
@@ -64,16 +64,6 @@ bool is_folder(const std::string& path) {
 
 bool is_zip(const LibrarySong& song) {
   return has_extension(song.path.substr(name_start(song.path)), "zip");
-}
-
-// The packs of a song as its size tells: those of a .cdg file; a zip, whose members are packed,
-// as a .cdg of its size.
-std::uint64_t packs_of(const LibrarySong& song) {
-  struct stat status {};
-  if (::stat(song.path.c_str(), &status) != 0) {
-    return 0;
-  }
-  return static_cast<std::uint64_t>(status.st_size) / kPackBytes;
 }
 
 // The song of `songs` (at `indexes`, all of one video) that makes it: the first of the form
@@ -142,7 +132,6 @@ Result<LibraryPlan> plan_library(const LibraryRequest& request, std::vector<Libr
         entry.reason = entry.song.problem;
       } else {
         entry.video = video_path(request, entry.song);
-        entry.packs = packs_of(entry.song);
         songs_of_video[entry.video].push_back(plan.songs.size());
       }
       plan.songs.push_back(std::move(entry));
@@ -162,6 +151,8 @@ Result<LibraryPlan> plan_library(const LibraryRequest& request, std::vector<Libr
       song.sound = check.sound;
       if (check.state == VideoState::up_to_date) {
         song.action = PlannedAction::skip;
+      } else {
+        song.packs = song_length_in_packs(song.song.path.c_str()).value_or(0);
       }
     }
     return plan;

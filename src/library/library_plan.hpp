@@ -30,7 +30,9 @@ struct PlannedSong {
   VideoState state = VideoState::missing;  // why it is made, or that it is up to date
   PlannedSound sound;                      // the sound it takes, where it is made or skipped
   std::string reason;
-  std::uint64_t packs = 0;  // the packs it holds, as far as its size tells
+  // The packs of a song to be made (a zip's by its .cdg member, song_length.hpp), for the order
+  // in which the songs start and the progress; none where its length cannot be told.
+  std::uint64_t packs = 0;
 };
 
 struct LibraryPlan {

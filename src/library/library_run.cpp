@@ -132,9 +132,10 @@ class LibraryRun {
         log_(std::move(log)),
         progress_(songs_to_make(), packs_to_make()) {}
 
-  // Says what the plan decided, then runs every song to be made, the largest first: the run
+  // Says what the plan decided, then runs every song to be made, the longest first: the run
   // lasts at least as long as its longest song, and a long song started last would make it
-  // longer. Gives whether all were made or skipped.
+  // longer. A song's length is its packs, not its file's size: a zip's size is mostly its
+  // sound's, whose bit rate varies from song to song. Gives whether all were made or skipped.
   Result<bool> run() {
     TRY(tell_plan());
     if (request_.dry_run) {
@@ -228,7 +229,7 @@ class LibraryRun {
     return log_ ? log_->write(log_record(plan_.songs[index], results_[index])) : Status{};
   }
 
-  // The songs to be made, the largest first, in the plan's order where sizes are equal.
+  // The songs to be made, the longest first, in the plan's order where lengths are equal.
   std::vector<std::size_t> start_order() const {
     std::vector<std::size_t> order;
     for (std::size_t i = 0; i < plan_.songs.size(); ++i) {

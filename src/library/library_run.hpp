@@ -10,7 +10,7 @@ namespace tilegrab {
 
 // Makes the video of every song that find_songs() gives for `request.paths`, as plan_library()
 // plans them, each by a run of this program of its own (song_process.hpp) with
-// `request.song_options`, `request.jobs` at a time (or default_jobs()), the largest songs first.
+// `request.song_options`, `request.jobs` at a time (or default_jobs()), the longest songs first.
 // Each refused song is said before the first run starts, each failed song's report is written as
 // it ends, and library_summary() ends the run. A caught signal is passed on to the songs' runs,
 // which remove their temporary files; the summary then says how far the run came. Gives whether

@@ -32,8 +32,10 @@
 #include "library/video_record.hpp"
 #include "video/audio_encoder.hpp"
 #include "video/audio_track.hpp"
+#include "video/encoding_stages.hpp"
 #include "video/frame_clock.hpp"
 #include "video/picture_layout.hpp"
+#include "video/screen_picture.hpp"
 #include "video/screen_sink.hpp"
 #include "video/screen_timeline.hpp"
 #include "video/video_encoder.hpp"
@@ -228,20 +230,25 @@ Status write_video(const VideoRequest& request, const Song& song, SongPacks& pac
   const std::unique_ptr<VideoFile> container =
       TRY(VideoFile::open(request.output_path, output.descriptor()));
   TRY(fit_sound_to(*container, request, song, source, audio));
-  const std::unique_ptr<VideoEncoder> encoder = TRY(VideoEncoder::open(
-      request.quality, clock, layout_for(request), container->wants_global_header()));
+  ScreenPicture painter = TRY(ScreenPicture::make(request.quality, layout_for(request)));
+  const std::unique_ptr<VideoEncoder> encoder =
+      TRY(VideoEncoder::open(request.quality, clock, painter, container->wants_global_header()));
   TRY(container->start(encoder->context(), audio ? &*audio : nullptr,
                        video_tags(audio, request.sound_change, *container, record)));
-  ScreenTimeline timeline(
-      clock, *encoder, [&container](AVPacket& packet) { return container->write_video(packet); });
+  const PacketSink sink = [&container](AVPacket& packet) { return container->write_video(packet); };
+  const std::unique_ptr<EncodingStages> frames = TRY(EncodingStages::make(*encoder, painter, sink));
+  ScreenTimeline timeline(clock, *frames);
   ProgressLine progress(end);
-  ScreenSink sink(request.mode, timeline, progress);
+  ScreenSink screens(request.mode, timeline, progress);
   // Each piece read as the pass comes to it; the video's length was set from the count checked
   // before the first was read.
-  Status written = run_hold_pass<ScreenSink>([&packs] { return packs.next(); }, packs.count(),
-                                             request.mode, kEveryHold, sink);
+  Status written = frames->run([&]() -> Status {
+    TRY(run_hold_pass<ScreenSink>([&packs] { return packs.next(); }, packs.count(), request.mode,
+                                  kEveryHold, screens));
+    return timeline.finish(end);
+  });
   if (written) {
-    written = timeline.finish(end);
+    written = encoder->finish(sink);
   }
   if (written) {
     written = container->finish();

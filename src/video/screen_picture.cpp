@@ -1,6 +1,7 @@
 // screen_picture.cpp - a screen drawn into the encoder's picture: scaled, placed and framed
 #include "video/screen_picture.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "video/av_failure.hpp"
@@ -9,10 +10,18 @@ namespace tilegrab {
 namespace {
 
 constexpr StepName kOpenStep = "open video encoder";
+constexpr StepName kEncodeStep = "encode video";
 
 // The same rounding whichever vector code this processor runs, so the same screen always gives
 // the same picture. The conversion keeps the size, so the scaling method plays no part.
 constexpr int kScalerFlags = SWS_POINT | SWS_BITEXACT | SWS_ACCURATE_RND;
+
+// The screen is converted in bands of this many rows, only those with a row that changed: most
+// screens differ from the one before in a few rows. A band starts on a multiple of its height,
+// so that whatever pattern of rows libswscale's rounding follows, each row meets it as it would in
+// the whole screen.
+constexpr int kBandRows = 8;
+static_assert(kFrameHeight % kBandRows == 0);
 
 // libswscale's brightness, contrast and saturation are 16.16 fixed point: 0, 1 and 1 leave the
 // colours as they are.
@@ -67,14 +76,16 @@ Result<ScreenPicture> ScreenPicture::make(VideoQuality quality, const PictureLay
   picture.colors_ = picture_colors(quality);
   if (quality == VideoQuality::Lossless) {
     picture.pixel_format_ = AV_PIX_FMT_RGB24;
+    picture.canvas_ = TRY(frame_with_buffers(AV_PIX_FMT_RGB24, layout.width, layout.height));
     return picture;
   }
   picture.pixel_format_ = AV_PIX_FMT_YUV420P;
+  picture.canvas_ = TRY(frame_with_buffers(AV_PIX_FMT_YUV420P, layout.width, layout.height));
   picture.last_.resize(kFrameBytes);
   picture.screen_ = TRY(frame_with_buffers(AV_PIX_FMT_RGB24, kScreenWidth, kScreenHeight));
   picture.planar_ = TRY(frame_with_buffers(AV_PIX_FMT_YUV444P, kScreenWidth, kScreenHeight));
-  picture.scaler_.reset(sws_getContext(kScreenWidth, kScreenHeight, AV_PIX_FMT_RGB24, kScreenWidth,
-                                       kScreenHeight, AV_PIX_FMT_YUV444P, kScalerFlags, nullptr,
+  picture.scaler_.reset(sws_getContext(kScreenWidth, kBandRows, AV_PIX_FMT_RGB24, kScreenWidth,
+                                       kBandRows, AV_PIX_FMT_YUV444P, kScalerFlags, nullptr,
                                        nullptr, nullptr));
   if (!picture.scaler_) {
     return failed(Failure(kOpenStep, "libswscale cannot convert RGB to YUV"));
@@ -93,31 +104,71 @@ Result<ScreenPicture> ScreenPicture::make(VideoQuality quality, const PictureLay
   return picture;
 }
 
-void ScreenPicture::draw(const FrameImage& screen, AVFrame& picture) {
-  AVFrame& rows = scaler_ ? *screen_ : picture;
+void ScreenPicture::draw(const FrameImage& screen) {
   const std::uint8_t* source = screen.bytes().data();
-  for (std::size_t row = 0; row < kFrameHeight; ++row) {
-    std::memcpy(rows.data[0] + row * static_cast<std::size_t>(rows.linesize[0]),
-                source + row * kFrameRowBytes, kFrameRowBytes);
-  }
   if (!scaler_) {
+    copy_rows(source, 0, kFrameHeight, *canvas_);
     return;
   }
-  sws_scale(scaler_.get(), screen_->data, screen_->linesize, 0, kScreenHeight, planar_->data,
-            planar_->linesize);
-  // The picture still holds the last screen (av_frame_make_writable copies what it replaces), and
-  // most screens differ from the one before in a few rows: only those are spread again, unless
-  // the border colour, and with it the bands around the screen, has changed too.
+  // The canvas still holds the last screen, and most screens differ from the one before in a few
+  // rows: only those are converted and spread again, unless the border colour, and with it the
+  // bands around the screen, has changed too.
   const bool whole = !drawn_ || std::memcmp(source, last_.data(), kBytesPerPixel) != 0;
   for (std::size_t row = 0; row < kFrameHeight; ++row) {
     changed_[row] = whole || std::memcmp(source + row * kFrameRowBytes,
                                          last_.data() + row * kFrameRowBytes, kFrameRowBytes) != 0;
   }
+  for (std::size_t band = 0; band < kFrameHeight; band += kBandRows) {
+    if (std::any_of(changed_.begin() + band, changed_.begin() + band + kBandRows,
+                    [](bool changed) { return changed; })) {
+      convert_band(source, band);
+    }
+  }
   for (int plane = 0; plane < kPlanes; ++plane) {
-    expand_plane(plane, picture, whole);
+    expand_plane(plane, *canvas_, whole);
   }
   std::memcpy(last_.data(), source, kFrameBytes);
   drawn_ = true;
+}
+
+Status ScreenPicture::copy_to(AVFrame& picture) const {
+  // A picture the encoder still holds gets buffers of its own first.
+  if (av_frame_is_writable(&picture) == 0) {
+    av_frame_unref(&picture);
+    picture.format = canvas_->format;
+    picture.width = canvas_->width;
+    picture.height = canvas_->height;
+    if (const int made = av_frame_get_buffer(&picture, 0); made < 0) {
+      return failed(av_failure(kEncodeStep, made));
+    }
+  }
+  if (const int copied = av_frame_copy(&picture, canvas_.get()); copied < 0) {
+    return failed(av_failure(kEncodeStep, copied));
+  }
+  return {};
+}
+
+Result<FrameHandle> ScreenPicture::new_picture() const {
+  return frame_with_buffers(pixel_format_, layout_.width, layout_.height);
+}
+
+void ScreenPicture::copy_rows(const std::uint8_t* source, std::size_t first, std::size_t end,
+                              AVFrame& rows) {
+  for (std::size_t row = first; row < end; ++row) {
+    std::memcpy(rows.data[0] + row * static_cast<std::size_t>(rows.linesize[0]),
+                source + row * kFrameRowBytes, kFrameRowBytes);
+  }
+}
+
+void ScreenPicture::convert_band(const std::uint8_t* source, std::size_t first) {
+  copy_rows(source, first, first + kBandRows, *screen_);
+  const std::uint8_t* const from[] = {screen_->data[0] +
+                                      first * static_cast<std::size_t>(screen_->linesize[0])};
+  std::uint8_t* to[kPlanes];
+  for (int plane = 0; plane < kPlanes; ++plane) {
+    to[plane] = planar_->data[plane] + first * static_cast<std::size_t>(planar_->linesize[plane]);
+  }
+  sws_scale(scaler_.get(), from, screen_->linesize, 0, kBandRows, to, planar_->linesize);
 }
 
 // One plane of the picture: with `whole`, the bands above and below and the sides in the sample

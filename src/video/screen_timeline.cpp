@@ -49,13 +49,13 @@ Status ScreenTimeline::encode_waiting(std::uint64_t until_frame, Until until) {
   if (!waiting_frame_ || until_frame <= *waiting_frame_) {
     return {};
   }
-  TRY(encoder_.set_picture(waiting_));
+  frames_.set_picture(waiting_);
   for (std::uint64_t frame = *waiting_frame_; frame < until_frame;) {
     if (++frames_sent_ % kFramesBetweenChecks == 0) {
       TRY(check_interrupted());
     }
     const std::uint64_t next = next_frame(frame, until_frame, until);
-    TRY(encoder_.encode(frame, next - frame, keyframe_due(frame), sink_));
+    TRY(frames_.encode(frame, next - frame, keyframe_due(frame)));
     frame = next;
   }
   return {};
@@ -75,8 +75,7 @@ Status ScreenTimeline::show(FrameImage& screen, std::uint64_t start) {
 }
 
 Status ScreenTimeline::finish(std::uint64_t end) {
-  TRY(encode_waiting(clock_.frame_count(end), Until::end));
-  return encoder_.finish(sink_);
+  return encode_waiting(clock_.frame_count(end), Until::end);
 }
 
 }  // namespace tilegrab

@@ -6,8 +6,8 @@
 
 #include "common/result.hpp"
 #include "render/frame_image.hpp"
+#include "video/encoding_stages.hpp"
 #include "video/frame_clock.hpp"
-#include "video/video_encoder.hpp"
 
 namespace tilegrab {
 
@@ -26,16 +26,16 @@ namespace tilegrab {
 // multiple of kKeyframePacks is a keyframe, so that a seek decodes a few seconds at most.
 class ScreenTimeline {
  public:
-  ScreenTimeline(const FrameClock& clock, VideoEncoder& encoder, PacketSink sink)
-      : clock_(clock), encoder_(encoder), sink_(std::move(sink)) {}
+  ScreenTimeline(const FrameClock& clock, EncodingStages& frames)
+      : clock_(clock), frames_(frames) {}
 
   // The screen in `screen` begins at pack `start`, at or after the last one's. The timeline
   // keeps the frame's memory (swapping in the memory of the one it no longer needs), so the
   // caller renders the next screen into `screen` again.
   Status show(FrameImage& screen, std::uint64_t start);
 
-  // The video ends at pack `end`: the screen waiting is shown until then, and the encoder is
-  // drained. A screen that begins at the end is not shown.
+  // The video ends at pack `end`: the screen waiting is shown until then. A screen that begins at
+  // the end is not shown.
   Status finish(std::uint64_t end);
 
  private:
@@ -47,8 +47,7 @@ class ScreenTimeline {
   bool keyframe_due(std::uint64_t frame);
 
   FrameClock clock_;
-  VideoEncoder& encoder_;
-  PacketSink sink_;
+  EncodingStages& frames_;
   FrameImage waiting_;
   std::optional<std::uint64_t> waiting_frame_;  // the first frame of the screen waiting
   std::optional<std::uint64_t> keyframe_span_;  // the keyframe span of the last keyframe

@@ -119,62 +119,36 @@ Status open_encoder(AVCodecContext& context, const AVCodec& codec) {
   return {};
 }
 
-// The picture the encoder takes, with buffers of its own.
-Result<FrameHandle> picture_for(const AVCodecContext& context) {
-  FrameHandle frame(av_frame_alloc());
-  if (!frame) {
-    return failed(Failure::out_of_memory(kOpenStep));
-  }
-  frame->format = context.pix_fmt;
-  frame->width = context.width;
-  frame->height = context.height;
-  if (const int made = av_frame_get_buffer(frame.get(), 0); made < 0) {
-    return failed(av_failure(kOpenStep, made));
-  }
-  return frame;
-}
-
 }  // namespace
 
 Result<std::unique_ptr<VideoEncoder>> VideoEncoder::open(VideoQuality quality,
                                                          const FrameClock& clock,
-                                                         const PictureLayout& layout,
+                                                         const ScreenPicture& painter,
                                                          bool global_header) {
   const EncoderChoice choice = choice_for(quality);
   const AVCodec* codec = TRY(find_encoder(choice));
-  ScreenPicture painter = TRY(ScreenPicture::make(quality, layout));
   CodecContextHandle context =
       TRY(configured_context(*codec, choice, clock, painter, global_header));
   TRY(open_encoder(*context, *codec));
-  FrameHandle picture = TRY(picture_for(*context));
-  auto encoder = std::unique_ptr<VideoEncoder>(
-      new VideoEncoder(std::move(context), std::move(painter), std::move(picture)));
+  auto encoder = std::unique_ptr<VideoEncoder>(new VideoEncoder(std::move(context)));
   if (!encoder->packet_) {
     return failed(Failure::out_of_memory(kOpenStep));
   }
   return encoder;
 }
 
-Status VideoEncoder::set_picture(const FrameImage& screen) {
-  // The encoder may still hold the last picture; then this gives the frame buffers of its own.
-  if (const int writable = av_frame_make_writable(picture_.get()); writable < 0) {
-    return failed(av_failure(kEncodeStep, writable));
-  }
-  painter_.draw(screen, *picture_);
-  return {};
-}
-
-Status VideoEncoder::encode(std::uint64_t pts, std::uint64_t duration, bool keyframe,
-                            const PacketSink& sink) {
-  picture_->pts = static_cast<std::int64_t>(pts);
-  picture_->pict_type = keyframe ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+Status VideoEncoder::encode(AVFrame& picture, std::uint64_t pts, std::uint64_t duration,
+                            bool keyframe, const PacketSink& sink) {
+  picture.pts = static_cast<std::int64_t>(pts);
+  picture.pict_type = keyframe ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
   in_flight_.push_back(
       FrameTime{static_cast<std::int64_t>(pts), static_cast<std::int64_t>(duration)});
-  if (const int sent = avcodec_send_frame(context_.get(), picture_.get()); sent < 0) {
+  if (const int sent = avcodec_send_frame(context_.get(), &picture); sent < 0) {
     return failed(av_failure(kEncodeStep, sent));
   }
   return receive_packets(sink);
 }
+
 Status VideoEncoder::finish(const PacketSink& sink) {
   if (const int sent = avcodec_send_frame(context_.get(), nullptr); sent < 0) {
     return failed(av_failure(kEncodeStep, sent));

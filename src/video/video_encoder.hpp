@@ -7,10 +7,8 @@
 #include <memory>
 
 #include "common/result.hpp"
-#include "render/frame_image.hpp"
 #include "video/av_handles.hpp"
 #include "video/frame_clock.hpp"
-#include "video/picture_layout.hpp"
 #include "video/screen_picture.hpp"
 #include "video/video_settings.hpp"
 
@@ -22,28 +20,26 @@ using PacketSink = std::function<Status(AVPacket& packet)>;
 
 class VideoEncoder {
  public:
-  // Opens the encoder for `quality` in the time base of `clock`, its pictures of `layout`.
-  // `global_header` is set for containers that keep the stream's parameters in their header
-  // (MP4, Matroska).
+  // Opens the encoder for `quality` in the time base of `clock`, its pictures those of
+  // `painter`. `global_header` is set for containers that keep the stream's parameters in their
+  // header (MP4, Matroska).
   static Result<std::unique_ptr<VideoEncoder>> open(VideoQuality quality, const FrameClock& clock,
-                                                    const PictureLayout& layout,
+                                                    const ScreenPicture& painter,
                                                     bool global_header);
 
   const AVCodecContext& context() const { return *context_; }
 
-  // Makes `screen` the picture that the next frames show.
-  Status set_picture(const FrameImage& screen);
-
-  // Sends the picture as one frame at tick `pts` that lasts `duration` ticks; a `keyframe` is a
-  // frame a decoder can start from (an IDR picture). Hands every packet ready by then to `sink`.
-  Status encode(std::uint64_t pts, std::uint64_t duration, bool keyframe, const PacketSink& sink);
+  // Sends `picture`, of the painter's, as one frame at tick `pts` that lasts `duration` ticks; a
+  // `keyframe` is a frame a decoder can start from (an IDR picture). Hands every packet ready by
+  // then to `sink`.
+  Status encode(AVFrame& picture, std::uint64_t pts, std::uint64_t duration, bool keyframe,
+                const PacketSink& sink);
 
   // Drains the encoder; every packet left goes to `sink`.
   Status finish(const PacketSink& sink);
 
  private:
-  VideoEncoder(CodecContextHandle context, ScreenPicture painter, FrameHandle picture)
-      : context_(std::move(context)), painter_(std::move(painter)), picture_(std::move(picture)) {}
+  explicit VideoEncoder(CodecContextHandle context) : context_(std::move(context)) {}
 
   Status receive_packets(const PacketSink& sink);
 
@@ -53,8 +49,6 @@ class VideoEncoder {
   };
 
   CodecContextHandle context_;
-  ScreenPicture painter_;
-  FrameHandle picture_;  // what the encoder takes
   PacketHandle packet_{av_packet_alloc()};
   // The frames sent but not yet back as packets. Without B-frames packets come back in the order
   // the frames went in, so each packet takes the duration of the oldest frame here.

@@ -5,7 +5,10 @@
 // number. The run then ends with its report and status 101, or succeeds where the writer has
 // another way (a file system that makes no unnamed file); and every name holds the file that was
 // there byte for byte, the new output byte for byte, or nothing, as the case says: no cut file,
-// no temporary file, and no old file lost.
+// no temporary file, and no old file lost. The calls are counted in the order that one thread
+// makes them: held frames are written with no file made ahead on other threads
+// (held_frame_files.hpp), but for the cases of held frames made ahead, whose faults name the same
+// file in whatever order the threads make their calls.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,6 +38,7 @@ enum class Form : std::uint8_t {
   new_snapshot,
   synced_snapshot,
   held_frames,
+  held_frames_ahead,  // files made ahead where the run can
   synced_held_frames,
   video,
   new_video
@@ -61,7 +65,8 @@ void PrintTo(const FaultCase& test, std::ostream* out) {
 }
 
 bool is_held_frames(Form form) {
-  return form == Form::held_frames || form == Form::synced_held_frames;
+  return form == Form::held_frames || form == Form::held_frames_ahead ||
+         form == Form::synced_held_frames;
 }
 
 std::string command_of(Form form) {
@@ -72,6 +77,7 @@ std::string command_of(Form form) {
     case Form::synced_snapshot:
       return R"("$TILEGRAB" --sync tiles.cdg s.png 300)";
     case Form::held_frames:
+    case Form::held_frames_ahead:
       return R"("$TILEGRAB" tiles.cdg f --held-frames 3)";
     case Form::synced_held_frames:
       return R"("$TILEGRAB" --sync tiles.cdg f --held-frames 3)";
@@ -151,8 +157,10 @@ TEST_P(InjectedFault, LeavesEveryNameWholeAndReports) {
     write_file(dir.file(old_output), kOldBytes);
   }
   // AddressSanitizer's runtime would refuse to be loaded after the shim.
+  const std::string in_order =
+      test.form == Form::held_frames_ahead ? "" : "TILEGRAB_TEST_FILES_IN_ORDER=1 ";
   const RunResult result = run_shell_script(
-      "TILEGRAB_FAULTS='" + test.faults +
+      in_order + "TILEGRAB_FAULTS='" + test.faults +
           "' LD_PRELOAD='" TILEGRAB_FAULT_SHIM
           "' ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" exec " +
           command_of(test.form),
@@ -274,6 +282,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {kNone}},
         FaultCase{
             "NewSnapshotWithoutUnnamedFiles", Form::new_snapshot, kNoUnnamedFiles, 0, "", {kMade}},
+        // A kernel that links no descriptor itself for the process (before Linux 6.10): the
+        // file is linked through /proc/self/fd.
+        FaultCase{
+            "NewSnapshotLinkedThroughProc", Form::new_snapshot, "link@1=ENOENT", 0, "", {kMade}},
         FaultCase{"NewSnapshotWithoutUnnamedFilesNoInodeLeft",
                   Form::new_snapshot,
                   kNoUnnamedFiles + "open_create@1=ENOSPC",
@@ -349,6 +361,38 @@ INSTANTIATE_TEST_SUITE_P(
                   kFailed,
                   failed_in("write png", ENOSPC),
                   {kMade, kOld, kNone, kNone}},
+        // Made ahead: every call after the first of its kind fails, or one that only the
+        // writing thread makes, so that the fault names the same file in any order of calls.
+        FaultCase{"HeldFramesAheadFirstWriteOnAFullDisk",
+                  Form::held_frames_ahead,
+                  "write@1=ENOSPC",
+                  kFailed,
+                  failed_in("write png", ENOSPC),
+                  {kNone, kOld, kNone, kNone}},
+        FaultCase{"HeldFramesAheadDiskFullFromTheSecond",
+                  Form::held_frames_ahead,
+                  "write@2+=ENOSPC",
+                  kFailed,
+                  failed_in("write png", ENOSPC),
+                  {kMade, kOld, kNone, kNone}},
+        FaultCase{"HeldFramesAheadNoInodeFromTheSecond",
+                  Form::held_frames_ahead,
+                  "open_tmpfile@2+=ENOSPC;open_create@1+=ENOSPC",
+                  kFailed,
+                  not_made(ENOSPC),
+                  {kMade, kOld, kNone, kNone}},
+        FaultCase{"HeldFramesAheadLastLink",
+                  Form::held_frames_ahead,
+                  "link@4=EIO",
+                  kFailed,
+                  failed_in("rename output file", EIO),
+                  {kMade, kMade, kMade, kNone}},
+        FaultCase{"HeldFramesAheadWithoutUnnamedFiles",
+                  Form::held_frames_ahead,
+                  kNoUnnamedFiles,
+                  0,
+                  "",
+                  {kMade, kMade, kMade, kMade}},
         FaultCase{"SyncedHeldFramesFlush",
                   Form::synced_held_frames,
                   "syncfs@1=EIO",

@@ -176,6 +176,27 @@ TEST(VideoLibrary, OutDirMirrorsTheFolders) {
   EXPECT_EQ(files_below(library.root), before);
 }
 
+// The longest song starts first, by its packs: a zipped song long in packs but small in bytes
+// (its packs deflate well) before a shorter .cdg that is larger than the zip, and ahead of its
+// place in the folder's order.
+TEST(VideoLibrary, TheLongestSongInPacksStartsFirst) {
+  const TempDir dir;
+  make_folder(dir.file("lib"));
+  std::vector<std::uint8_t> long_song = song_of(1);
+  const PackStream quiet = PackStream().add_repeated(empty_pack(), 20 * 300);
+  long_song.insert(long_song.end(), quiet.bytes().begin(), quiet.bytes().end());
+  write_file(dir.file("lib/z long.zip"), crafted_zip({{.name = "Long.cdg", .content = long_song}}));
+  write_file(dir.file("lib/a short.cdg"), song_of(4));
+  ASSERT_LT(read_file(dir.file("lib/z long.zip")).size(),
+            read_file(dir.file("lib/a short.cdg")).size());
+  const RunResult result = run_tilegrab_video({"--jobs", "1", "--no-audio", "lib"}, dir.path());
+  ASSERT_EQ(result.exit_status, 0) << result.stderr_text;
+  const timespec long_made = modified(dir.file("lib/z long.mp4"));
+  const timespec short_made = modified(dir.file("lib/a short.mp4"));
+  EXPECT_TRUE(long_made.tv_sec < short_made.tv_sec ||
+              (long_made.tv_sec == short_made.tv_sec && long_made.tv_nsec < short_made.tv_nsec));
+}
+
 // Folders and songs may be given together: a song named goes beside itself, and a song named
 // and found below a folder is made once.
 TEST(VideoLibrary, FoldersAndSongsTogether) {
