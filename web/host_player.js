@@ -19,6 +19,7 @@ import { droppedFiles, songsAmong } from './song_files.js';
 import { PauseBetweenSongs, SongQueue, queueEntry } from './song_queue.js';
 import { SongView } from './song_view.js';
 import { SoundAdjustments } from './sound_adjustments.js';
+import { SoundStream } from './sound_stream.js';
 import { soundTags } from './sound_tags.js';
 
 // How long before a song's end the next one is opened, so that it starts at once: long enough for
@@ -135,7 +136,7 @@ export class Player {
       // A file chosen or dropped is opened as it is: of a zip only its directory and the two
       // members are read.
       const file = entry.source.url ? await fetchBytes(entry.source.url) : entry.source.file;
-      song = await this.tilegrab.open(file, { mode: this.mode });
+      song = await this.tilegrab.open(file, { mode: this.mode, streamSound: true });
     } catch (error) {
       if (!(error instanceof SongError || error instanceof DecoderStopped ||
             error.message.startsWith('could not load'))) {
@@ -162,7 +163,8 @@ export class Player {
       sound = entry.source.sound;
       soundName = entry.source.sound.name;
     } else if (song.sound) {
-      sound = song.sound.blob();  // still unpacking: the screen shows before it is in place
+      // Still unpacking: the screen shows before it is in place, and a stream plays as it comes.
+      sound = song.sound.stream() ?? song.sound.blob();
       soundName = song.sound.name;
     }
     this.readSoundTags(entry, sound);
@@ -170,8 +172,16 @@ export class Player {
   }
 
   // The title and artist of `sound`, the song's sound (or a promise of it), once it is a Blob,
-  // shown in the queue and on the pause screen before the song.
+  // or of a stream's first piece, shown in the queue and on the pause screen before the song.
   async readSoundTags(entry, sound) {
+    if (sound instanceof SoundStream) {
+      const head = await sound.head;
+      if (head.length > 0 && !entry.tags) {
+        entry.tags = soundTags(head.subarray(0, soundTags.headBytes));
+        this.showQueue();
+      }
+      return;
+    }
     const blob = await Promise.resolve(sound).catch(() => null);
     if (blob instanceof Blob && !entry.tags) {
       const head = await blob.slice(0, soundTags.headBytes).arrayBuffer();

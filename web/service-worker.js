@@ -11,7 +11,9 @@ const kPageFiles = ['index.html', 'player.js', 'host_player.js', 'next_song.js',
                     'singers_screen.js', 'singers_link.js', 'screen.js', 'queue_view.js',
                     'page_address.js', 'page_sources.js', 'page_messages.js', 'page_elements.js',
                     'sound_tags.js', 'sound_adjustments.js', 'tilegrab.js', 'song_zip.js',
-                    'song_zip_worker.js', 'hash-wasm/crc32.umd.min.js', 'tilegrab.wasm',
+                    'song_zip_worker.js', 'sound_stream.js', 'mp3_length.js',
+                    'hash-wasm/crc32.umd.min.js',
+                    'tilegrab.wasm',
                     'soundtouch/SoundTouchNode.js', 'soundtouch/constants.js',
                     'soundtouch/soundtouch-processor.js'];
 

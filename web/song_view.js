@@ -12,6 +12,7 @@ import { elements } from './page_elements.js';
 import { hideMessage, showFailure, showMessage } from './page_messages.js';
 import { mediaProblem, silentTrack } from './page_sources.js';
 import { Screen } from './screen.js';
+import { SoundStream } from './sound_stream.js';
 import { SingersLink } from './singers_link.js';
 
 // A time the page set stands for the sound's own clock while it reads back within this much of
@@ -64,8 +65,9 @@ export class SongView {
   }
 
   // Shows `song` (the queue's song `name`) from `time` on, in time with `sound` (a Blob or an
-  // address, a promise of a Blob still unpacking, or null for the silent track), saying `problem`
-  // where its sound has one. Resolves, once the sound is in place, to the Blob it plays, if any.
+  // address, a promise of a Blob still unpacking, a SoundStream playing as it unpacks, or null for
+  // the silent track), saying `problem` where its sound has one. Resolves, once the sound is in
+  // place, to the Blob it plays, if any.
   show(song, name, { sound, soundName, problem, time, autoplay }) {
     this.song?.close();
     this.song = song;
@@ -77,6 +79,16 @@ export class SongView {
     }
     this.screen.shownPacks = -1;
     const shown = ++this.#shownSongs;
+    if (sound instanceof SoundStream) {
+      this.#setSound(sound.mediaSource, soundName, time, autoplay);
+      // A sound found damaged as it unpacks stops where it is, and gives way to silence.
+      sound.done.catch((error) => {
+        if (shown === this.#shownSongs) {
+          this.#soundStopped(`${name}: ${error.message}; the pictures play without it`);
+        }
+      });
+      return Promise.resolve(null);
+    }
     if (!(sound instanceof Promise)) {
       this.#setSound(sound, soundName, time, autoplay);
       return Promise.resolve(sound);
@@ -174,8 +186,8 @@ export class SongView {
     this.drawAtSoundTime();
   }
 
-  // Plays `source` (a Blob, or an address), or a silent track as long as the song without one,
-  // from `time` on.
+  // Plays `source` (a Blob or a MediaSource, or an address), or a silent track as long as the
+  // song without one, from `time` on.
   #setSound(source, name, time, autoplay) {
     const { sound } = elements;
     this.#soundPending = false;
@@ -208,6 +220,15 @@ export class SongView {
     const name = this.#soundName;
     this.#setSound(null, null, 0, false);
     showMessage(`could not play the sound ${name}: ${problem}; the pictures play without it`);
+  }
+
+  // The sound gives way to silence where it stood, saying `message`, and plays on if it played.
+  #soundStopped(message) {
+    const { sound } = elements;
+    const time = this.soundTime() ?? 0;
+    const playing = !sound.paused;
+    this.#setSound(null, null, time, playing);
+    showMessage(message);
   }
 
   // One screen an animation frame while the sound plays.

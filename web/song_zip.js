@@ -190,12 +190,15 @@ function crcValue(hasher) {
 }
 
 // Inflates `compressed` into pieces of exactly `size` bytes in all, handing each to `keep` and
-// summing its CRC-32 in `hasher` as it comes; fails where they hold more or fewer.
-async function inflate(compressed, size, hasher, keep) {
-  // Written whole into the stream: twice as fast in Chromium as a Blob's stream piped through.
+// summing its CRC-32 in `hasher` as it comes; fails where they hold more or fewer. Written whole
+// into the stream (twice as fast in Chromium as a Blob's stream piped through), the data comes out
+// only once all of it is inflated; written in slices of `sliceBytes`, it comes out slice by slice.
+async function inflate(compressed, size, hasher, keep, sliceBytes = compressed.length) {
   const stream = new DecompressionStream('deflate-raw');
   const writer = stream.writable.getWriter();
-  writer.write(compressed).catch(() => {});
+  for (let at = 0; at < compressed.length; at += sliceBytes) {
+    writer.write(compressed.subarray(at, at + sliceBytes)).catch(() => {});
+  }
   writer.close().catch(() => {});
   const reader = stream.readable.getReader();
   let length = 0;
@@ -222,18 +225,23 @@ async function inflate(compressed, size, hasher, keep) {
 
 // Unpacks `member` from its `data` (memberData()'s part, read or not), handing its bytes to `keep`
 // piece by piece, and checks them against its CRC-32; its method, its encryption and its size
-// have been checked before.
-async function unpackPieces(data, member, keep) {
+// have been checked before. With `sliceBytes`, the pieces come as the member unpacks, a stored
+// member's in slices of that many bytes; without, they may all come at its end.
+async function unpackPieces(data, member, keep, sliceBytes = undefined) {
   const bytes = data instanceof Blob ? new Uint8Array(await data.arrayBuffer()) : data;
   const hasher = await newCrc();
   if (member.method === kStoredMethod) {
     failIf(member.compressedSize !== member.size,
            'it is stored, but its stated sizes differ (the member\'s data does not match what ' +
            'its headers state)');
-    hasher.update(bytes);
-    keep(bytes);
+    const slice = sliceBytes ?? bytes.length;
+    for (let at = 0; at < bytes.length; at += slice) {
+      const piece = bytes.subarray(at, at + slice);
+      hasher.update(piece);
+      keep(piece);
+    }
   } else {
-    await inflate(bytes, member.size, hasher, keep);
+    await inflate(bytes, member.size, hasher, keep, sliceBytes);
   }
   failIf(crcValue(hasher) !== member.crc, 'its CRC-32 is not that of its data: the member is damaged');
 }
@@ -295,4 +303,38 @@ export async function unpackBlob(data, member, type) {
   const parts = new BlobParts();
   await unpackPieces(data, member, (piece) => parts.add(piece));
   return parts.blob(type);
+}
+
+// The compressed data written into the inflate a slice at a time when the member is streamed, and
+// the unpacked bytes handed on in pieces of about as many: a piece is one append to a media
+// element's buffer, so that it can play after the first few, and a few dozen appends a song.
+const kStreamPieceBytes = 256 * 1024;
+
+// Unpacks `member` from its `data`, handing its bytes on as it goes to `send`, in order, in pieces
+// of kStreamPieceBytes or so (the last one shorter); resolves once all are sent and their CRC-32
+// is checked, or fails with a ZipError about "it", the member, after some may have been sent.
+export async function unpackStream(data, member, send) {
+  let pieces = [];
+  let bytes = 0;
+  const gather = () => {
+    if (bytes > 0) {
+      const piece = new Uint8Array(bytes);
+      let length = 0;
+      for (const part of pieces) {
+        piece.set(part, length);
+        length += part.length;
+      }
+      pieces = [];
+      bytes = 0;
+      send(piece);
+    }
+  };
+  await unpackPieces(data, member, (part) => {
+    pieces.push(part);
+    bytes += part.length;
+    if (bytes >= kStreamPieceBytes) {
+      gather();
+    }
+  }, kStreamPieceBytes);
+  gather();
 }

@@ -7,8 +7,9 @@
 // after a number of packs. The web player's page is built on it; the package's README shows the
 // few lines that draw a song on a canvas, and tilegrab.d.ts declares it all.
 
-import { ZipError, kDeflateMethod, kStoredMethod, memberData, unpackBlob, unpackBytes, zipMembers,
-         zipSource } from './song_zip.js';
+import { ZipError, kDeflateMethod, kStoredMethod, memberData, unpackBlob, unpackBytes,
+         unpackStream, zipMembers, zipSource } from './song_zip.js';
+import { SoundStream, streamable } from './sound_stream.js';
 
 // Packs a second: 75 sectors of four packs each.
 export const kPacksPerSecond = 300;
@@ -112,21 +113,23 @@ export class Tilegrab {
   // sounds, so that a song's picture never waits for its sound's inflating; else on this thread.
   #unpackers() {
     if (typeof Worker !== 'function') {
-      return { bytes: unpackBytes, blob: unpackBlob };
+      return { bytes: unpackBytes, blob: unpackBlob, stream: unpackStream };
     }
     this.#workers ??= { packs: new MemberUnpacker(), sounds: new MemberUnpacker() };
     return {
       bytes: (data, member) => this.#workers.packs.unpack(data, member, null),
       blob: (data, member, type) => this.#workers.sounds.unpack(data, member, type),
+      stream: (data, member, send) => this.#workers.sounds.unpack(data, member, null, send),
     };
   }
 
   // Opens `source` (a .cdg file or a zip: a Uint8Array or ArrayBuffer of its bytes, or a Blob,
   // such as a File, of which a zip's directory and members alone are read) in `mode`. Resolves to
-  // a Song once its .cdg file is open, while a zip's sound may still be unpacking, or, without
-  // `unpackSound`, waits to unpack until it is asked for; rejects with a SongError that says why
-  // the bytes are no song.
-  async open(source, { mode = 'cdg', unpackSound = true } = {}) {
+  // a Song once its .cdg file is open, while a zip's sound may still be unpacking (with
+  // `streamSound`, into the stream of Song.sound.stream() where a MediaSource takes it), or,
+  // without `unpackSound`, waits to unpack until it is asked for; rejects with a SongError that
+  // says why the bytes are no song.
+  async open(source, { mode = 'cdg', unpackSound = true, streamSound = false } = {}) {
     checkMode(mode);
     const instance = await Instance.create(this.#module);
     const head = source instanceof Blob
@@ -138,8 +141,8 @@ export class Tilegrab {
       instance.openSong(packs, mode);
       return new Song(instance, mode, null, null);
     }
-    const { member, sound, packs } = await readZippedSong(instance, zipSource(source),
-                                                          this.#unpackers(), unpackSound);
+    const { member, sound, packs } = await readZippedSong(
+        instance, zipSource(source), this.#unpackers(), { unpackSound, streamSound });
     instance.openSong(packs, mode);
     return new Song(instance, mode, member, sound);
   }
@@ -180,8 +183,12 @@ class MemberUnpacker {
   #next = 0;
 
   constructor() {
-    this.#worker.onmessage = ({ data: { id, content, problem, failure } }) => {
-      const { resolve, reject } = this.#waiting.get(id);
+    this.#worker.onmessage = ({ data: { id, content, piece, problem, failure } }) => {
+      const { resolve, reject, send } = this.#waiting.get(id);
+      if (piece) {
+        send(piece);
+        return;
+      }
       this.#waiting.delete(id);
       if (content) {
         resolve(content);
@@ -192,23 +199,27 @@ class MemberUnpacker {
   }
 
   // The member unpacked from `data` (memberData()'s part) in the worker: its bytes, or with a
-  // media type a Blob. A Blob goes over as it is; bytes are copied out of the archive and handed
-  // over (a view would take the whole archive with it).
-  unpack(data, member, type) {
+  // media type a Blob; or, with `send`, its pieces handed to `send` as they unpack, resolving once
+  // all are sent and checked. A Blob goes over as it is; bytes are copied out of the archive and
+  // handed over (a view would take the whole archive with it).
+  unpack(data, member, type, send = null) {
     const id = this.#next++;
     const own = data instanceof Blob ? data : data.slice();
     return new Promise((resolve, reject) => {
-      this.#waiting.set(id, { resolve, reject });
-      this.#worker.postMessage({ id, data: own, member: { ...member, nameBytes: undefined }, type },
+      this.#waiting.set(id, { resolve, reject, send });
+      this.#worker.postMessage({ id, data: own, member: { ...member, nameBytes: undefined }, type,
+                                 stream: send !== null },
                                own instanceof Blob ? [] : [own.buffer]);
     });
   }
 }
 
 // The .cdg member of the zip `source` (zipSource()), unpacked, and its sound, by the programs'
-// rules: { name, type, blob() }, whose blob() resolves once the sound is unpacked and checked. It
-// unpacks beside the .cdg member, or with `unpackSound` false on the first call of blob().
-async function readZippedSong(instance, source, unpackers, unpackSound) {
+// rules: { name, type, blob(), stream() }, whose blob() resolves once the sound is unpacked and
+// checked, and whose stream() is a SoundStream fed as it unpacks (sound_stream.js), where a
+// MediaSource takes the sound, else null. It unpacks beside the .cdg member (with `streamSound`,
+// streamed where it can be), or with `unpackSound` false on the first call of either.
+async function readZippedSong(instance, source, unpackers, { unpackSound, streamSound }) {
   let members;
   try {
     members = await zipMembers(source);
@@ -246,10 +257,23 @@ async function readZippedSong(instance, source, unpackers, unpackSound) {
       }
       return blob;
     };
+    // Where a MediaSource takes a deflated sound and streamSound asks for it, the sound is
+    // streamed, and a Blob made only when asked for. A stored sound is a Blob at once (a part of
+    // the file chosen, read only for its CRC-32), which an element plays as soon as a stream.
+    let stream = null;
+    const streamed = () => {
+      if (!stream) {
+        stream = new SoundStream(type);
+        unpack(source, member, (data) => unpackers.stream(data, member, (piece) => stream.add(piece)))
+            .then(() => stream.end(), (error) => stream.fail(error));
+      }
+      return stream;
+    };
+    const streams = member.method === kDeflateMethod && streamable(type, member.size);
     if (unpackSound) {
-      unpacked();
+      (streams && streamSound ? streamed : unpacked)();
     }
-    sound = { name: member.name, type, blob: unpacked };
+    sound = { name: member.name, type, blob: unpacked, stream: streams ? streamed : () => null };
   }
   return { member: cdg.name, sound, packs: await packs };
 }
@@ -391,7 +415,7 @@ export class Song {
     this.#mode = mode;
     this.#packCount = instance.exports.tilegrab_pack_count();
     this.member = member;  // the .cdg member's name in a zip, or null for a .cdg file
-    this.sound = sound;    // a zip's sound: { name, type, blob() }, or null
+    this.sound = sound;    // a zip's sound: { name, type, blob(), stream() }, or null
     this.width = instance.exports.tilegrab_frame_width();
     this.height = instance.exports.tilegrab_frame_height();
   }

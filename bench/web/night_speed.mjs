@@ -38,9 +38,10 @@ export default async function ({ page, baseUrl, args, out }) {
     const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
     const audio = new Audio();
     audio.preload = 'auto';
-    // The sound as the page plays it: an object URL of its Blob, until the element can play it.
-    const untilPlayable = async (blob) => {
-      const url = URL.createObjectURL(blob);
+    // The sound as the page plays it: an object URL of its Blob or of its stream's MediaSource,
+    // until the element can play it.
+    const untilPlayable = async (sound) => {
+      const url = URL.createObjectURL(sound);
       await new Promise((done, fail) => {
         audio.oncanplay = done;
         audio.onerror = () => fail(new Error(`the sound does not play: ${audio.error?.message}`));
@@ -54,10 +55,13 @@ export default async function ({ page, baseUrl, args, out }) {
     // The song opened from `source`, its screen ready, then its sound ready to play.
     const timeOpening = async (source, soundOf) => {
       const start = performance.now();
-      const opened = await tilegrab.open(source);
+      const opened = await tilegrab.open(source, { streamSound: true });
       const screen = performance.now() - start;
       await untilPlayable(await soundOf(opened));
       const ready = performance.now() - start;
+      // A stream inflates on after its element can play: the next opening does not share its
+      // worker with the rest of it.
+      await opened.sound?.stream()?.done.catch(() => {});
       opened.close();
       return { screen, sound: ready };
     };
@@ -74,11 +78,12 @@ export default async function ({ page, baseUrl, args, out }) {
       for (let run = 0; run < runs; ++run) {
         note(loose, await timeOpening(cdg, async () => mp3));
         for (const [index, zipBytes] of zips.entries()) {
-          note(zipped[index], await timeOpening(zipBytes, (opened) => opened.sound.blob()));
+          note(zipped[index], await timeOpening(zipBytes, (opened) =>
+            opened.sound.stream()?.mediaSource ?? opened.sound.blob()));
         }
       }
       const medians = ({ screen, sound }) => ({ screen: median(screen), sound: median(sound) });
-      results.push({ kind, loose: medians(loose), zipped: zipped.map((times, index) => ({
+      results.push({ kind, streamed: MediaSource.isTypeSupported('audio/mpeg'), loose: medians(loose), zipped: zipped.map((times, index) => ({
         ...medians(times), bytes: zips[index].size ?? zips[index].byteLength })) });
     }
     return results;
@@ -90,10 +95,11 @@ export default async function ({ page, baseUrl, args, out }) {
   const lag = await singersLag(page, baseUrl, song, sound);
   const ms = (value) => value.toFixed(1);
   const lines = [];
-  for (const { kind, loose, zipped } of openings) {
+  for (const { kind, streamed, loose, zipped } of openings) {
     const ratio = (value, of) => `${(value / of).toFixed(2)}x`;
     lines.push(`opening from its ${kind}, median of ${kRuns}: loose, its screen ${ms(loose.screen)} ` +
-               `ms, its sound ${ms(loose.sound)} ms`,
+               `ms, its sound ${ms(loose.sound)} ms; a zip's MP3 ` +
+               (streamed ? 'streamed to a MediaSource' : 'a Blob (no MediaSource takes MP3 here)'),
                ...zipped.map(({ screen, sound: ready, bytes }, index) =>
                  `  ${['zipped', 'zipped, sound stored'][index]} (${bytes} bytes): its screen ` +
                  `${ms(screen)} ms (${ratio(screen, loose.screen)}), its sound ${ms(ready)} ms ` +
@@ -132,6 +138,10 @@ async function nextSongGaps(page, baseUrl, list) {
     for (let song = 0; song + 1 < songs; ++song) {
       if (!(sound.readyState >= HTMLMediaElement.HAVE_METADATA)) {
         await once('loadedmetadata');
+      }
+      // A sound streamed to a MediaSource has its length once all of it is in.
+      while (!Number.isFinite(sound.duration)) {
+        await once('durationchange');
       }
       const sought = once('seeked');
       sound.currentTime = sound.duration - beforeEnd;

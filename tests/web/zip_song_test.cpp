@@ -209,48 +209,57 @@ TEST(ZippedSong, SongsOpenedTogetherEachGetTheirOwnMembers) {
 }
 
 // A zipped song whose sound is damaged (its CRC-32 is not that of its data) shows its pictures,
-// which need no sound, and says what is wrong with the sound, as the still view shows them too.
+// which need no sound, and says what is wrong with the sound, as the still view shows them too:
+// a WAV, unpacked whole before it plays, and an MP3, which Chromium plays as it inflates and
+// stops once the inflating finds it damaged.
 TEST(ZippedSong, ADamagedSoundIsToldAndThePicturesPlayWithoutIt) {
   TILEGRAB_SKIP_WITHOUT_WEB_PLAYER();
   const PlayerFolder folder;
   folder.link("Song.cdg", demo_sample_path());
   make_sound_for(demo_sample_path(), folder.file("Song.wav"));
-  // The sound's CRC-32 in the central directory, where the page reads it, made wrong.
-  ASSERT_NO_FATAL_FAILURE(
-      zip_into(folder, "song.zip",
-               {"python3", "-c",
-                "import zipfile\n"
-                "with zipfile.ZipFile('song.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n"
-                "    z.write('Song.cdg'); z.write('Song.wav')\n"
-                "data = bytearray(open('song.zip', 'rb').read())\n"
-                "entry = data.index(b'PK\\x01\\x02', data.index(b'PK\\x01\\x02') + 4)\n"
-                "data[entry + 16] ^= 0xff\n"
-                "open('song.zip', 'wb').write(data)\n"}));
-  const RunResult run = folder.browse(
-      "play_steps.mjs", {"open:cdg=song.zip", "message", "seek:3.07", "shot:picture"});
-  TILEGRAB_SKIP_WITHOUT_BROWSER(run);
-  ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
-  const std::vector<std::string> notes = folder.notes("steps.txt");
-  ASSERT_EQ(notes.size(), 2u) << ::testing::PrintToString(notes);
-  EXPECT_EQ(notes[0],
-            "message song.zip: member \"Song.wav\": its CRC-32 is not that of its data: the member "
-            "is damaged; the pictures play without it");
-  std::istringstream fields(notes[1]);
-  std::string word, name;
-  double time = 0, duration = 0;
-  std::size_t shown = 0;
-  fields >> word >> name >> time >> shown >> duration;
-  EXPECT_EQ(shown, 921u) << notes[1];
-  EXPECT_NEAR(duration, static_cast<double>(song_packs(demo_sample_path())) / 300.0, 0.05)
-      << "the silent track, as long as the song: " << notes[1];
-  EXPECT_EQ(
-      scaled_difference(folder.shot("picture"), tilegrab_snapshot(demo_sample_path(), 921, "cdg")),
-      "");
+  const RunResult encoded = run_program(
+      "ffmpeg", {"-v", "error", "-y", "-i", folder.file("Song.wav"), folder.file("Song.mp3")});
+  ASSERT_EQ(encoded.exit_status, 0) << encoded.stderr_text;
+  for (const std::string sound : {"Song.wav", "Song.mp3"}) {
+    SCOPED_TRACE(sound);
+    // The sound's CRC-32 in the central directory, where the page reads it, made wrong.
+    ASSERT_NO_FATAL_FAILURE(
+        zip_into(folder, "song.zip",
+                 {"python3", "-c",
+                  "import sys, zipfile\n"
+                  "with zipfile.ZipFile('song.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                  "    z.write('Song.cdg'); z.write(sys.argv[1])\n"
+                  "data = bytearray(open('song.zip', 'rb').read())\n"
+                  "entry = data.index(b'PK\\x01\\x02', data.index(b'PK\\x01\\x02') + 4)\n"
+                  "data[entry + 16] ^= 0xff\n"
+                  "open('song.zip', 'wb').write(data)\n",
+                  sound}));
+    const RunResult run = folder.browse(
+        "play_steps.mjs", {"open:cdg=song.zip", "message", "seek:3.07", "shot:picture"});
+    TILEGRAB_SKIP_WITHOUT_BROWSER(run);
+    ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
+    const std::vector<std::string> notes = folder.notes("steps.txt");
+    ASSERT_EQ(notes.size(), 2u) << ::testing::PrintToString(notes);
+    EXPECT_EQ(notes[0], "message song.zip: member \"" + sound +
+                            "\": its CRC-32 is not that of its data: the member is damaged; the "
+                            "pictures play without it");
+    std::istringstream fields(notes[1]);
+    std::string word, name;
+    double time = 0, duration = 0;
+    std::size_t shown = 0;
+    fields >> word >> name >> time >> shown >> duration;
+    EXPECT_EQ(shown, 921u) << notes[1];
+    EXPECT_NEAR(duration, static_cast<double>(song_packs(demo_sample_path())) / 300.0, 0.05)
+        << "the silent track, as long as the song: " << notes[1];
+    EXPECT_EQ(scaled_difference(folder.shot("picture"),
+                                tilegrab_snapshot(demo_sample_path(), 921, "cdg")),
+              "");
 
-  const RunResult still =
-      folder.browse("open_pages.mjs", {"still=cdg=song.zip&t=3.07&still"}, "400x300");
-  ASSERT_EQ(still.exit_status, 0) << still.stderr_text;
-  EXPECT_EQ(folder.notes("pages.txt").at(0), "still\tready\t921\t");
+    const RunResult still =
+        folder.browse("open_pages.mjs", {"still=cdg=song.zip&t=3.07&still"}, "400x300");
+    ASSERT_EQ(still.exit_status, 0) << still.stderr_text;
+    EXPECT_EQ(folder.notes("pages.txt").at(0), "still\tready\t921\t");
+  }
 }
 
 }  // namespace

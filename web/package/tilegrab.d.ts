@@ -29,6 +29,28 @@ export interface ZippedSound {
    * (damaged, or cut short). A stored member of a Blob is its own part of that Blob.
    */
   blob(): Promise<Blob>;
+  /**
+   * The sound played while it inflates, where it is deflated, the browser's MediaSource takes its
+   * type and it is no larger than SourceBuffers hold (10 MiB: four minutes of MP3 at 320 kb/s; MP3 in Chromium,
+   * not in Firefox ESR), else null: give `URL.createObjectURL(stream.mediaSource)` to a media
+   * element, which can play once the first pieces are in. It is the same stream on every call; it
+   * unpacks beside the .cdg member in place of the Blob where the song was opened with
+   * `streamSound: true`, else from its first call on.
+   */
+  stream(): SoundStream | null;
+}
+
+/** A zipped sound fed to a MediaSource as it unpacks. */
+export interface SoundStream {
+  readonly mediaSource: MediaSource;
+  /** Its first piece (up to 256 KiB: enough for its tags), or no bytes where none came. */
+  readonly head: Promise<Uint8Array>;
+  /**
+   * Resolves once all of it is in the MediaSource, checked against its CRC-32, and its stream
+   * ended; rejects with a SongError naming the member where it is damaged (what is in stays, not
+   * ended), or an Error where the browser takes no more of it.
+   */
+  readonly done: Promise<void>;
 }
 
 /** A run of packs that leaves the screen unchanged. */
@@ -44,10 +66,15 @@ export interface OpenOptions {
   mode?: Mode;
   /**
    * Whether a zip's sound starts unpacking as the song opens (true, the default), so that it is
-   * ready soon after, or only when Song.sound.blob() is first called (false): for a still of the
+   * ready soon after, or only when Song.sound.blob() or stream() is first called (false): for a still of the
    * song, or a song that may never be played.
    */
   unpackSound?: boolean;
+  /**
+   * Whether the sound unpacking as the song opens goes into Song.sound.stream() (true), where a
+   * MediaSource takes it, rather than into Song.sound.blob() (false, the default).
+   */
+  streamSound?: boolean;
 }
 
 /** The decoder: tilegrab.wasm, compiled once. */
