@@ -39,17 +39,18 @@ find_package(tl-expected REQUIRED)
 # best one the processor runs is chosen when the program runs.
 find_package(hwy REQUIRED)
 
-# FFmpeg's libraries encode and mux tilegrab-video's videos (src/video/): libavcodec's H.264
-# encoders (libx264) and its sound encoders, libavformat's containers, libswscale's colour
-# conversion, libswresample's conversion of sound to the encoder's rate and channels.
+# FFmpeg's libraries encode and mux tilegrab-video's videos (src/av/, src/sound/, src/video/):
+# libavcodec's H.264 encoders (libx264) and its sound encoders, libavformat's containers,
+# libswscale's colour conversion, libswresample's conversion of sound to the encoder's rate and
+# channels.
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libswresample
   libavutil)
 
-# libavfilter changes the sound's key, tempo and channel (src/video/sound_filter.cpp): its pan
+# libavfilter changes the sound's key, tempo and channel (src/sound/sound_filter.cpp): its pan
 # filter, and its rubberband filter, Rubber Band's library. tilegrab-video compiles against its
 # headers and loads it, by the soname of the library found here, only for a sound that changes:
 # linked as usual, it and the thirty libraries it brings in would be loaded by every run, 12 MB
-# and 20 ms more (src/video/filter_library.hpp).
+# and 20 ms more (src/sound/filter_library.hpp).
 pkg_check_modules(LIBAVFILTER REQUIRED libavfilter)
 add_library(tilegrab_libavfilter_header INTERFACE)
 target_include_directories(tilegrab_libavfilter_header SYSTEM INTERFACE

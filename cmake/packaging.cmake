@@ -77,7 +77,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Two libraries come in otherwise: both programs load libzip only when a song is zipped
 # (src/input/zip_library.hpp), and tilegrab-video loads libavfilter only when a sound changes
-# (src/video/filter_library.hpp), so dpkg-shlibdeps, which reads what a binary links, cannot see
+# (src/sound/filter_library.hpp), so dpkg-shlibdeps, which reads what a binary links, cannot see
 # them. The package that holds the library the build found goes into the Depends of each
 # program that loads it: for libzip at the version whose functions the programs call, for
 # libavfilter at the version built against (its functions and structures are those of its

@@ -33,7 +33,7 @@ ffmpeg -nostdin -v error -y \
   -f lavfi -i "anoisesrc=c=pink:r=44100:a=0.05:d=$seconds" \
   -filter_complex "[1]aformat=channel_layouts=stereo[noise];[0][noise]amix=inputs=2" \
   -c:a libmp3lame -b:a 192k "$sound"
-# The settings of src/video/changed_sound.cpp, two semitones up, on both channels together.
+# The settings of src/sound/changed_sound.cpp, two semitones up, on both channels together.
 rubberband="rubberband=pitch=1.122462048309373:formant=preserved:pitchq=quality:transients=mixed:window=standard:channels=together"
 
 echo "$(nproc) processors usable ($(grep -c ^processor /proc/cpuinfo) on the machine); $pairs pairs each; $(basename "$song" .cdg), $seconds s"

@@ -17,19 +17,20 @@
 #include <utility>
 #include <vector>
 
+#include "av/av_handles.hpp"
 #include "common/interrupt_signals.hpp"
 #include "common/result.hpp"
 #include "pipeline/ordered_stages.hpp"
 #include "pipeline/processor_load.hpp"
 #include "pipeline/thread_launcher.hpp"
 #include "render/frame_image.hpp"
-#include "video/av_handles.hpp"
+#include "timeline/frame_sink.hpp"
 #include "video/screen_picture.hpp"
 #include "video/video_encoder.hpp"
 
 namespace tilegrab {
 
-class EncodingStages {
+class EncodingStages final : public FrameSink {
  public:
   // The stages for `encoder`, whose pictures `painter` draws and whose packets go to `sink`; all
   // three must outlive them. Fails with "open video encoder" where the pictures do not fit.
@@ -56,11 +57,11 @@ class EncodingStages {
   }
 
   // Makes `screen` the picture that the next frames show.
-  void set_picture(const FrameImage& screen) { painter_.draw(screen); }
+  void set_picture(const FrameImage& screen) override { painter_.draw(screen); }
 
   // Sends the picture as one frame at tick `pts` that lasts `duration` ticks; a `keyframe` is a
   // frame a decoder can start from. Waits for a free picture of the ring.
-  Status encode(std::uint64_t pts, std::uint64_t duration, bool keyframe);
+  Status encode(std::uint64_t pts, std::uint64_t duration, bool keyframe) override;
 
  private:
   struct Frame {

@@ -2,6 +2,7 @@
 #include <span>
 #include <variant>
 
+#include "av/av_failure.hpp"
 #include "common/exit_status.hpp"
 #include "common/standard_error.hpp"
 #include "input/process_setup.hpp"
@@ -9,7 +10,6 @@
 #include "library/library_run.hpp"
 #include "library/program_name.hpp"
 #include "library/song_outcome.hpp"
-#include "video/av_failure.hpp"
 #include "video/make_video.hpp"
 #include "video/video_command_line.hpp"
 

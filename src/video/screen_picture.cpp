@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "video/av_failure.hpp"
+#include "av/av_failure.hpp"
 
 namespace tilegrab {
 namespace {

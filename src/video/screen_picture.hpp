@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "av/av_handles.hpp"
 #include "common/result.hpp"
 #include "render/frame_image.hpp"
-#include "video/av_handles.hpp"
+#include "timeline/picture_layout.hpp"
 #include "video/picture_colors.hpp"
-#include "video/picture_layout.hpp"
 #include "video/video_settings.hpp"
 
 namespace tilegrab {

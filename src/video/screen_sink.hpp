@@ -9,7 +9,7 @@
 #include "holds/hold_pass.hpp"
 #include "library/progress_line.hpp"
 #include "render/render_frame.hpp"
-#include "video/screen_timeline.hpp"
+#include "timeline/screen_timeline.hpp"
 
 namespace tilegrab {
 

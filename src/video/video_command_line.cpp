@@ -19,9 +19,9 @@
 #include "input/read_number.hpp"
 #include "input/sound_change.hpp"
 #include "library/song_outcome.hpp"
-#include "video/frame_clock.hpp"
-#include "video/frame_rate_text.hpp"
-#include "video/picture_layout.hpp"
+#include "timeline/frame_clock.hpp"
+#include "timeline/frame_rate_text.hpp"
+#include "timeline/picture_layout.hpp"
 
 namespace tilegrab {
 

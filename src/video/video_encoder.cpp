@@ -7,9 +7,9 @@ extern "C" {
 
 #include <cstring>
 
+#include "av/av_failure.hpp"
 #include "common/interrupt_signals.hpp"
-#include "video/av_failure.hpp"
-#include "video/seek_points.hpp"
+#include "timeline/seek_points.hpp"
 
 namespace tilegrab {
 namespace {

@@ -6,9 +6,9 @@
 #include <functional>
 #include <memory>
 
+#include "av/av_handles.hpp"
 #include "common/result.hpp"
-#include "video/av_handles.hpp"
-#include "video/frame_clock.hpp"
+#include "timeline/frame_clock.hpp"
 #include "video/screen_picture.hpp"
 #include "video/video_settings.hpp"
 

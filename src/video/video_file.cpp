@@ -14,11 +14,11 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include "av/av_failure.hpp"
 #include "common/interrupt_signals.hpp"
 #include "common/os_error.hpp"
 #include "common/write_all.hpp"
 #include "library/video_record.hpp"
-#include "video/av_failure.hpp"
 
 namespace tilegrab {
 namespace {

@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
+#include "av/av_handles.hpp"
 #include "common/result.hpp"
-#include "video/audio_track.hpp"
-#include "video/av_handles.hpp"
-#include "video/song_tags.hpp"
+#include "sound/audio_track.hpp"
+#include "sound/song_tags.hpp"
 
 namespace tilegrab {
 

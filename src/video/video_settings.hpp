@@ -7,6 +7,7 @@
 
 #include "decoder/decode_mode.hpp"
 #include "input/sound_change.hpp"
+#include "timeline/frame_rate.hpp"
 
 namespace tilegrab {
 
@@ -17,14 +18,6 @@ enum class VideoQuality : std::uint8_t {
   // H.264 in RGB without loss at the screen's own size: every decoded frame equals the screen
   // byte for byte, for tests and archives. Many players do not decode it; Chromium does.
   Lossless,
-};
-
-// A rate of `frames` frames every `seconds` seconds, in lowest terms: 30000/1001 for 29.97.
-struct FrameRate {
-  std::uint32_t frames = 0;
-  std::uint32_t seconds = 1;
-
-  friend bool operator==(const FrameRate&, const FrameRate&) = default;
 };
 
 struct VideoRequest {
