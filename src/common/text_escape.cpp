@@ -65,6 +65,30 @@ void append_json_escape(std::string& json, unsigned code_unit) {
   json += escape;
 }
 
+// Walks `text` as UTF-8: each character goes to `on_character` with its code point and its
+// bytes, each byte of a sequence that is not UTF-8 to `on_stray_byte`. Arguments and paths are
+// far below 2 GiB, so the length fits ICU's 32-bit offsets.
+template <typename OnCharacter, typename OnStrayByte>
+void for_each_character(std::string_view text, OnCharacter on_character,
+                        OnStrayByte on_stray_byte) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto length = static_cast<std::int32_t>(text.size());
+  std::int32_t offset = 0;
+  while (offset < length) {
+    const std::int32_t start = offset;
+    UChar32 code_point;
+    U8_NEXT(bytes, offset, length, code_point);
+    if (code_point < 0) {
+      for (std::int32_t index = start; index < offset; ++index) {
+        on_stray_byte(bytes[index]);
+      }
+    } else {
+      on_character(code_point, text.substr(static_cast<std::size_t>(start),
+                                           static_cast<std::size_t>(offset - start)));
+    }
+  }
+}
+
 }  // namespace
 
 bool is_valid_utf8(std::string_view bytes) {
@@ -85,21 +109,8 @@ bool is_valid_utf8(std::string_view bytes) {
 }
 
 void append_quoted_text(std::string& quoted, std::string_view text, QuoteRules rules) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  // Arguments and paths are far below 2 GiB; the cast cannot wrap.
-  const auto length = static_cast<std::int32_t>(text.size());
   quoted += '"';
-  std::int32_t offset = 0;
-  while (offset < length) {
-    const std::int32_t start = offset;
-    UChar32 code_point;
-    U8_NEXT(bytes, offset, length, code_point);
-    if (code_point < 0) {
-      for (std::int32_t index = start; index < offset; ++index) {
-        append_byte_escape(quoted, bytes[index]);
-      }
-      continue;
-    }
+  const auto on_character = [&](UChar32 code_point, std::string_view character) {
     switch (code_point) {
       case '\'':
         if (!rules.escape_single_quote) {
@@ -128,29 +139,18 @@ void append_quoted_text(std::string& quoted, std::string_view text, QuoteRules r
         if (needs_code_point_escape(code_point, rules)) {
           append_code_point_escape(quoted, code_point);
         } else {
-          quoted.append(text.substr(static_cast<std::size_t>(start),
-                                    static_cast<std::size_t>(offset - start)));
+          quoted += character;
         }
     }
-  }
+  };
+  for_each_character(text, on_character,
+                     [&](std::uint8_t byte) { append_byte_escape(quoted, byte); });
   quoted += '"';
 }
 
 void append_json_string(std::string& json, std::string_view text) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
   json += '"';
-  std::int32_t offset = 0;
-  while (offset < length) {
-    const std::int32_t start = offset;
-    UChar32 code_point;
-    U8_NEXT(bytes, offset, length, code_point);
-    if (code_point < 0) {
-      for (std::int32_t index = start; index < offset; ++index) {
-        append_json_escape(json, kRawByteSurrogate + bytes[index]);
-      }
-      continue;
-    }
+  const auto on_character = [&](UChar32 code_point, std::string_view character) {
     switch (code_point) {
       case '"':
       case '\\':
@@ -176,11 +176,13 @@ void append_json_string(std::string& json, std::string_view text) {
         if (code_point < kSpace) {
           append_json_escape(json, static_cast<unsigned>(code_point));
         } else {
-          json.append(text.substr(static_cast<std::size_t>(start),
-                                  static_cast<std::size_t>(offset - start)));
+          json += character;
         }
     }
-  }
+  };
+  for_each_character(text, on_character, [&](std::uint8_t byte) {
+    append_json_escape(json, kRawByteSurrogate + byte);
+  });
   json += '"';
 }
 

@@ -13,6 +13,7 @@
 #include "common/interrupt_signals.hpp"
 #include "common/os_error.hpp"
 #include "common/out_of_memory.hpp"
+#include "common/scoped_descriptor.hpp"
 #include "common/source_location.hpp"
 
 namespace tilegrab {
@@ -21,25 +22,6 @@ namespace {
 constexpr StepName kReadStep = "read cdg file";
 
 constexpr int kMebibyteShift = 20;
-
-// Closes the descriptor when loading ends, however it ends.
-class ScopedDescriptor {
- public:
-  explicit ScopedDescriptor(int descriptor) : descriptor_(descriptor) {}
-  ScopedDescriptor(const ScopedDescriptor&) = delete;
-  ScopedDescriptor& operator=(const ScopedDescriptor&) = delete;
-  ~ScopedDescriptor() {
-    if (descriptor_ >= 0) {
-      ::close(descriptor_);
-    }
-  }
-  int get() const { return descriptor_; }
-  // The descriptor, left open.
-  int release() { return std::exchange(descriptor_, -1); }
-
- private:
-  int descriptor_;
-};
 
 Failure reading_failure(int error_number, SourceLocation where = SourceLocation::current()) {
   return Failure(kReadStep, os_error_text(error_number), where);
